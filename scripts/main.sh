@@ -7,6 +7,6 @@ out=${OUT:-out}
 mkdir -p "$out"
 export XDG_DATA_HOME="$PWD/$out/data"
 rm -rf "$XDG_DATA_HOME"
-build/tools/defaults/nesk-defaults write nesk.widget.now --data-file examples/now-typical.json
-echo "Published examples/now-typical.json to $(build/tools/defaults/nesk-defaults path)"
-build/tools/defaults/nesk-defaults read nesk.widget.now
+build/bin/nesk-defaults write nesk.widget.now --data-file examples/now-typical.json
+echo "Published examples/now-typical.json to $(build/bin/nesk-defaults path)"
+build/bin/nesk-defaults read nesk.widget.now
