@@ -117,6 +117,24 @@ TEST_F(ContentionTest, ConcurrentWritersNeverTearAValue) {
         EXPECT_EQ(store->object("writer." + std::to_string(writer)), PropertyList(perWriter)) << "writer " << writer;
 }
 
+TEST_F(ContentionTest, ProcessesOpeningANewStoreAtOnceAllSucceed) {
+    for (int round = 0; round < 15; ++round) {
+        SCOPED_TRACE(round);
+        const std::string fresh = "group.org.example.fresh" + std::to_string(round);
+        std::vector<pid_t> children;
+        for (int i = 0; i < 8; ++i) {
+            children.push_back(spawn([&fresh, i] {
+                auto store = UserDefaults::open(fresh);
+                return store && store->set("opener." + std::to_string(i), i) ? 0 : 1;
+            }));
+        }
+        for (const pid_t child : children) EXPECT_EQ(exitStatus(child), 0);
+        auto store = UserDefaults::open(fresh);
+        ASSERT_TRUE(store);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(store->object("opener." + std::to_string(i)), PropertyList(i));
+    }
+}
+
 TEST_F(ContentionTest, AWriterKilledMidWriteLeavesTheOldOrTheNewValue) {
     constexpr std::int64_t perWriter = 1'000'000;
     {
