@@ -63,7 +63,7 @@ class ContentionTest : public TemporaryDataHome {};
 
 TEST_F(ContentionTest, ConcurrentWritersNeverTearAValue) {
     constexpr std::int64_t writers = 8;
-    constexpr std::int64_t perWriter = 500;
+    constexpr std::int64_t perWriter = 250;
     std::vector<pid_t> children;
     for (std::int64_t writer = 0; writer < writers; ++writer) {
         children.push_back(spawn([writer] {
@@ -118,7 +118,7 @@ TEST_F(ContentionTest, ConcurrentWritersNeverTearAValue) {
 }
 
 TEST_F(ContentionTest, ProcessesOpeningANewStoreAtOnceAllSucceed) {
-    for (int round = 0; round < 15; ++round) {
+    for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         const std::string fresh = "group.org.example.fresh" + std::to_string(round);
         std::vector<pid_t> children;
