@@ -103,7 +103,9 @@ TEST_F(NowSnapshotLoad, EveryFailureIsAbsentAndLeavesTheStoreAsItWas) {
             ASSERT_TRUE(defaults);
             ASSERT_TRUE(defaults->remove(snapshotKey));
             ASSERT_TRUE(defaults->set("other.key", PropertyList("kept")));
-            if (value) ASSERT_TRUE(defaults->set(snapshotKey, *value));
+            if (value) {
+                ASSERT_TRUE(defaults->set(snapshotKey, *value));
+            }
         }
         const auto before = contents(root_);
         ASSERT_FALSE(before.empty());
