@@ -22,7 +22,7 @@
 //   not looked at, since nothing reads them.
 //
 // The decoder is a single SAX pass that builds the record as the parser walks the text: no document
-// tree is built, and strings move straight from the parser into the record.
+// tree is built, and each string is copied once from the parser into the record.
 #include "snapshot/NowSnapshot.hpp"
 
 #include <nlohmann/json.hpp>
@@ -141,9 +141,11 @@ public:
     bool string(std::string& value) {
         if (skipping()) return true;
         switch (field_) {
-            case Field::next: snapshot_.next = std::move(value); return true;
-            case Field::title: row_.title = std::move(value); return true;
-            case Field::meta: row_.meta = std::move(value); return true;
+            // Copied, not moved: the parser keeps reusing its buffer, and a copy allocates once at
+            // the exact size where a move would make the parser grow a new buffer for every string.
+            case Field::next: snapshot_.next = value; return true;
+            case Field::title: row_.title = value; return true;
+            case Field::meta: row_.meta = value; return true;
             case Field::id: {
                 const auto id = foundation::UUID::parse(value);
                 if (!id) return false;

@@ -4,6 +4,8 @@
 // A third figure, the parser building its document tree, shows what a DOM-based decoder would start from.
 //
 //   bench_snapshot_load [benchmark flags]     prints, at the end, load/floor for each size (aim: <= 1.3)
+//
+// Ratios use CPU time: the machine is shared, and wall time swings with other people's builds.
 #include "snapshot/NowSnapshot.hpp"
 
 #include "Resources/Settings.hpp"
@@ -90,7 +92,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
         }
     }
     std::map<std::string, double> times;
