@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -262,6 +263,32 @@ TEST(NowSnapshotKind, RawValuesAndTheirHash) {
     for (const char* text : {"Overdue", "NONE", " time", "place ", "", "persons"}) {
         EXPECT_FALSE(nesk::kindFromRawValue(text)) << text;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The parser spells the decimal point of a number in the C locale's way; the count rule must not
+// read "7,5" (7.5 under a comma locale) as 7.
+TEST(NowSnapshotDecoding, CountRuleHoldsUnderACommaDecimalLocale) {
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    bool found = false;
+    for (const char* name : {"de_DE.UTF-8", "pl_PL.UTF-8", "fr_FR.UTF-8", "de_DE.utf8", "pl_PL.utf8"}) {
+        if (std::setlocale(LC_NUMERIC, name)) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) GTEST_SKIP() << "no locale with a comma decimal point is installed";
+    const auto fraction = NowSnapshot::decodeJSON(R"({"date":1.5,"count":7.5,"rows":[]})");
+    const auto whole = NowSnapshot::decodeJSON(R"({"date":1.5,"count":7.0,"rows":[]})");
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_FALSE(fraction);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->count, 7);
+    EXPECT_EQ(whole->date.timeIntervalSinceReferenceDate, 1.5);
 }
 
 }  // namespace
