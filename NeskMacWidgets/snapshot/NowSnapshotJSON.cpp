@@ -115,7 +115,7 @@ public:
             default: return false;
         }
     }
-    bool boolean(bool) { return scalar(); }
+    bool boolean(bool) { return skipping() || scalar(); }
     bool number_integer(json::number_integer_t value) {
         if (skipping()) return true;
         if (field_ == Field::count) return setCount(value);
