@@ -497,6 +497,8 @@ bool jsonNestingExceeds(std::string_view text, int limit) {
 
 }  // namespace
 
+const char* nodeTypeName(const NodePayload& payload) { return typeNames[payload.index()]; }
+
 json archiveJSON(const ResolvedView& root) {
     return json{{"format", formatName}, {"version", ArchiveLimits::version}, {"root", writeNode(root)}};
 }

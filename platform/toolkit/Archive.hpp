@@ -27,6 +27,8 @@ struct ArchiveError : std::runtime_error {
 };
 
 std::string archive(const ResolvedView& root);
+// The archive's name for a node's type ("stack", "text", "frame", ...).
+const char* nodeTypeName(const NodePayload& payload);
 nlohmann::json archiveJSON(const ResolvedView& root);
 
 // Reads an archive, refusing with an ArchiveError (never anything worse) what it cannot take.
