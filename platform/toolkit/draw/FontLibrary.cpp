@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,7 @@ namespace {
 constexpr const char* systemFamily = "Inter";
 constexpr const char* serifFamily = "DejaVu Serif";
 constexpr const char* monospacedFamily = "DejaVu Sans Mono";
+constexpr std::size_t maxTextBytes = 2000;
 
 PangoWeight pangoWeight(Font::Weight weight) {
     switch (weight) {
@@ -162,11 +164,15 @@ PangoLayout* FontLibrary::createLayout(const std::string& text, const TextSettin
     pango_layout_set_font_description(layout, description);
     pango_font_description_free(description);
 
+    // A widget shows a few lines at most: a text is set from its first maxTextBytes bytes (cut at a
+    // character boundary), so that a very long text cannot make measuring take seconds.
+    std::size_t length = std::min(text.size(), maxTextBytes);
+    while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
     // Invalid UTF-8 is never handed to Pango: it would refuse the whole text.
-    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    if (g_utf8_validate(text.data(), static_cast<gssize>(length), nullptr)) {
+        pango_layout_set_text(layout, text.data(), static_cast<int>(length));
     } else {
-        gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+        gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(length));
         pango_layout_set_text(layout, valid, -1);
         g_free(valid);
     }
