@@ -19,8 +19,11 @@ public:
     // Nothing when the session bus cannot be reached.
     static std::optional<Observer> observe(std::string_view name);
 
-    // Waits up to timeout for the next post of the name; true when one arrived.
+    // Waits up to timeout for the next post of the name; true when one arrived. Posts that arrive while
+    // nobody waits are kept and returned by the next waits, one each.
     bool wait(std::chrono::milliseconds timeout);
+    // False once the connection to the bus is lost: no post will arrive any more.
+    bool connected() const;
 
     Observer(Observer&&) noexcept;
     Observer& operator=(Observer&&) noexcept;
