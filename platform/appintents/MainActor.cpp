@@ -83,7 +83,7 @@ void MainActor::drainUntil(const std::function<bool()>& stop, std::chrono::milli
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return;
         pollfd fd{notifyFD(), POLLIN, 0};
-        poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 50)));
+        poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 5)));
         drain();
     }
 }

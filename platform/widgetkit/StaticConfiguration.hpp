@@ -22,8 +22,8 @@ public:
     using Entry = typename Provider::Entry;
     using ContentView = std::invoke_result_t<const Content&, const Entry&>;
 
-    StaticConfiguration(std::string kind, Provider provider, Content content)
-        : provider_(std::move(provider)), content_(std::move(content)) {
+    StaticConfiguration(std::string kind, Provider provider, Content contentBuilder)
+        : provider_(std::move(provider)), content_(std::move(contentBuilder)) {
         description_.kind = std::move(kind);
     }
 

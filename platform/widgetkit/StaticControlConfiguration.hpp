@@ -21,8 +21,8 @@ class StaticControlConfiguration {
 public:
     using Button = std::invoke_result_t<const Content&>;
 
-    StaticControlConfiguration(std::string kind, Content content)
-        : content_(std::move(content)),
+    StaticControlConfiguration(std::string kind, Content contentBuilder)
+        : content_(std::move(contentBuilder)),
           description_{std::move(kind), {}, {}, content_().label, std::string(decltype(Button::action)::typeName())} {}
 
     StaticControlConfiguration displayName(appintents::LocalizedStringResource name) && {
