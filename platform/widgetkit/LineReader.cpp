@@ -8,24 +8,34 @@
 namespace widgetkit {
 
 bool LineReader::takeLine(Result& result) {
-    const auto newline = buffer_.find('\n', scanned_);
-    if (newline == std::string::npos) {
-        if (discarding_ || buffer_.size() > maxLength_) {
-            discarding_ = true;
-            buffer_.clear();
+    for (;;) {
+        const auto newline = buffer_.find('\n', scanned_);
+        if (newline == std::string::npos) {
+            if (discarding_) {
+                buffer_.clear();
+            } else if (buffer_.size() > maxLength_) {
+                // Reported as soon as the line is known to be too long; the rest is dropped as it comes.
+                discarding_ = true;
+                buffer_.clear();
+                scanned_ = 0;
+                result = {Status::overlong, {}};
+                return true;
+            }
+            scanned_ = buffer_.size();
+            return false;
         }
-        scanned_ = buffer_.size();
-        return false;
+        if (discarding_) {
+            // The end of a line already reported: drop it and look for the next.
+            discarding_ = false;
+            buffer_.erase(0, newline + 1);
+            scanned_ = 0;
+            continue;
+        }
+        result = newline > maxLength_ ? Result{Status::overlong, {}} : Result{Status::line, buffer_.substr(0, newline)};
+        buffer_.erase(0, newline + 1);
+        scanned_ = 0;
+        return true;
     }
-    if (discarding_ || newline > maxLength_) {
-        result = {Status::overlong, {}};
-    } else {
-        result = {Status::line, buffer_.substr(0, newline)};
-    }
-    discarding_ = false;
-    buffer_.erase(0, newline + 1);
-    scanned_ = 0;
-    return true;
 }
 
 LineReader::Result LineReader::next(std::optional<std::chrono::milliseconds> timeout, int waitFD,

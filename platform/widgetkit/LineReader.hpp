@@ -8,7 +8,8 @@
 namespace widgetkit {
 
 // Reads newline-terminated lines from a file descriptor, keeping at most maxLength bytes of a line: a
-// longer line is discarded up to its newline and reported as overlong, never held whole.
+// longer line is reported as overlong once, as soon as it passes the bound, and discarded up to its
+// newline as it arrives; it is never held whole.
 class LineReader {
 public:
     enum class Status { line, overlong, endOfFile, timedOut, error };

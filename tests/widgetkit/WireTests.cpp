@@ -177,12 +177,24 @@ TEST(Wire, KeepsServingAfterGarbageAndOverlongLinesAndEndsCleanlyAtEndOfInput) {
     EXPECT_EQ(replies[5]["id"], 2);
 }
 
-TEST(Wire, EndOfInputInTheMiddleOfALineEndsTheLoopWithoutAReply) {
-    for (const std::string& input : {std::string(R"({"id": 1, "request": "cata)"), std::string(), std::string(300 * 1024, 'z')}) {
-        const auto [replies, result] = serveInput(R"({"id": 0, "request": "intents"})" "\n" + input);
+TEST(Wire, EndOfInputInTheMiddleOfALineEndsTheLoop) {
+    struct Case {
+        std::string tail;
+        std::size_t replies;
+    };
+    const Case cases[] = {
+        {R"({"id": 1, "request": "cata)", 1},  // an unfinished request is not answered
+        {"", 1},
+        {std::string(300 * 1024, 'z'), 2},      // an unfinished overlong one is refused once
+    };
+    for (const auto& c : cases) {
+        const auto [replies, result] = serveInput(R"({"id": 0, "request": "intents"})" "\n" + c.tail);
         EXPECT_EQ(result, 0);
-        ASSERT_EQ(replies.size(), 1u);
+        ASSERT_EQ(replies.size(), c.replies);
         EXPECT_EQ(replies[0]["id"], 0);
+        if (c.replies == 2) {
+            EXPECT_EQ(replies[1]["error"], "the request is too long");
+        }
     }
 }
 
