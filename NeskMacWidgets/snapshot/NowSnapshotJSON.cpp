@@ -46,7 +46,9 @@ std::optional<std::int64_t> exactInteger(std::string_view text) {
     while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
     const std::string_view integerPart = text.substr(0, pos);
     std::string_view fractionPart;
-    if (pos < text.size() && text[pos] == '.') {
+    // The parser hands the number over with its decimal point replaced by the C locale's (a comma
+    // under LC_NUMERIC=de_DE, say), so any character other than an exponent mark stands for it here.
+    if (pos < text.size() && text[pos] != 'e' && text[pos] != 'E') {
         const std::size_t start = ++pos;
         while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
         fractionPart = text.substr(start, pos - start);
@@ -113,7 +115,7 @@ public:
             default: return false;
         }
     }
-    bool boolean(bool) { return scalar(); }
+    bool boolean(bool) { return skipping() || scalar(); }
     bool number_integer(json::number_integer_t value) {
         if (skipping()) return true;
         if (field_ == Field::count) return setCount(value);

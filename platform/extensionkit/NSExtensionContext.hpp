@@ -31,6 +31,9 @@ public:
 
     bool isCompleted() const { return completion_.has_value(); }
 
+    // Whether the request was completed with a completion handler to run.
+    bool hasCompletionHandler() const { return completion_ && completion_->handler; }
+
     // How many times completion was asked for, the first one included.
     int completionCount() const { return completionCount_; }
 

@@ -73,11 +73,10 @@ NativeMessagingEnd runNativeMessaging(int in, int out, const PrincipalClassFacto
             return NativeMessagingEnd::endOfInput;
         }
 
+        // The handler lives until its completion handler has run, which may still refer to it.
         NSExtensionContext context(std::move(*inputItems));
-        {
-            const auto handler = makeHandler();
-            handler->beginRequest(context);
-        }
+        const auto handler = makeHandler();
+        handler->beginRequest(context);
         const auto reply = context.encodedReply();
         if (!reply) {
             return NativeMessagingEnd::requestNotCompleted;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <algorithm>
 #include <memory>
 
 namespace foundation {
@@ -105,15 +106,47 @@ Node toNode(const PropertyList& value, int depth) {
     return std::visit(NodeMaker{depth}, value.value);
 }
 
-// libplist hands a date back as whole seconds and a microsecond magnitude; the sign of a date between
-// -1 s and 0 s is found by comparing the node with the reference date.
+// The binary form of one node on its own: the node at object 0, right after the magic.
+struct LoneBinary {
+    char* bytes = nullptr;
+    std::uint32_t length = 0;
+    explicit LoneBinary(plist_t node) { plist_to_bin(node, &bytes, &length); }
+    ~LoneBinary() { plist_to_bin_free(bytes); }
+    LoneBinary(const LoneBinary&) = delete;
+    LoneBinary& operator=(const LoneBinary&) = delete;
+};
+
+// libplist hands a date back as whole seconds and a microsecond magnitude, which loses the sign of a
+// date less than a second before the reference date; there the sign is read from the binary form of the
+// date, whose object 0 is the marker 0x33 and then the seconds as a big-endian double.
 Date dateOf(plist_t node) {
     std::int32_t seconds = 0;
     std::int32_t micro = 0;
     plist_get_date_val(node, &seconds, &micro);
     const double fraction = std::abs(static_cast<double>(micro)) / 1e6;
-    const bool negative = seconds < 0 || (seconds == 0 && plist_date_val_compare(node, 0, 0) < 0);
+    bool negative = seconds < 0;
+    if (seconds == 0 && micro != 0) {
+        const LoneBinary binary(node);
+        negative = binary.bytes != nullptr && binary.length > 9 && static_cast<unsigned char>(binary.bytes[8]) == 0x33 &&
+                   (static_cast<unsigned char>(binary.bytes[9]) & 0x80) != 0;
+    }
     return Date{negative ? static_cast<double>(seconds) - fraction : static_cast<double>(seconds) + fraction};
+}
+
+// The text of a dictionary key. libplist's key accessor aborts on a key with a NUL inside (which a
+// damaged binary list can hold), so the key goes through the binary form, where it is a plain string.
+std::optional<std::string> keyText(plist_t keyNode) {
+    if (keyNode == nullptr) return std::nullopt;
+    const LoneBinary binary(keyNode);
+    if (binary.bytes == nullptr) return std::nullopt;
+    plist_t parsed = nullptr;
+    plist_from_bin(binary.bytes, binary.length, &parsed);
+    Node owner(parsed);
+    if (parsed == nullptr || plist_get_node_type(parsed) != PLIST_STRING) return std::nullopt;
+    std::uint64_t length = 0;
+    const char* text = plist_get_string_ptr(parsed, &length);
+    if (text == nullptr) return std::nullopt;
+    return std::string(text, length);
 }
 
 std::optional<PropertyList> fromNode(plist_t node, int depth) {
@@ -166,24 +199,120 @@ std::optional<PropertyList> fromNode(plist_t node, int depth) {
         if (iterator == nullptr) return std::nullopt;
         std::unique_ptr<void, void (*)(void*)> iteratorOwner(iterator, std::free);
         for (;;) {
-            char* key = nullptr;
             plist_t item = nullptr;
-            plist_dict_next_item(node, iterator, &key, &item);
-            if (item == nullptr) {
-                std::free(key);
-                break;
-            }
-            std::unique_ptr<char, void (*)(void*)> keyOwner(key, std::free);
-            if (key == nullptr) return std::nullopt;
+            plist_dict_next_item(node, iterator, nullptr, &item);
+            if (item == nullptr) break;
+            const auto key = keyText(plist_dict_item_get_key(item));
+            if (!key) return std::nullopt;
             auto converted = fromNode(item, depth + 1);
             if (!converted) return std::nullopt;
-            dictionary.insert_or_assign(std::string(key), std::move(*converted));
+            dictionary.insert_or_assign(*key, std::move(*converted));
         }
         return PropertyList(std::move(dictionary));
     }
     default:  // keys outside a dictionary, UIDs, nothing: not a kind this store keeps
         return std::nullopt;
     }
+}
+
+// libplist reads nested arrays and dictionaries by recursion, so a few megabytes of deliberately deep
+// nesting would overflow the stack. Before libplist sees the bytes, this walks the object graph of the
+// binary form without recursion and accepts it only when nothing nests deeper than the limit and no
+// container contains itself. Anything it cannot follow is malformed.
+bool nestingWithinLimit(std::span<const std::uint8_t> bytes) {
+    constexpr std::size_t headerLength = 8;
+    constexpr std::size_t trailerLength = 32;
+    if (bytes.size() < headerLength + trailerLength) return false;
+    const auto readUnsigned = [&](std::size_t at, std::size_t width, std::uint64_t& out) {
+        if (width == 0 || width > 8 || at > bytes.size() || bytes.size() - at < width) return false;
+        out = 0;
+        for (std::size_t i = 0; i < width; ++i) out = (out << 8) | bytes[at + i];
+        return true;
+    };
+    const std::size_t trailer = bytes.size() - trailerLength;
+    const std::size_t offsetWidth = bytes[trailer + 6];
+    const std::size_t referenceWidth = bytes[trailer + 7];
+    std::uint64_t objectCount = 0, top = 0, tableAt = 0;
+    if (!readUnsigned(trailer + 8, 8, objectCount) || !readUnsigned(trailer + 16, 8, top) ||
+        !readUnsigned(trailer + 24, 8, tableAt))
+        return false;
+    if (offsetWidth == 0 || offsetWidth > 8 || referenceWidth == 0 || referenceWidth > 8 || top >= objectCount ||
+        tableAt > trailer || objectCount > (trailer - tableAt) / offsetWidth)
+        return false;
+
+    // The references an object holds: where they start and how many (none for a leaf).
+    struct Children {
+        std::size_t at = 0;
+        std::uint64_t count = 0;
+    };
+    const auto childrenOf = [&](std::uint64_t object, Children& out) {
+        std::uint64_t offset = 0;
+        if (!readUnsigned(static_cast<std::size_t>(tableAt + object * offsetWidth), offsetWidth, offset) ||
+            offset < headerLength || offset >= tableAt)
+            return false;
+        std::size_t at = static_cast<std::size_t>(offset);
+        const std::uint8_t marker = bytes[at++];
+        const int kind = marker >> 4;
+        if (kind != 0xA && kind != 0xB && kind != 0xC && kind != 0xD) {
+            out = {};
+            return true;
+        }
+        std::uint64_t count = marker & 0x0F;
+        if (count == 0x0F) {
+            if (at >= bytes.size() || (bytes[at] >> 4) != 0x1 || (bytes[at] & 0x0F) > 3) return false;
+            const std::size_t width = std::size_t{1} << (bytes[at] & 0x0F);
+            if (!readUnsigned(at + 1, width, count)) return false;
+            at += 1 + width;
+        }
+        if (kind == 0xD) {
+            if (count > std::numeric_limits<std::uint64_t>::max() / 2) return false;
+            count *= 2;
+        }
+        if (count > (bytes.size() - at) / referenceWidth) return false;
+        out = {at, count};
+        return true;
+    };
+
+    constexpr int unknown = -1;
+    constexpr int inProgress = -2;
+    std::vector<int> height(static_cast<std::size_t>(objectCount), unknown);
+    struct Frame {
+        std::uint64_t object;
+        Children children;
+        std::uint64_t next = 0;
+        int height = 0;
+    };
+    std::vector<Frame> stack;
+    const auto enter = [&](std::uint64_t object) {
+        Children children;
+        if (stack.size() > static_cast<std::size_t>(maximumPropertyListDepth) || !childrenOf(object, children)) return false;
+        height[object] = inProgress;
+        stack.push_back({object, children});
+        return true;
+    };
+    if (!enter(top)) return false;
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.children.count) {
+            const int done = frame.height;
+            height[frame.object] = done;
+            stack.pop_back();
+            if (!stack.empty()) stack.back().height = std::max(stack.back().height, done + 1);
+            continue;
+        }
+        std::uint64_t child = 0;
+        if (!readUnsigned(frame.children.at + frame.next * referenceWidth, referenceWidth, child) || child >= objectCount)
+            return false;
+        ++frame.next;
+        if (height[child] == inProgress) return false;
+        if (height[child] >= 0) {
+            frame.height = std::max(frame.height, height[child] + 1);
+            if (frame.height + static_cast<int>(stack.size()) - 1 > maximumPropertyListDepth) return false;
+        } else if (!enter(child)) {
+            return false;
+        }
+    }
+    return height[top] <= maximumPropertyListDepth;
 }
 
 }  // namespace
@@ -205,6 +334,7 @@ std::optional<PropertyList> decodeBinaryPropertyList(std::span<const std::uint8_
     if (bytes.size() < magic.size() || bytes.size() > std::numeric_limits<std::uint32_t>::max() ||
         std::string_view(reinterpret_cast<const char*>(bytes.data()), magic.size()) != magic)
         return std::nullopt;
+    if (!nestingWithinLimit(bytes)) return std::nullopt;
     plist_t root = nullptr;
     plist_from_bin(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &root);
     Node owner(root);

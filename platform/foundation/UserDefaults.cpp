@@ -150,6 +150,9 @@ std::optional<UserDefaults> UserDefaults::open(std::string_view suiteName) {
     const auto schema = readSchema(db);
     if (!schema || *schema == Schema::foreign) return std::nullopt;
     if (*schema == Schema::empty && !initialize(db)) return std::nullopt;
+    // With a write-ahead log, NORMAL keeps every committed write across a killed process and never
+    // damages the database; only a power cut may lose the last commits. It spares a sync per write.
+    execute(db, "PRAGMA synchronous=NORMAL");
     return store;
 }
 

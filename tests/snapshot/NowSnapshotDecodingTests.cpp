@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <clocale>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -262,6 +267,44 @@ TEST(NowSnapshotKind, RawValuesAndTheirHash) {
     for (const char* text : {"Overdue", "NONE", " time", "place ", "", "persons"}) {
         EXPECT_FALSE(nesk::kindFromRawValue(text)) << text;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Switches LC_NUMERIC to a locale whose decimal point is a comma. Where none is installed, builds
+// de_DE into a temporary folder with localedef (about a second) when its sources are present.
+bool useCommaLocale(std::string& builtFolder) {
+    for (const char* name : {"de_DE.UTF-8", "pl_PL.UTF-8", "fr_FR.UTF-8"}) {
+        if (std::setlocale(LC_NUMERIC, name)) return true;
+    }
+    if (!std::filesystem::exists("/usr/share/i18n/locales/de_DE")) return false;
+    char folder[] = "/tmp/nesk-locale-XXXXXX";
+    if (!::mkdtemp(folder)) return false;
+    builtFolder = folder;
+    const std::string command = "localedef -i de_DE -f UTF-8 " + builtFolder + "/de_DE.UTF-8 >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return false;
+    ::setenv("LOCPATH", folder, 1);
+    return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+}
+
+// The parser spells the decimal point of a number in the C locale's way; the count rule must not
+// read "7,5" (7.5 under a comma locale) as 7.
+TEST(NowSnapshotDecoding, CountRuleHoldsUnderACommaDecimalLocale) {
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    std::string builtFolder;
+    const bool found = useCommaLocale(builtFolder);
+    if (!builtFolder.empty()) std::filesystem::remove_all(builtFolder);  // a loaded locale stays mapped
+    if (!found) GTEST_SKIP() << "no locale with a comma decimal point is available";
+    const auto fraction = NowSnapshot::decodeJSON(R"({"date":1.5,"count":7.5,"rows":[]})");
+    const auto whole = NowSnapshot::decodeJSON(R"({"date":1.5,"count":7.0,"rows":[]})");
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_FALSE(fraction);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->count, 7);
+    EXPECT_EQ(whole->date.timeIntervalSinceReferenceDate, 1.5);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -29,6 +31,16 @@ std::optional<foundation::PropertyList::Data> readFile(const std::string& name) 
     return bytes;
 }
 
+// The whole text as a number, or nothing when it is not one or does not fit.
+template <class Number>
+std::optional<Number> parseNumber(const std::string& text) {
+    Number number{};
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+    return number;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,14 +57,12 @@ int main(int argc, char** argv) {
 
     auto* write = app.add_subcommand("write", "Store a value under KEY, replacing what it held");
     write->add_option("KEY", key, "Key")->required();
-    std::string dataFile, text;
-    double real = 0;
-    std::int64_t integer = 0;
+    std::string dataFile, text, realText, integerText;
     auto* group = write->add_option_group("value", "The value to store (exactly one)");
     auto* dataOption = group->add_option("--data-file", dataFile, "A byte blob: the contents of file F ('-' for standard input)");
     auto* stringOption = group->add_option("--string", text, "A text");
-    auto* realOption = group->add_option("--real", real, "A floating-point number");
-    auto* intOption = group->add_option("--int", integer, "A signed 64-bit integer");
+    auto* realOption = group->add_option("--real", realText, "A floating-point number");
+    auto* intOption = group->add_option("--int", integerText, "A signed 64-bit integer");
     group->require_option(1);
 
     auto* erase = app.add_subcommand("delete", "Remove KEY (removing a missing key succeeds)");
@@ -82,9 +92,13 @@ int main(int argc, char** argv) {
         } else if (*stringOption) {
             value = text;
         } else if (*realOption) {
-            value = real;
+            const auto real = parseNumber<double>(realText);
+            if (!real || !std::isfinite(*real)) return fail("--real needs a finite number, not '" + realText + "'");
+            value = *real;
         } else if (*intOption) {
-            value = integer;
+            const auto integer = parseNumber<std::int64_t>(integerText);
+            if (!integer) return fail("--int needs a whole number between -2^63 and 2^63-1, not '" + integerText + "'");
+            value = *integer;
         }
     }
 

@@ -1,0 +1,84 @@
+// Needs a session bus: run inside `dbus-run-session --`.
+#include "notify/Notifications.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class NotificationsOnBus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) GTEST_SKIP() << "no session bus: run inside dbus-run-session";
+    }
+};
+
+// Posts each name from a separate process that exits as soon as the last post returns.
+void postFromAnotherProcess(const std::vector<std::string>& names) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (const auto& name : names) notify::post(name);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(NotificationsOnBus, EveryPostReachesAnObserverInAnotherProcess) {
+    auto observer = notify::Observer::observe("org.example.launch");
+    ASSERT_TRUE(observer);
+    postFromAnotherProcess({"org.example.launch", "org.example.launch", "org.example.launch"});
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(observer->wait(5s)) << "post " << i;
+    EXPECT_FALSE(observer->wait(100ms));
+    EXPECT_TRUE(observer->connected());
+}
+
+TEST_F(NotificationsOnBus, AnObserverReceivesOnlyItsOwnName) {
+    const struct {
+        const char* observed;
+        std::vector<std::string> others;
+    } cases[] = {
+        {"org.example.launch", {"org.example.launch.more", "org.example", "ORG.EXAMPLE.LAUNCH", "org.example.launcH"}},
+        {"it's.quoted", {"its.quoted", "it", "it's", "it\\'s.quoted"}},
+        {"back\\slash", {"backslash", "back\\\\slash"}},
+        {"comma,and=equals", {"comma", "comma,and"}},
+        {"caf\xC3\xA9", {"cafe", "caf"}},
+    };
+    for (const auto& [observed, others] : cases) {
+        SCOPED_TRACE(observed);
+        auto observer = notify::Observer::observe(observed);
+        ASSERT_TRUE(observer);
+        auto posts = others;
+        posts.push_back(observed);
+        postFromAnotherProcess(posts);
+        EXPECT_TRUE(observer->wait(5s));
+        EXPECT_FALSE(observer->wait(50ms));
+    }
+}
+
+TEST_F(NotificationsOnBus, SeveralObserversEachReceiveThePost) {
+    auto first = notify::Observer::observe("org.example.shared");
+    auto second = notify::Observer::observe("org.example.shared");
+    ASSERT_TRUE(first && second);
+    notify::post("org.example.shared");
+    EXPECT_TRUE(first->wait(5s));
+    EXPECT_TRUE(second->wait(5s));
+}
+
+TEST_F(NotificationsOnBus, NamesThatCannotTravelAreNotObserved) {
+    EXPECT_FALSE(notify::Observer::observe(""));
+    EXPECT_FALSE(notify::Observer::observe(std::string("a\0b", 3)));
+    notify::post("");  // does nothing, reports nothing
+}
+
+}  // namespace
