@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -34,11 +35,20 @@ struct PropertyList {
     friend bool operator==(const PropertyList&, const PropertyList&) = default;
 };
 
-// The binary property-list form (bplist00), the form the store keeps. Decoding fails on anything malformed.
+// What the two forms can carry:
+// - texts (values and dictionary keys) are UTF-8 without NUL characters; other texts are not written;
+// - dates are kept to the microsecond, between 1932-12-13 and 2069-01-19 (a 32-bit count of seconds
+//   around 2001); the XML form writes whole seconds;
+// - values nest at most maximumPropertyListDepth deep.
+inline constexpr int maximumPropertyListDepth = 256;
+
+// The binary property-list form (bplist00), the form the store keeps. Encoding fails on a value the form
+// cannot carry; decoding fails on anything malformed or of a kind outside PropertyList.
 std::optional<PropertyList::Data> encodeBinaryPropertyList(const PropertyList& value);
 std::optional<PropertyList> decodeBinaryPropertyList(std::span<const std::uint8_t> bytes);
 
-// The XML property-list form, for people.
+// The XML property-list form, for people. Empty when the value cannot be written.
 std::string encodeXMLPropertyList(const PropertyList& value);
+std::optional<PropertyList> decodeXMLPropertyList(std::string_view text);
 
 }  // namespace foundation

@@ -1,0 +1,19 @@
+#include "snapshot/NowSnapshot.hpp"
+
+#include "Resources/Settings.hpp"
+#include "foundation/UserDefaults.hpp"
+
+namespace nesk {
+
+std::optional<NowSnapshot> NowSnapshot::load() {
+    std::optional<foundation::PropertyList::Data> blob;
+    {
+        const auto store = foundation::UserDefaults::open(AppGroupIdentifier);
+        if (!store) return std::nullopt;
+        blob = store->data("nesk.widget.now");
+    }  // the store is let go before decoding
+    if (!blob) return std::nullopt;
+    return decodeJSON(*blob);
+}
+
+}  // namespace nesk

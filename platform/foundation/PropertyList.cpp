@@ -1,0 +1,364 @@
+#include "foundation/PropertyList.hpp"
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <limits>
+#include <algorithm>
+#include <memory>
+
+namespace foundation {
+namespace {
+
+struct PlistFree {
+    void operator()(void* node) const { plist_free(node); }
+};
+using Node = std::unique_ptr<void, PlistFree>;
+
+// True for well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) without NUL.
+bool isWritableText(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead == 0) return false;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        std::uint32_t code = 0;
+        if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            code = lead & 0x1Fu;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            code = lead & 0x0Fu;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            code = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+Node toNode(const PropertyList& value, int depth);
+
+struct NodeMaker {
+    int depth;
+
+    Node operator()(const PropertyList::Data& data) const {
+        return Node(plist_new_data(reinterpret_cast<const char*>(data.data()), data.size()));
+    }
+    Node operator()(const std::string& text) const {
+        if (!isWritableText(text)) return nullptr;
+        return Node(plist_new_string(text.c_str()));
+    }
+    Node operator()(std::int64_t number) const {
+        // The node keeps 64 bits; the binary and XML writers read them back as a signed integer.
+        return Node(plist_new_uint(static_cast<std::uint64_t>(number)));
+    }
+    Node operator()(double number) const { return Node(plist_new_real(number)); }
+    Node operator()(bool flag) const { return Node(plist_new_bool(flag ? 1 : 0)); }
+    Node operator()(const Date& date) const {
+        const double seconds = date.timeIntervalSinceReferenceDate;
+        if (!std::isfinite(seconds)) return nullptr;
+        const double whole = std::trunc(seconds);
+        if (whole < std::numeric_limits<std::int32_t>::min() || whole > std::numeric_limits<std::int32_t>::max())
+            return nullptr;
+        // Same sign for both parts, so that -1.5 s is (-1 s, -500000 us).
+        const auto micro = static_cast<std::int32_t>(std::lround((seconds - whole) * 1e6));
+        return Node(plist_new_date(static_cast<std::int32_t>(whole), micro));
+    }
+    Node operator()(const PropertyList::Array& array) const {
+        Node node(plist_new_array());
+        for (const auto& item : array) {
+            Node child = toNode(item, depth + 1);
+            if (!child) return nullptr;
+            plist_array_append_item(node.get(), child.release());
+        }
+        return node;
+    }
+    Node operator()(const PropertyList::Dictionary& dictionary) const {
+        Node node(plist_new_dict());
+        for (const auto& [key, item] : dictionary) {
+            if (!isWritableText(key)) return nullptr;
+            Node child = toNode(item, depth + 1);
+            if (!child) return nullptr;
+            plist_dict_set_item(node.get(), key.c_str(), child.release());
+        }
+        return node;
+    }
+};
+
+Node toNode(const PropertyList& value, int depth) {
+    if (depth > maximumPropertyListDepth) return nullptr;
+    return std::visit(NodeMaker{depth}, value.value);
+}
+
+// The binary form of one node on its own: the node at object 0, right after the magic.
+struct LoneBinary {
+    char* bytes = nullptr;
+    std::uint32_t length = 0;
+    explicit LoneBinary(plist_t node) { plist_to_bin(node, &bytes, &length); }
+    ~LoneBinary() { plist_to_bin_free(bytes); }
+    LoneBinary(const LoneBinary&) = delete;
+    LoneBinary& operator=(const LoneBinary&) = delete;
+};
+
+// libplist hands a date back as whole seconds and a microsecond magnitude, which loses the sign of a
+// date less than a second before the reference date; there the sign is read from the binary form of the
+// date, whose object 0 is the marker 0x33 and then the seconds as a big-endian double.
+Date dateOf(plist_t node) {
+    std::int32_t seconds = 0;
+    std::int32_t micro = 0;
+    plist_get_date_val(node, &seconds, &micro);
+    const double fraction = std::abs(static_cast<double>(micro)) / 1e6;
+    bool negative = seconds < 0;
+    if (seconds == 0 && micro != 0) {
+        const LoneBinary binary(node);
+        negative = binary.bytes != nullptr && binary.length > 9 && static_cast<unsigned char>(binary.bytes[8]) == 0x33 &&
+                   (static_cast<unsigned char>(binary.bytes[9]) & 0x80) != 0;
+    }
+    return Date{negative ? static_cast<double>(seconds) - fraction : static_cast<double>(seconds) + fraction};
+}
+
+// The text of a dictionary key. libplist's key accessor aborts on a key with a NUL inside (which a
+// damaged binary list can hold), so the key goes through the binary form, where it is a plain string.
+std::optional<std::string> keyText(plist_t keyNode) {
+    if (keyNode == nullptr) return std::nullopt;
+    const LoneBinary binary(keyNode);
+    if (binary.bytes == nullptr) return std::nullopt;
+    plist_t parsed = nullptr;
+    plist_from_bin(binary.bytes, binary.length, &parsed);
+    Node owner(parsed);
+    if (parsed == nullptr || plist_get_node_type(parsed) != PLIST_STRING) return std::nullopt;
+    std::uint64_t length = 0;
+    const char* text = plist_get_string_ptr(parsed, &length);
+    if (text == nullptr) return std::nullopt;
+    return std::string(text, length);
+}
+
+std::optional<PropertyList> fromNode(plist_t node, int depth) {
+    if (node == nullptr || depth > maximumPropertyListDepth) return std::nullopt;
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        std::uint8_t flag = 0;
+        plist_get_bool_val(node, &flag);
+        return PropertyList(flag != 0);
+    }
+    case PLIST_UINT: {
+        std::uint64_t number = 0;
+        plist_get_uint_val(node, &number);
+        return PropertyList(static_cast<std::int64_t>(number));
+    }
+    case PLIST_REAL: {
+        double number = 0;
+        plist_get_real_val(node, &number);
+        return PropertyList(number);
+    }
+    case PLIST_STRING: {
+        std::uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        if (text == nullptr) return std::nullopt;
+        return PropertyList(std::string(text, length));
+    }
+    case PLIST_DATE:
+        return PropertyList(dateOf(node));
+    case PLIST_DATA: {
+        std::uint64_t length = 0;
+        const char* bytes = plist_get_data_ptr(node, &length);
+        const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes);
+        return PropertyList(bytes == nullptr ? PropertyList::Data{} : PropertyList::Data(begin, begin + length));
+    }
+    case PLIST_ARRAY: {
+        PropertyList::Array array;
+        const std::uint32_t count = plist_array_get_size(node);
+        array.reserve(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            auto item = fromNode(plist_array_get_item(node, i), depth + 1);
+            if (!item) return std::nullopt;
+            array.push_back(std::move(*item));
+        }
+        return PropertyList(std::move(array));
+    }
+    case PLIST_DICT: {
+        PropertyList::Dictionary dictionary;
+        plist_dict_iter iterator = nullptr;
+        plist_dict_new_iter(node, &iterator);
+        if (iterator == nullptr) return std::nullopt;
+        std::unique_ptr<void, void (*)(void*)> iteratorOwner(iterator, std::free);
+        for (;;) {
+            plist_t item = nullptr;
+            plist_dict_next_item(node, iterator, nullptr, &item);
+            if (item == nullptr) break;
+            const auto key = keyText(plist_dict_item_get_key(item));
+            if (!key) return std::nullopt;
+            auto converted = fromNode(item, depth + 1);
+            if (!converted) return std::nullopt;
+            dictionary.insert_or_assign(*key, std::move(*converted));
+        }
+        return PropertyList(std::move(dictionary));
+    }
+    default:  // keys outside a dictionary, UIDs, nothing: not a kind this store keeps
+        return std::nullopt;
+    }
+}
+
+// libplist reads nested arrays and dictionaries by recursion, so a few megabytes of deliberately deep
+// nesting would overflow the stack. Before libplist sees the bytes, this walks the object graph of the
+// binary form without recursion and accepts it only when nothing nests deeper than the limit and no
+// container contains itself. Anything it cannot follow is malformed.
+bool nestingWithinLimit(std::span<const std::uint8_t> bytes) {
+    constexpr std::size_t headerLength = 8;
+    constexpr std::size_t trailerLength = 32;
+    if (bytes.size() < headerLength + trailerLength) return false;
+    const auto readUnsigned = [&](std::size_t at, std::size_t width, std::uint64_t& out) {
+        if (width == 0 || width > 8 || at > bytes.size() || bytes.size() - at < width) return false;
+        out = 0;
+        for (std::size_t i = 0; i < width; ++i) out = (out << 8) | bytes[at + i];
+        return true;
+    };
+    const std::size_t trailer = bytes.size() - trailerLength;
+    const std::size_t offsetWidth = bytes[trailer + 6];
+    const std::size_t referenceWidth = bytes[trailer + 7];
+    std::uint64_t objectCount = 0, top = 0, tableAt = 0;
+    if (!readUnsigned(trailer + 8, 8, objectCount) || !readUnsigned(trailer + 16, 8, top) ||
+        !readUnsigned(trailer + 24, 8, tableAt))
+        return false;
+    if (offsetWidth == 0 || offsetWidth > 8 || referenceWidth == 0 || referenceWidth > 8 || top >= objectCount ||
+        tableAt > trailer || objectCount > (trailer - tableAt) / offsetWidth)
+        return false;
+
+    // The references an object holds: where they start and how many (none for a leaf).
+    struct Children {
+        std::size_t at = 0;
+        std::uint64_t count = 0;
+    };
+    const auto childrenOf = [&](std::uint64_t object, Children& out) {
+        std::uint64_t offset = 0;
+        if (!readUnsigned(static_cast<std::size_t>(tableAt + object * offsetWidth), offsetWidth, offset) ||
+            offset < headerLength || offset >= tableAt)
+            return false;
+        std::size_t at = static_cast<std::size_t>(offset);
+        const std::uint8_t marker = bytes[at++];
+        const int kind = marker >> 4;
+        if (kind != 0xA && kind != 0xB && kind != 0xC && kind != 0xD) {
+            out = {};
+            return true;
+        }
+        std::uint64_t count = marker & 0x0F;
+        if (count == 0x0F) {
+            if (at >= bytes.size() || (bytes[at] >> 4) != 0x1 || (bytes[at] & 0x0F) > 3) return false;
+            const std::size_t width = std::size_t{1} << (bytes[at] & 0x0F);
+            if (!readUnsigned(at + 1, width, count)) return false;
+            at += 1 + width;
+        }
+        if (kind == 0xD) {
+            if (count > std::numeric_limits<std::uint64_t>::max() / 2) return false;
+            count *= 2;
+        }
+        if (count > (bytes.size() - at) / referenceWidth) return false;
+        out = {at, count};
+        return true;
+    };
+
+    constexpr int unknown = -1;
+    constexpr int inProgress = -2;
+    std::vector<int> height(static_cast<std::size_t>(objectCount), unknown);
+    struct Frame {
+        std::uint64_t object;
+        Children children;
+        std::uint64_t next = 0;
+        int height = 0;
+    };
+    std::vector<Frame> stack;
+    const auto enter = [&](std::uint64_t object) {
+        Children children;
+        if (stack.size() > static_cast<std::size_t>(maximumPropertyListDepth) || !childrenOf(object, children)) return false;
+        height[object] = inProgress;
+        stack.push_back({object, children});
+        return true;
+    };
+    if (!enter(top)) return false;
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.children.count) {
+            const int done = frame.height;
+            height[frame.object] = done;
+            stack.pop_back();
+            if (!stack.empty()) stack.back().height = std::max(stack.back().height, done + 1);
+            continue;
+        }
+        std::uint64_t child = 0;
+        if (!readUnsigned(frame.children.at + frame.next * referenceWidth, referenceWidth, child) || child >= objectCount)
+            return false;
+        ++frame.next;
+        if (height[child] == inProgress) return false;
+        if (height[child] >= 0) {
+            frame.height = std::max(frame.height, height[child] + 1);
+            if (frame.height + static_cast<int>(stack.size()) - 1 > maximumPropertyListDepth) return false;
+        } else if (!enter(child)) {
+            return false;
+        }
+    }
+    return height[top] <= maximumPropertyListDepth;
+}
+
+}  // namespace
+
+std::optional<PropertyList::Data> encodeBinaryPropertyList(const PropertyList& value) {
+    Node node = toNode(value, 0);
+    if (!node) return std::nullopt;
+    char* bytes = nullptr;
+    std::uint32_t length = 0;
+    plist_to_bin(node.get(), &bytes, &length);
+    if (bytes == nullptr) return std::nullopt;
+    PropertyList::Data out(reinterpret_cast<const std::uint8_t*>(bytes), reinterpret_cast<const std::uint8_t*>(bytes) + length);
+    plist_to_bin_free(bytes);
+    return out;
+}
+
+std::optional<PropertyList> decodeBinaryPropertyList(std::span<const std::uint8_t> bytes) {
+    constexpr std::string_view magic = "bplist00";
+    if (bytes.size() < magic.size() || bytes.size() > std::numeric_limits<std::uint32_t>::max() ||
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), magic.size()) != magic)
+        return std::nullopt;
+    if (!nestingWithinLimit(bytes)) return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_bin(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &root);
+    Node owner(root);
+    return fromNode(root, 0);
+}
+
+std::string encodeXMLPropertyList(const PropertyList& value) {
+    Node node = toNode(value, 0);
+    if (!node) return {};
+    char* text = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(node.get(), &text, &length);
+    if (text == nullptr) return {};
+    std::string out(text, length);
+    plist_to_xml_free(text);
+    return out;
+}
+
+std::optional<PropertyList> decodeXMLPropertyList(std::string_view text) {
+    if (text.empty() || text.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_xml(text.data(), static_cast<std::uint32_t>(text.size()), &root);
+    Node owner(root);
+    return fromNode(root, 0);
+}
+
+}  // namespace foundation

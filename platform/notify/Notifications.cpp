@@ -1,0 +1,142 @@
+#include "notify/Notifications.hpp"
+
+#include <systemd/sd-bus.h>
+
+#include <cstdint>
+#include <string>
+
+namespace notify {
+namespace {
+
+// Every notification is one signal with the name as its only argument; observers match on that argument.
+constexpr const char* objectPath = "/org/desktopplatform/Notify";
+constexpr const char* interfaceName = "org.desktopplatform.Notify";
+constexpr const char* memberName = "Posted";
+
+// How long a post or a subscription may wait for the bus before giving up.
+constexpr std::chrono::milliseconds busDeadline{2000};
+
+using Clock = std::chrono::steady_clock;
+
+struct BusCloser {
+    void operator()(sd_bus* bus) const { sd_bus_close_unref(bus); }
+};
+using Bus = std::unique_ptr<sd_bus, BusCloser>;
+
+Bus openSessionBus() {
+    sd_bus* bus = nullptr;
+    if (sd_bus_open_user(&bus) < 0) return nullptr;
+    return Bus(bus);
+}
+
+// Runs the connection until done() holds; false when the deadline passes or the connection fails first.
+template <class Done>
+bool runUntil(sd_bus* bus, Clock::time_point deadline, Done done) {
+    while (!done()) {
+        const int processed = sd_bus_process(bus, nullptr);
+        if (processed < 0) return false;
+        if (processed > 0) continue;
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        if (sd_bus_wait(bus, static_cast<std::uint64_t>(left.count())) < 0) return false;
+    }
+    return true;
+}
+
+bool isPostableName(std::string_view name) { return !name.empty() && name.find('\0') == std::string_view::npos; }
+
+// The match rule for posts of name. The bus picks the name out itself when it can be quoted plainly;
+// a name with an apostrophe or a backslash is left to the observer's own check of every post.
+std::string matchRule(std::string_view name) {
+    std::string rule = std::string("type='signal',path='") + objectPath + "',interface='" + interfaceName + "',member='" +
+                       memberName + "'";
+    if (name.find_first_of("'\\") == std::string_view::npos) rule += ",arg0='" + std::string(name) + "'";
+    return rule;
+}
+
+int markDone(sd_bus_message*, void* userdata, sd_bus_error*) {
+    *static_cast<bool*>(userdata) = true;
+    return 0;
+}
+
+}  // namespace
+
+void post(std::string_view name) {
+    if (!isPostableName(name)) return;
+    const Bus bus = openSessionBus();
+    if (!bus) return;
+    const std::string text(name);
+    if (sd_bus_emit_signal(bus.get(), objectPath, interfaceName, memberName, "s", text.c_str()) < 0) return;
+    // The bus handles one sender's messages in order: once it answers a call sent after the signal, the
+    // signal has been handed to every observer, so the process may exit at once.
+    bool answered = false;
+    if (sd_bus_call_method_async(bus.get(), nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                 "GetId", markDone, &answered, "") < 0)
+        return;
+    runUntil(bus.get(), Clock::now() + busDeadline, [&] { return answered; });
+}
+
+struct Observer::State {
+    Bus bus;
+    sd_bus_slot* match = nullptr;
+    std::string name;
+    std::uint64_t pending = 0;
+    bool installed = false;
+    bool refused = false;
+    bool lost = false;
+
+    ~State() { sd_bus_slot_unref(match); }
+
+    static int onSignal(sd_bus_message* message, void* userdata, sd_bus_error*) {
+        auto* state = static_cast<State*>(userdata);
+        const char* posted = nullptr;
+        if (sd_bus_message_read(message, "s", &posted) >= 0 && posted != nullptr && state->name == posted) ++state->pending;
+        return 0;
+    }
+
+    static int onInstalled(sd_bus_message* reply, void* userdata, sd_bus_error*) {
+        auto* state = static_cast<State*>(userdata);
+        if (sd_bus_message_is_method_error(reply, nullptr))
+            state->refused = true;
+        else
+            state->installed = true;
+        return 0;
+    }
+};
+
+std::optional<Observer> Observer::observe(std::string_view name) {
+    if (!isPostableName(name)) return std::nullopt;
+    auto state = std::make_unique<State>();
+    state->bus = openSessionBus();
+    if (!state->bus) return std::nullopt;
+    state->name = std::string(name);
+    const std::string rule = matchRule(name);
+    if (sd_bus_add_match_async(state->bus.get(), &state->match, rule.c_str(), State::onSignal, State::onInstalled,
+                               state.get()) < 0)
+        return std::nullopt;
+    // Subscribed only once the bus has confirmed the match: from then on no post is missed.
+    State* raw = state.get();
+    if (!runUntil(raw->bus.get(), Clock::now() + busDeadline, [raw] { return raw->installed || raw->refused; }) ||
+        raw->refused)
+        return std::nullopt;
+    return Observer(std::move(state));
+}
+
+bool Observer::wait(std::chrono::milliseconds timeout) {
+    if (!state_) return false;
+    State* state = state_.get();
+    runUntil(state->bus.get(), Clock::now() + timeout, [state] { return state->pending > 0; });
+    state->lost = state->lost || sd_bus_is_open(state->bus.get()) <= 0;
+    if (state->pending == 0) return false;
+    --state->pending;
+    return true;
+}
+
+bool Observer::connected() const { return state_ && !state_->lost; }
+
+Observer::Observer(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Observer::Observer(Observer&&) noexcept = default;
+Observer& Observer::operator=(Observer&&) noexcept = default;
+Observer::~Observer() = default;
+
+}  // namespace notify
