@@ -195,7 +195,8 @@ TEST(Drawing, RingsLieInsideTheirBorderAndDiscsFillTheirFrame) {
     ring.lineWidth = 2;
     const View view = HStack(VerticalAlignment::center, 0,
                              {Circle().strokeBorder(Color::black, ring).frame(18, 18), Circle().fill(Color::black).frame(18, 18)})
-                          .frame(Frame::fill(Alignment::topLeading));
+                          .frame(Frame::fill(Alignment::topLeading))
+                          .containerBackground(Color::clear);
     const EnvironmentValues env = environment(WidgetFamily::systemSmall);
     const Picture image = decode(drawing().renderPNG(layOut(view, env), env, 2));
     // At scale 2 the ring's frame is pixels 32...67 from the widget's top-left corner (margins 16).
