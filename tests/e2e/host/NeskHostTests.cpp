@@ -11,9 +11,16 @@
 #include <cstdlib>
 #include <fstream>
 
-using e2e::runProcess;
-
 namespace {
+
+// The host with its default limits; a sanitized build's extension carries the sanitizer's own memory, so
+// there the memory limit is raised (the limits themselves are tested with stub extensions).
+e2e::ProcessResult runProcess(std::vector<std::string> arguments, const std::map<std::string, std::string>& environment = {}) {
+#ifdef NESK_SANITIZED_BUILD
+    if (!arguments.empty() && arguments[0] == NESK_WIDGET_HOST) arguments.insert(arguments.begin() + 1, {"--memory-limit", "1024"});
+#endif
+    return e2e::runProcess(arguments, environment);
+}
 
 class NeskHost : public ::testing::Test {
 protected:
