@@ -146,8 +146,12 @@ std::optional<UserDefaults> UserDefaults::open(std::string_view suiteName) {
     }
     UserDefaults store(db, *path);
     sqlite3_busy_timeout(db, busyTimeoutMilliseconds);
-    // Look before changing anything: a damaged or foreign file fails here and stays as it was.
+    // Look before changing anything: a damaged or foreign file fails here and stays as it was. The mark
+    // and the tables are read in one transaction, so a store that another process is setting up at this
+    // moment is seen either before or after, never half made.
+    if (!execute(db, "BEGIN")) return std::nullopt;
     const auto schema = readSchema(db);
+    execute(db, "COMMIT");
     if (!schema || *schema == Schema::foreign) return std::nullopt;
     if (*schema == Schema::empty && !initialize(db)) return std::nullopt;
     // With a write-ahead log, NORMAL keeps every committed write across a killed process and never

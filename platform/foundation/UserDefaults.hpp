@@ -14,9 +14,15 @@ namespace foundation {
 // The key-value store of an application group, opened by its suite name: a persistent dictionary from
 // text keys to property-list values, shared by every process of the group.
 //
-// A suite's store is one SQLite database, $XDG_DATA_HOME/app-groups/<suite>/defaults.sqlite (folder 0700,
-// file 0600). An open store holds its database connection until it is destroyed: open one for each use
-// and let it go at the end of that use.
+// A suite's store is one SQLite database, $XDG_DATA_HOME/app-groups/<suite>/defaults.sqlite (folders made
+// 0700, file 0600); XDG_DATA_HOME defaults to ~/.local/share, and setting it moves every store (tests point
+// it at a temporary folder). The database is in write-ahead-log mode, so readers never wait for a writer,
+// writers wait up to a few seconds for each other, and a writer killed mid-write leaves the old value or
+// the new one. Each value is kept as a binary property list in one table, key -> value. A file at that
+// path that is not one of these stores is left untouched and the store does not open.
+//
+// An open store holds its database connection until it is destroyed: open one for each use and let it go
+// at the end of that use.
 class UserDefaults {
 public:
     // Fails, without a message, for a suite name that is not a plain reverse-DNS identifier, or when the

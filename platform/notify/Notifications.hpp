@@ -9,14 +9,20 @@
 
 namespace notify {
 
+// System-wide notifications by name travel as D-Bus signals on the session bus: object path
+// /org/desktopplatform/Notify, interface org.desktopplatform.Notify, member Posted, one string argument
+// holding the name (`dbus-monitor` shows them). Any process on the bus may post any name.
+
 // Posts a system-wide notification by name: every observer of that name in other processes receives it.
-// With no session bus reachable it does nothing and reports nothing.
+// Returns once the bus has delivered it, so a process may exit right after posting. With no session bus
+// reachable it does nothing and reports nothing, giving up on an unresponsive bus after two seconds.
 void post(std::string_view name);
 
 // Watches one notification name on the session bus.
 class Observer {
 public:
-    // Nothing when the session bus cannot be reached.
+    // Subscribed once this returns: every later post of the name is received. Nothing when the session bus
+    // cannot be reached (or does not answer within two seconds) or the name is empty or holds a NUL.
     static std::optional<Observer> observe(std::string_view name);
 
     // Waits up to timeout for the next post of the name; true when one arrived. Posts that arrive while

@@ -21,6 +21,9 @@ protected:
     }
 };
 
+// Tests running at the same time share the bus: every name a test uses carries its process id.
+std::string unique(const std::string& name) { return name + ".test" + std::to_string(::getpid()); }
+
 // Posts each name from a separate process that exits as soon as the last post returns.
 void postFromAnotherProcess(const std::vector<std::string>& names) {
     const pid_t child = ::fork();
@@ -35,9 +38,10 @@ void postFromAnotherProcess(const std::vector<std::string>& names) {
 }
 
 TEST_F(NotificationsOnBus, EveryPostReachesAnObserverInAnotherProcess) {
-    auto observer = notify::Observer::observe("org.example.launch");
+    const std::string name = unique("org.example.launch");
+    auto observer = notify::Observer::observe(name);
     ASSERT_TRUE(observer);
-    postFromAnotherProcess({"org.example.launch", "org.example.launch", "org.example.launch"});
+    postFromAnotherProcess({name, name, name});
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(observer->wait(5s)) << "post " << i;
     EXPECT_FALSE(observer->wait(100ms));
     EXPECT_TRUE(observer->connected());
@@ -56,10 +60,11 @@ TEST_F(NotificationsOnBus, AnObserverReceivesOnlyItsOwnName) {
     };
     for (const auto& [observed, others] : cases) {
         SCOPED_TRACE(observed);
-        auto observer = notify::Observer::observe(observed);
+        auto observer = notify::Observer::observe(unique(observed));
         ASSERT_TRUE(observer);
-        auto posts = others;
-        posts.push_back(observed);
+        std::vector<std::string> posts;
+        for (const auto& other : others) posts.push_back(unique(other));
+        posts.push_back(unique(observed));
         postFromAnotherProcess(posts);
         EXPECT_TRUE(observer->wait(5s));
         EXPECT_FALSE(observer->wait(50ms));
@@ -67,10 +72,11 @@ TEST_F(NotificationsOnBus, AnObserverReceivesOnlyItsOwnName) {
 }
 
 TEST_F(NotificationsOnBus, SeveralObserversEachReceiveThePost) {
-    auto first = notify::Observer::observe("org.example.shared");
-    auto second = notify::Observer::observe("org.example.shared");
+    const std::string name = unique("org.example.shared");
+    auto first = notify::Observer::observe(name);
+    auto second = notify::Observer::observe(name);
     ASSERT_TRUE(first && second);
-    notify::post("org.example.shared");
+    notify::post(name);
     EXPECT_TRUE(first->wait(5s));
     EXPECT_TRUE(second->wait(5s));
 }

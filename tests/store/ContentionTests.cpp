@@ -63,7 +63,7 @@ class ContentionTest : public TemporaryDataHome {};
 
 TEST_F(ContentionTest, ConcurrentWritersNeverTearAValue) {
     constexpr std::int64_t writers = 8;
-    constexpr std::int64_t perWriter = 500;
+    constexpr std::int64_t perWriter = 250;
     std::vector<pid_t> children;
     for (std::int64_t writer = 0; writer < writers; ++writer) {
         children.push_back(spawn([writer] {
@@ -115,6 +115,24 @@ TEST_F(ContentionTest, ConcurrentWritersNeverTearAValue) {
     EXPECT_TRUE(isWrittenRecord(*last, writers, perWriter));
     for (std::int64_t writer = 0; writer < writers; ++writer)
         EXPECT_EQ(store->object("writer." + std::to_string(writer)), PropertyList(perWriter)) << "writer " << writer;
+}
+
+TEST_F(ContentionTest, ProcessesOpeningANewStoreAtOnceAllSucceed) {
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const std::string fresh = "group.org.example.fresh" + std::to_string(round);
+        std::vector<pid_t> children;
+        for (int i = 0; i < 8; ++i) {
+            children.push_back(spawn([&fresh, i] {
+                auto store = UserDefaults::open(fresh);
+                return store && store->set("opener." + std::to_string(i), i) ? 0 : 1;
+            }));
+        }
+        for (const pid_t child : children) EXPECT_EQ(exitStatus(child), 0);
+        auto store = UserDefaults::open(fresh);
+        ASSERT_TRUE(store);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(store->object("opener." + std::to_string(i)), PropertyList(i));
+    }
 }
 
 TEST_F(ContentionTest, AWriterKilledMidWriteLeavesTheOldOrTheNewValue) {

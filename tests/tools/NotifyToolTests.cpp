@@ -31,19 +31,20 @@ protected:
 
 TEST_F(NotifyTool, AReadyObserverPrintsEachPostThenExits) {
     requireBus();
-    Background observer({NESK_NOTIFY, "observe", "org.example.launch", "--count", "2", "--ready", "--timeout", "20"});
+    // Tests running at the same time share the bus, so the name carries this process's id.
+    const std::string name = "org.example.launch.test" + std::to_string(::getpid());
+    Background observer({NESK_NOTIFY, "observe", name, "--count", "2", "--ready", "--timeout", "20"});
     ASSERT_EQ(observer.readLine(10s), "ready");
-    for (const char* name : {"org.example.other", "org.example.launch", "org.example.launch"})
-        EXPECT_EQ(notify({"post", name}).status, 0);
-    EXPECT_EQ(observer.readLine(10s), "org.example.launch");
-    EXPECT_EQ(observer.readLine(10s), "org.example.launch");
+    for (const std::string& posted : {name + ".other", name, name}) EXPECT_EQ(notify({"post", posted}).status, 0);
+    EXPECT_EQ(observer.readLine(10s), name);
+    EXPECT_EQ(observer.readLine(10s), name);
     EXPECT_EQ(observer.readLine(10s), "");
     EXPECT_EQ(observer.finish(), 0);
 }
 
 TEST_F(NotifyTool, AnObserverThatHearsNothingTimesOut) {
     requireBus();
-    const auto result = notify({"observe", "org.example.silence", "--timeout", "0.2"});
+    const auto result = notify({"observe", "org.example.silence.test" + std::to_string(::getpid()), "--timeout", "0.2"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find("timed out"), std::string::npos) << result.err;

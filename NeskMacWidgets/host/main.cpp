@@ -1,0 +1,6 @@
+// The widget extension's process entry: the platform's extension main runs the bundle's main().
+
+#include "NeskWidgets/NeskWidgetBundle.hpp"
+#include "widgetkit/ExtensionMain.hpp"
+
+int main(int argc, char** argv) { return widgetkit::NSExtensionMain(argc, argv, &nesk::NeskWidgetBundle::main); }

@@ -1,0 +1,48 @@
+#include "toolkit/Drawing.hpp"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include <nlohmann/json.hpp>
+
+#include "toolkit/HitTest.hpp"
+#include "toolkit/LayoutJSON.hpp"
+#include "toolkit/WidgetMetrics.hpp"
+
+namespace toolkit {
+
+Size WidgetDrawing::widgetSize(WidgetFamily family) { return WidgetMetrics::size(family); }
+
+nlohmann::json WidgetDrawing::layoutJSON(const WidgetLayout& layout) { return toolkit::layoutJSON(layout); }
+
+std::vector<AccessibilityNode> WidgetDrawing::accessibility(const WidgetLayout& layout) { return accessibilityElements(layout); }
+
+std::optional<std::string> WidgetDrawing::hitTest(const WidgetLayout& layout, Point point) { return toolkit::hitTest(layout, point); }
+
+std::unique_ptr<WidgetDrawing> loadDrawing(const std::string& path) {
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = dlerror();
+        throw DrawingLoadError("cannot load the drawing library " + path + ": " + (why ? why : "unknown error"));
+    }
+    using Create = WidgetDrawing* (*)();
+    auto create = reinterpret_cast<Create>(dlsym(library, "toolkit_create_drawing"));
+    if (!create) throw DrawingLoadError(path + " is not a drawing library (no toolkit_create_drawing)");
+    WidgetDrawing* drawing = create();
+    if (!drawing) throw DrawingLoadError(path + " could not set up its fonts");
+    return std::unique_ptr<WidgetDrawing>(drawing);
+}
+
+std::string defaultDrawingLibraryPath() {
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0) return "libtoolkit_draw.so";
+    std::string exe(buffer, static_cast<std::size_t>(length));
+    const auto slash = exe.rfind('/');
+    const std::string bin = slash == std::string::npos ? "." : exe.substr(0, slash);
+    return bin + "/../lib/libtoolkit_draw.so";
+}
+
+}  // namespace toolkit

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "toolkit/AccessibilityTree.hpp"
+#include "toolkit/Environment.hpp"
+#include "toolkit/Geometry.hpp"
+#include "toolkit/ResolvedView.hpp"
+#include "toolkit/WidgetLayout.hpp"
+
+namespace toolkit {
+
+// The host's drawing of widgets, implemented by the shared library toolkit_draw (Cairo, Pango,
+// fontconfig, librsvg) and loaded with loadDrawing() only by commands that draw or need geometry.
+// This header pulls in no drawing library.
+class WidgetDrawing {
+public:
+    virtual ~WidgetDrawing() = default;
+
+    // Registers the font files of a bundle's resources (<resources>/Fonts/*) and finds its named images
+    // in <resources>/Images/<name>.svg. Returns false when the folder cannot be read.
+    virtual bool useResources(const std::string& resourcesDirectory) = 0;
+
+    // Lays a resolved view out as a widget of the environment's family, measuring texts with the real faces.
+    virtual WidgetLayout layout(std::shared_ptr<const ResolvedView> view, const EnvironmentValues& environment) = 0;
+
+    // Draws a laid-out widget: PNG at `scale` pixels per point, or SVG in points. The environment
+    // gives the colour scheme, the rendering mode and whether private content is redacted.
+    virtual std::string renderPNG(const WidgetLayout& layout, const EnvironmentValues& environment, double scale = 2) = 0;
+    virtual std::string renderSVG(const WidgetLayout& layout, const EnvironmentValues& environment) = 0;
+
+    // Geometry that needs no drawing, offered here so one object serves every drawing command.
+    static Size widgetSize(WidgetFamily family);
+    static nlohmann::json layoutJSON(const WidgetLayout& layout);
+    static std::vector<AccessibilityNode> accessibility(const WidgetLayout& layout);
+    static std::optional<std::string> hitTest(const WidgetLayout& layout, Point point);
+};
+
+struct DrawingLoadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Loads the drawing library at `path` (the library stays loaded for the life of the process).
+std::unique_ptr<WidgetDrawing> loadDrawing(const std::string& path);
+
+// Where the drawing library lies for a program in the build's bin/ folder: <bin>/../lib/libtoolkit_draw.so.
+std::string defaultDrawingLibraryPath();
+
+}  // namespace toolkit
+
+// The drawing library's one entry point.
+extern "C" toolkit::WidgetDrawing* toolkit_create_drawing();

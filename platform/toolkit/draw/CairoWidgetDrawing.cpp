@@ -1,0 +1,101 @@
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FontLibrary.hpp"
+#include "ImageLibrary.hpp"
+#include "PangoTextMeasurer.hpp"
+#include "Renderer.hpp"
+#include "toolkit/Drawing.hpp"
+#include "toolkit/WidgetLayout.hpp"
+
+namespace toolkit {
+
+namespace {
+
+cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+bool isFontFile(const std::string& name) {
+    for (const char* ext : {".ttf", ".otf", ".woff", ".woff2", ".ttc"}) {
+        const std::string e(ext);
+        if (name.size() > e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0) return true;
+    }
+    return false;
+}
+
+class CairoWidgetDrawing : public WidgetDrawing {
+public:
+    bool valid() const { return fonts_.valid(); }
+
+    bool useResources(const std::string& resourcesDirectory) override {
+        images_.setResourcesDirectory(resourcesDirectory);
+        DIR* dir = opendir((resourcesDirectory + "/Fonts").c_str());
+        if (!dir) return false;
+        std::vector<std::string> files;
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (isFontFile(name)) files.push_back(resourcesDirectory + "/Fonts/" + name);
+        }
+        closedir(dir);
+        std::sort(files.begin(), files.end());
+        bool all = true;
+        for (const auto& file : files) all = fonts_.addFontFile(file) && all;
+        return all;
+    }
+
+    WidgetLayout layout(std::shared_ptr<const ResolvedView> view, const EnvironmentValues& environment) override {
+        PangoTextMeasurer measurer(fonts_, images_);
+        return layoutWidget(std::move(view), environment.widgetFamily, measurer);
+    }
+
+    std::string renderPNG(const WidgetLayout& layout, const EnvironmentValues& environment, double scale) override {
+        if (!std::isfinite(scale) || scale <= 0) scale = 2;
+        scale = std::min(scale, 8.0);
+        const int width = static_cast<int>(std::ceil(layout.size.width * scale));
+        const int height = static_cast<int>(std::ceil(layout.size.height * scale));
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, scale, scale);
+        Renderer(fonts_, images_, environment).draw(cr, layout);
+        cairo_destroy(cr);
+        std::string png;
+        cairo_surface_write_to_png_stream(surface, appendTo, &png);
+        cairo_surface_destroy(surface);
+        return png;
+    }
+
+    std::string renderSVG(const WidgetLayout& layout, const EnvironmentValues& environment) override {
+        std::string svg;
+        cairo_surface_t* surface = cairo_svg_surface_create_for_stream(appendTo, &svg, layout.size.width, layout.size.height);
+        cairo_t* cr = cairo_create(surface);
+        Renderer(fonts_, images_, environment).draw(cr, layout);
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        cairo_surface_destroy(surface);
+        return svg;
+    }
+
+private:
+    FontLibrary fonts_;
+    ImageLibrary images_;
+};
+
+}  // namespace
+
+}  // namespace toolkit
+
+extern "C" toolkit::WidgetDrawing* toolkit_create_drawing() {
+    auto drawing = std::make_unique<toolkit::CairoWidgetDrawing>();
+    if (!drawing->valid()) return nullptr;
+    return drawing.release();
+}

@@ -1,0 +1,193 @@
+#include "Renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "toolkit/WidgetMetrics.hpp"
+
+namespace toolkit {
+
+namespace {
+
+void roundedRectangle(cairo_t* cr, Rect r, double radius) {
+    radius = std::clamp(radius, 0.0, std::min(r.width, r.height) / 2);
+    if (radius <= 0) {
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        return;
+    }
+    const double right = r.x + r.width;
+    const double bottom = r.y + r.height;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, right - radius, r.y + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, right - radius, bottom - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, r.x + radius, bottom - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, r.x + radius, r.y + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+Rect inset(Rect r, double by) {
+    return {r.x + by, r.y + by, std::max(0.0, r.width - 2 * by), std::max(0.0, r.height - 2 * by)};
+}
+
+cairo_line_cap_t cairoCap(node::StrokeStyle::LineCap cap) {
+    switch (cap) {
+        case node::StrokeStyle::LineCap::butt: return CAIRO_LINE_CAP_BUTT;
+        case node::StrokeStyle::LineCap::round: return CAIRO_LINE_CAP_ROUND;
+        case node::StrokeStyle::LineCap::square: return CAIRO_LINE_CAP_SQUARE;
+    }
+    return CAIRO_LINE_CAP_BUTT;
+}
+
+cairo_line_join_t cairoJoin(node::StrokeStyle::LineJoin join) {
+    switch (join) {
+        case node::StrokeStyle::LineJoin::miter: return CAIRO_LINE_JOIN_MITER;
+        case node::StrokeStyle::LineJoin::round: return CAIRO_LINE_JOIN_ROUND;
+        case node::StrokeStyle::LineJoin::bevel: return CAIRO_LINE_JOIN_BEVEL;
+    }
+    return CAIRO_LINE_JOIN_MITER;
+}
+
+bool finite(const Rect& r) { return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height); }
+
+}  // namespace
+
+Renderer::Renderer(FontLibrary& fonts, ImageLibrary& images, const EnvironmentValues& environment)
+    : fonts_(fonts), images_(images), environment_(environment), colors_(environment.colorScheme, environment.widgetRenderingMode) {}
+
+void Renderer::draw(cairo_t* cr, const WidgetLayout& layout) {
+    layout_ = &layout;
+    cairo_save(cr);
+    roundedRectangle(cr, {0, 0, layout.size.width, layout.size.height}, layout.cornerRadius);
+    cairo_clip(cr);
+    if (layout.containerBackground) drawNode(cr, *layout.containerBackground, true);
+    drawNode(cr, layout.content, false);
+    cairo_restore(cr);
+    layout_ = nullptr;
+}
+
+PaintRole Renderer::roleOf(const LayoutNode& node, bool background) const {
+    if (background) return PaintRole::background;
+    return node.style.accentable ? PaintRole::accentContent : PaintRole::content;
+}
+
+void Renderer::drawNode(cairo_t* cr, const LayoutNode& node, bool background) {
+    if (!finite(node.frame)) return;
+    const ResolvedView& view = *node.view;
+    const PaintRole role = roleOf(node, background);
+    if (const auto* shape = view.as<node::Shape>()) {
+        drawShape(cr, node, *shape, role);
+    } else if (const auto* text = view.as<node::Text>()) {
+        drawText(cr, node, *text, role);
+    } else if (const auto* image = view.as<node::Image>()) {
+        drawImage(cr, node, *image, role);
+    } else if (view.is<node::Background>() && node.children.size() == 2) {
+        drawNode(cr, node.children[1], background);  // behind
+        drawNode(cr, node.children[0], background);
+    } else {
+        for (const auto& child : node.children) drawNode(cr, child, background);
+    }
+}
+
+void Renderer::setSource(cairo_t* cr, const ShapeStyle& style, const Rect& area, PaintRole role) {
+    const ShapeStyle resolved = colors_.resolve(style, role);
+    if (const auto* color = std::get_if<Color>(&resolved)) {
+        cairo_set_source_rgba(cr, color->red, color->green, color->blue, std::clamp(color->alpha, 0.0, 1.0));
+        return;
+    }
+    const auto& gradient = std::get<LinearGradient>(resolved);
+    cairo_pattern_t* pattern = cairo_pattern_create_linear(
+        area.x + gradient.startPoint.x * area.width, area.y + gradient.startPoint.y * area.height,
+        area.x + gradient.endPoint.x * area.width, area.y + gradient.endPoint.y * area.height);
+    for (const auto& stop : gradient.gradient.stops) {
+        cairo_pattern_add_color_stop_rgba(pattern, std::clamp(stop.location, 0.0, 1.0), stop.color.red, stop.color.green, stop.color.blue,
+                                          std::clamp(stop.color.alpha, 0.0, 1.0));
+    }
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
+}
+
+void Renderer::drawShape(cairo_t* cr, const LayoutNode& node, const node::Shape& shape, PaintRole role) {
+    const bool stroke = shape.drawing == node::Shape::Drawing::strokeBorder;
+    const double lineWidth = stroke ? std::max(0.0, shape.stroke.lineWidth) : 0;
+    // A stroke lies inside the border: the path is inset by half the line width.
+    const Rect area = inset(node.frame, lineWidth / 2);
+    cairo_new_path(cr);
+    switch (shape.kind) {
+        case node::Shape::Kind::rectangle: cairo_rectangle(cr, area.x, area.y, area.width, area.height); break;
+        case node::Shape::Kind::circle: {
+            const double radius = std::max(0.0, std::min(node.frame.width, node.frame.height) / 2 - lineWidth / 2);
+            cairo_arc(cr, node.frame.x + node.frame.width / 2, node.frame.y + node.frame.height / 2, radius, 0, 2 * M_PI);
+            cairo_close_path(cr);
+            break;
+        }
+        case node::Shape::Kind::containerRelative: {
+            const double radius = layout_ ? WidgetMetrics::containerRelativeRadius(layout_->family, node.frame) : 0;
+            roundedRectangle(cr, area, radius - lineWidth / 2);
+            break;
+        }
+    }
+    setSource(cr, shape.style.value_or(node.style.foreground), node.frame, role);
+    if (!stroke) {
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_fill(cr);
+        return;
+    }
+    cairo_set_line_width(cr, lineWidth);
+    cairo_set_line_cap(cr, cairoCap(shape.stroke.lineCap));
+    cairo_set_line_join(cr, cairoJoin(shape.stroke.lineJoin));
+    cairo_set_miter_limit(cr, shape.stroke.miterLimit);
+    if (!shape.stroke.dash.empty()) {
+        cairo_set_dash(cr, shape.stroke.dash.data(), static_cast<int>(shape.stroke.dash.size()), shape.stroke.dashPhase);
+    }
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+void Renderer::drawText(cairo_t* cr, const LayoutNode& node, const node::Text& text, PaintRole role) {
+    if (!node.text) return;
+    PangoLayout* layout = fonts_.createLayout(text.string, *node.text);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    const double originX = node.frame.x - static_cast<double>(logical.x) / PANGO_SCALE;
+    const double originY = node.frame.y - static_cast<double>(logical.y) / PANGO_SCALE;
+    setSource(cr, node.style.foreground, node.frame, role);
+
+    if (environment_.redactPrivacySensitive && node.style.privacySensitive) {
+        // A rounded bar per line, in the text's colour made faint.
+        cairo_push_group(cr);
+        PangoLayoutIter* iter = pango_layout_get_iter(layout);
+        do {
+            PangoRectangle line;
+            pango_layout_iter_get_line_extents(iter, nullptr, &line);
+            const double height = static_cast<double>(line.height) / PANGO_SCALE;
+            const Rect bar{originX + static_cast<double>(line.x) / PANGO_SCALE, originY + static_cast<double>(line.y) / PANGO_SCALE + height * 0.2,
+                           static_cast<double>(line.width) / PANGO_SCALE, height * 0.6};
+            roundedRectangle(cr, bar, bar.height / 2.5);
+            cairo_fill(cr);
+        } while (pango_layout_iter_next_line(iter));
+        pango_layout_iter_free(iter);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, 0.3);
+    } else {
+        cairo_move_to(cr, originX, originY);
+        pango_cairo_show_layout(cr, layout);
+    }
+    g_object_unref(layout);
+}
+
+void Renderer::drawImage(cairo_t* cr, const LayoutNode& node, const node::Image& image, PaintRole role) {
+    RsvgHandle* handle = images_.handle(image);
+    if (!handle) return;
+    // The SVG's shape is the mask through which the foreground style shows (a template image).
+    cairo_push_group(cr);
+    RsvgRectangle viewport{node.frame.x, node.frame.y, node.frame.width, node.frame.height};
+    GError* error = nullptr;
+    rsvg_handle_render_document(handle, cr, &viewport, &error);
+    if (error) g_error_free(error);
+    cairo_pattern_t* mask = cairo_pop_group(cr);
+    setSource(cr, node.style.foreground, node.frame, role);
+    cairo_mask(cr, mask);
+    cairo_pattern_destroy(mask);
+}
+
+}  // namespace toolkit

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cairo.h>
+
+#include "ColorResolver.hpp"
+#include "FontLibrary.hpp"
+#include "ImageLibrary.hpp"
+#include "toolkit/WidgetLayout.hpp"
+
+namespace toolkit {
+
+// Draws a laid-out widget onto a Cairo context in points: clipped to the widget's rounded rectangle,
+// the container background, then the content. Texts are set exactly as they were measured; symbols
+// and bundle images are drawn as masks in the foreground style; privacy-sensitive texts become
+// rounded placeholder bars when the environment asks for redaction.
+class Renderer {
+public:
+    Renderer(FontLibrary& fonts, ImageLibrary& images, const EnvironmentValues& environment);
+    void draw(cairo_t* cr, const WidgetLayout& layout);
+
+private:
+    void drawNode(cairo_t* cr, const LayoutNode& node, bool background);
+    void drawShape(cairo_t* cr, const LayoutNode& node, const node::Shape& shape, PaintRole role);
+    void drawText(cairo_t* cr, const LayoutNode& node, const node::Text& text, PaintRole role);
+    void drawImage(cairo_t* cr, const LayoutNode& node, const node::Image& image, PaintRole role);
+    void setSource(cairo_t* cr, const ShapeStyle& style, const Rect& area, PaintRole role);
+    PaintRole roleOf(const LayoutNode& node, bool background) const;
+
+    FontLibrary& fonts_;
+    ImageLibrary& images_;
+    EnvironmentValues environment_;
+    ColorResolver colors_;
+    const WidgetLayout* layout_ = nullptr;
+};
+
+}  // namespace toolkit

@@ -1,0 +1,220 @@
+#include "widgetkit/ExtensionServer.hpp"
+
+#include "appintents/MainActor.hpp"
+#include "foundation/LocalizedString.hpp"
+#include "widgetkit/LineReader.hpp"
+#include "widgetkit/Wire.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+
+namespace widgetkit {
+namespace {
+
+nlohmann::json errorReply(const nlohmann::json& id, std::string_view message) {
+    return {{"id", id}, {"ok", false}, {"error", message}};
+}
+
+nlohmann::json okReply(const nlohmann::json& id) { return {{"id", id}, {"ok", true}}; }
+
+// The string member key of request, or nothing when it is missing or not a string.
+const std::string* stringMember(const nlohmann::json& request, const char* key) {
+    const auto it = request.find(key);
+    if (it == request.end() || !it->is_string()) return nullptr;
+    return &it->get_ref<const std::string&>();
+}
+
+// The locale a request names, or the process's own; nothing when the request names an unusable one.
+std::optional<std::string> requestLocale(const nlohmann::json& request) {
+    const auto it = request.find("locale");
+    if (it == request.end()) return foundation::LocalizedString::currentLocale();
+    if (!it->is_string() || !foundation::LocalizedString::isValidLocale(it->get_ref<const std::string&>()))
+        return std::nullopt;
+    return it->get<std::string>();
+}
+
+bool writeAll(int fd, const std::string& text) {
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = write(fd, text.data() + written, text.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+nlohmann::json ExtensionServer::handleLine(std::string_view line) const {
+    nlohmann::json request = nlohmann::json::parse(line, nullptr, /*allow_exceptions*/ false);
+    if (request.is_discarded()) return errorReply(nullptr, "the request is not JSON");
+    return handle(request);
+}
+
+nlohmann::json ExtensionServer::handle(const nlohmann::json& request) const {
+    if (!request.is_object()) return errorReply(nullptr, "the request is not a JSON object");
+    const auto id = request.find("id");
+    if (id == request.end() || !(id->is_number() || id->is_string()))
+        return errorReply(nullptr, "the request has no id (a number or a string)");
+    const std::string* type = stringMember(request, "request");
+    if (type == nullptr) return errorReply(*id, "the request names no request type");
+    try {
+        if (*type == "catalog") return catalog(request);
+        if (*type == "placeholder" || *type == "snapshot" || *type == "timeline") return widgetRequest(request, *type);
+        if (*type == "press") return press(request);
+        if (*type == "run-intent") return runIntent(request);
+        if (*type == "intents") return intents(request);
+        return errorReply(*id, "unknown request type");
+    } catch (const std::exception&) {
+        return errorReply(*id, "the request failed");
+    }
+}
+
+const AnyWidget* ExtensionServer::widget(std::string_view kind) const {
+    for (const BundleMember& member : extension_.members)
+        if (const AnyWidget* w = member.widget(); w && w->description().kind == kind) return w;
+    return nullptr;
+}
+
+const AnyControl* ExtensionServer::control(std::string_view kind) const {
+    for (const BundleMember& member : extension_.members)
+        if (const AnyControl* c = member.control(); c && c->description().kind == kind) return c;
+    return nullptr;
+}
+
+nlohmann::json ExtensionServer::catalog(const nlohmann::json& request) const {
+    const nlohmann::json& id = request["id"];
+    const auto locale = requestLocale(request);
+    if (!locale) return errorReply(id, "unusable locale");
+    const auto& resources = extension_.resources;
+    nlohmann::json members = nlohmann::json::array();
+    for (const BundleMember& member : extension_.members) {
+        if (const AnyWidget* w = member.widget()) {
+            const WidgetDescription& d = w->description();
+            nlohmann::json families = nlohmann::json::array();
+            for (auto family : d.supportedFamilies) families.push_back(wire::name(family));
+            members.push_back({{"type", "widget"},
+                               {"kind", d.kind},
+                               {"displayName", d.displayName.resolved(*locale, resources)},
+                               {"description", d.description.resolved(*locale, resources)},
+                               {"families", families}});
+        } else if (const AnyControl* c = member.control()) {
+            const ControlDescription& d = c->description();
+            members.push_back({{"type", "control"},
+                               {"kind", d.kind},
+                               {"displayName", d.displayName.resolved(*locale, resources)},
+                               {"description", d.description.resolved(*locale, resources)},
+                               {"label", {{"title", d.label.title.resolved(*locale, resources)}, {"image", d.label.imageName}}},
+                               {"action", d.actionTypeName}});
+        }
+    }
+    nlohmann::json reply = okReply(id);
+    reply["resources"] = std::filesystem::absolute(resources).string();
+    reply["members"] = std::move(members);
+    return reply;
+}
+
+nlohmann::json ExtensionServer::widgetRequest(const nlohmann::json& request, std::string_view type) const {
+    const nlohmann::json& id = request["id"];
+    const std::string* kind = stringMember(request, "kind");
+    if (kind == nullptr) return errorReply(id, "the request names no widget kind");
+    const AnyWidget* w = widget(*kind);
+    if (w == nullptr) return errorReply(id, "unknown widget kind");
+    const auto environmentMember = request.find("environment");
+    const auto values = wire::decodeEnvironment(environmentMember == request.end() ? nlohmann::json() : *environmentMember);
+    if (!values) return errorReply(id, "unreadable environment");
+    if (!w->description().supports(values->widgetFamily)) return errorReply(id, "the widget does not support that family");
+
+    const TimelineProviderContext context{values->isPreview, values->widgetFamily};
+    std::vector<ErasedEntry> entries;
+    std::optional<TimelineReloadPolicy> policy;
+    if (type == "placeholder") {
+        entries.push_back(w->placeholder(context));
+    } else if (type == "snapshot") {
+        auto entry = w->snapshot(context);
+        if (!entry) return errorReply(id, "the provider gave no snapshot");
+        entries.push_back(std::move(*entry));
+    } else {
+        auto timeline = w->timeline(context);
+        if (!timeline) return errorReply(id, "the provider gave no timeline");
+        entries = std::move(timeline->entries);
+        policy = timeline->policy;
+    }
+
+    const ContentEnvironment environment{*values, extension_.resources};
+    nlohmann::json replyEntries = nlohmann::json::array();
+    for (const ErasedEntry& entry : entries) {
+        replyEntries.push_back({{"date", entry.date.timeIntervalSinceReferenceDate},
+                                {"content", entry.content},
+                                {"view", appintents::MainActor::run([&] { return entry.archiveView(environment); })}});
+    }
+    nlohmann::json reply = okReply(id);
+    reply["entries"] = std::move(replyEntries);
+    if (policy) reply["policy"] = wire::encodePolicy(*policy);
+    return reply;
+}
+
+nlohmann::json ExtensionServer::press(const nlohmann::json& request) const {
+    const nlohmann::json& id = request["id"];
+    const std::string* kind = stringMember(request, "kind");
+    if (kind == nullptr) return errorReply(id, "the request names no control kind");
+    const AnyControl* c = control(*kind);
+    if (c == nullptr) return errorReply(id, "unknown control kind");
+    c->press();
+    nlohmann::json reply = okReply(id);
+    reply["intent"] = c->description().actionTypeName;
+    return reply;
+}
+
+nlohmann::json ExtensionServer::runIntent(const nlohmann::json& request) const {
+    const nlohmann::json& id = request["id"];
+    const std::string* typeName = stringMember(request, "type");
+    if (typeName == nullptr) return errorReply(id, "the request names no intent type");
+    if (!extension_.intents.run(*typeName)) return errorReply(id, "unknown intent type");
+    nlohmann::json reply = okReply(id);
+    reply["intent"] = *typeName;
+    return reply;
+}
+
+nlohmann::json ExtensionServer::intents(const nlohmann::json& request) const {
+    const nlohmann::json& id = request["id"];
+    const auto locale = requestLocale(request);
+    if (!locale) return errorReply(id, "unusable locale");
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& intent : extension_.intents.descriptions()) {
+        nlohmann::json modes = nlohmann::json::array();
+        if (intent.supportedModes.contains(appintents::IntentModes::background())) modes.push_back("background");
+        if (intent.supportedModes.contains(appintents::IntentModes::foreground())) modes.push_back("foreground");
+        list.push_back({{"type", intent.typeName},
+                        {"title", intent.title.resolved(*locale, extension_.resources)},
+                        {"isDiscoverable", intent.isDiscoverable},
+                        {"supportedModes", modes}});
+    }
+    nlohmann::json reply = okReply(id);
+    reply["intents"] = std::move(list);
+    return reply;
+}
+
+int ExtensionServer::serve(int inFD, int outFD) const {
+    LineReader reader(inFD, wire::maxRequestLength);
+    for (;;) {
+        const auto result = reader.next(std::nullopt, appintents::MainActor::notifyFD(), &appintents::MainActor::drain);
+        nlohmann::json reply;
+        switch (result.status) {
+            case LineReader::Status::line: reply = handleLine(result.line); break;
+            case LineReader::Status::overlong: reply = errorReply(nullptr, "the request is too long"); break;
+            case LineReader::Status::endOfFile:
+            case LineReader::Status::timedOut:
+            case LineReader::Status::error: return 0;
+        }
+        const std::string text = reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        if (!writeAll(outFD, text)) return 0;
+    }
+}
+
+}  // namespace widgetkit

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace widgetkit {
+
+// Reads newline-terminated lines from a file descriptor, keeping at most maxLength bytes of a line: a
+// longer line is reported as overlong once, as soon as it passes the bound, and discarded up to its
+// newline as it arrives; it is never held whole.
+class LineReader {
+public:
+    enum class Status { line, overlong, endOfFile, timedOut, error };
+    struct Result {
+        Status status;
+        std::string line;  // for Status::line, without the newline
+    };
+
+    LineReader(int fd, std::size_t maxLength) : fd_(fd), maxLength_(maxLength) {}
+
+    // Waits for the next line. With a timeout, gives up when it passes (the partial line is kept for the
+    // next call). waitFD, when not negative, is also watched: when it becomes readable onReadable runs
+    // and waiting goes on (the main actor's mailbox, for the serve loop).
+    Result next(std::optional<std::chrono::milliseconds> timeout = std::nullopt, int waitFD = -1,
+                void (*onReadable)() = nullptr);
+
+private:
+    bool takeLine(Result& result);
+
+    int fd_;
+    std::size_t maxLength_;
+    std::string buffer_;
+    std::size_t scanned_ = 0;
+    bool discarding_ = false;
+    bool endOfFile_ = false;
+};
+
+}  // namespace widgetkit

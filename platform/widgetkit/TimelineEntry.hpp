@@ -1,0 +1,44 @@
+#pragma once
+
+#include "foundation/Date.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <concepts>
+#include <optional>
+
+namespace widgetkit {
+
+// How much an entry matters to the host's ordering of widgets; providers and entries that give none
+// leave it to the host (no relevance).
+struct TimelineEntryRelevance {
+    double score = 0;
+    friend bool operator==(const TimelineEntryRelevance&, const TimelineEntryRelevance&) = default;
+};
+
+// A timeline entry: a value with the date at which the host shows it.
+template <class E>
+concept TimelineEntry = std::copy_constructible<E> && requires(const E entry) {
+    { entry.date } -> std::convertible_to<foundation::Date>;
+};
+
+// An entry's relevance: the entry's own relevance() when it has one, otherwise none.
+template <TimelineEntry E>
+std::optional<TimelineEntryRelevance> relevanceOf(const E& entry) {
+    if constexpr (requires { { entry.relevance() } -> std::convertible_to<std::optional<TimelineEntryRelevance>>; })
+        return entry.relevance();
+    else
+        return std::nullopt;
+}
+
+// The printable form of an entry's content. An entry type customises it with a toJSON(const E&) found by
+// argument-dependent lookup; otherwise it is the entry's date alone.
+template <TimelineEntry E>
+nlohmann::json entryContentJSON(const E& entry) {
+    if constexpr (requires { { toJSON(entry) } -> std::convertible_to<nlohmann::json>; })
+        return toJSON(entry);
+    else
+        return nlohmann::json{{"date", foundation::Date(entry.date).timeIntervalSinceReferenceDate}};
+}
+
+}  // namespace widgetkit

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SampleWidgets.hpp"
+#include "toolkit/Drawing.hpp"
+#include "toolkit/Resolve.hpp"
+#include "toolkit/Toolkit.hpp"
+
+using namespace toolkit;
+
+namespace {
+
+WidgetDrawing& drawing() {
+    static std::unique_ptr<WidgetDrawing> shared = [] {
+        auto d = loadDrawing(TOOLKIT_DRAW_LIBRARY);
+        d->useResources(sampleResourcesDirectory());
+        return d;
+    }();
+    return *shared;
+}
+
+EnvironmentValues environment(WidgetFamily family, WidgetRenderingMode mode = WidgetRenderingMode::fullColor) {
+    EnvironmentValues values;
+    values.widgetFamily = family;
+    values.widgetRenderingMode = mode;
+    return values;
+}
+
+WidgetLayout layOut(const View& view, const EnvironmentValues& env) {
+    return drawing().layout(std::make_shared<const ResolvedView>(resolve(view, env)), env);
+}
+
+// A decoded PNG, ARGB32 premultiplied.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    std::uint32_t at(int x, int y) const { return pixels.at(static_cast<std::size_t>(y * width + x)); }
+    static int alpha(std::uint32_t p) { return static_cast<int>(p >> 24); }
+};
+
+Picture decode(const std::string& png) {
+    struct Reader {
+        const std::string& data;
+        std::size_t offset = 0;
+    } reader{png};
+    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(
+        [](void* closure, unsigned char* out, unsigned int length) {
+            auto* r = static_cast<Reader*>(closure);
+            if (r->offset + length > r->data.size()) return CAIRO_STATUS_READ_ERROR;
+            std::memcpy(out, r->data.data() + r->offset, length);
+            r->offset += length;
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &reader);
+    Picture image;
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(surface);
+        image.width = cairo_image_surface_get_width(surface);
+        image.height = cairo_image_surface_get_height(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        for (int y = 0; y < image.height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+            image.pixels.insert(image.pixels.end(), row, row + image.width);
+        }
+    }
+    cairo_surface_destroy(surface);
+    return image;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Pixels whose channels differ by more than 24 of 255 in any channel.
+std::size_t differingPixels(const Picture& a, const Picture& b) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int d = std::abs(static_cast<int>((a.pixels[i] >> shift) & 0xff) - static_cast<int>((b.pixels[i] >> shift) & 0xff));
+            if (d > 24) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+// The samples look as their reference images do, within a small budget of differing pixels (0.5 %),
+// so that a different FreeType or anti-aliasing does not fail the test while a moved or recoloured
+// element does. scripts/update-reference-images.sh redraws the references when the look is meant to
+// change.
+TEST(Drawing, SamplesMatchTheirReferenceImages) {
+    for (const auto& sample : sampleWidgets()) {
+        const WidgetLayout layout = layOut(sample.view, sample.environment);
+        const Picture drawn = decode(drawing().renderPNG(layout, sample.environment, 1));
+        const std::string referencePath = std::string(TOOLKIT_REFERENCE_IMAGES) + "/" + sample.name + ".png";
+        const Picture reference = decode(readFile(referencePath));
+        ASSERT_FALSE(reference.pixels.empty()) << "no reference image " << referencePath
+                                               << "; draw it with scripts/update-reference-images.sh";
+        ASSERT_EQ(drawn.width, reference.width) << sample.name;
+        ASSERT_EQ(drawn.height, reference.height) << sample.name;
+        EXPECT_LE(differingPixels(drawn, reference), drawn.pixels.size() / 200) << sample.name;
+    }
+}
+
+TEST(Drawing, TextOfAnyLengthOrScriptDrawsWithoutCrashing) {
+    const std::vector<std::string> texts = {
+        "",
+        "Zażółć gęślą jaźń",
+        "🎙️ Nagraj 👩‍👩‍👧‍👦 🇵🇱",
+        "שלום עולם, מה שלומך היום?",
+        "مرحبا بالعالم، كيف حالك اليوم؟",
+        "Mixed עברית and English ועוד",
+        "e\xCC\x81\xCC\x81\xCC\x81 combining marks",
+        std::string("invalid \xff\xfe utf-8 \xc3"),
+        "line one\nline two\nline three",
+        std::string(20'000, 'W'),
+        "\t\r\v\f",
+    };
+    for (const auto& text : texts) {
+        for (std::optional<int> limit : {std::optional<int>(1), std::optional<int>(2), std::optional<int>()}) {
+            const View view = VStack(HorizontalAlignment::leading, 4,
+                                     {Text(Verbatim(text)).font(Font::custom("InstrumentSerif-Regular", 24, relativeTo(TextStyle::title))).lineLimit(limit).minimumScaleFactor(0.5),
+                                      Text(Verbatim(text)).font(Font::footnote).lineLimit(limit).privacySensitive()})
+                                  .frame(Frame::fill(Alignment::topLeading));
+            EnvironmentValues env = environment(WidgetFamily::systemSmall);
+            env.redactPrivacySensitive = limit == 2;
+            const WidgetLayout layout = layOut(view, env);
+            for (const auto& node : layout.content.children.at(0).children) {
+                EXPECT_TRUE(std::isfinite(node.frame.width) && std::isfinite(node.frame.height));
+                if (limit == 1) {
+                    EXPECT_LE(node.frame.width, 138.5) << "a one-line text never widens the widget";
+                }
+            }
+            EXPECT_GT(drawing().renderPNG(layout, env, 2).size(), 100u);
+            EXPECT_NE(drawing().renderSVG(layout, env).find("<svg"), std::string::npos);
+        }
+    }
+}
+
+TEST(Drawing, FacesAndGlyphsComeFromTheBundleAndTheHost) {
+    auto widthOf = [](const Font& font) {
+        const WidgetLayout layout = layOut(HStack({Text(Verbatim("Just say it")).font(font)}), environment(WidgetFamily::systemMedium));
+        return layout.content.children.at(0).frame.width;
+    };
+    // The serif face of the bundle is narrower than the system face it would otherwise fall back to.
+    const double serif = widthOf(Font::custom("InstrumentSerif-Regular", 24, relativeTo(TextStyle::title)));
+    const double fallback = widthOf(Font::custom("NoSuchFace-Regular", 24));
+    EXPECT_LT(serif, fallback * 0.85);
+    EXPECT_DOUBLE_EQ(widthOf(Font::custom("Instrument Serif Regular", 24)), serif) << "found by its full name too";
+
+    // Glyph boxes follow the font size; an unknown symbol or an unsafe image name takes its box and draws nothing.
+    struct Case {
+        View image;
+        double size;
+    };
+    const std::vector<Case> cases = {
+        {Image(SystemName("mic.fill")).font(Font::system(19, Font::Weight::semibold)), 19},
+        {Image("sample.plus").font(Font::system(14)), 14},
+        {Image(SystemName("no.such.symbol")).font(Font::system(16)), 16},
+        {Image("../../../../etc/passwd").font(Font::system(16)), 16},
+    };
+    for (const auto& c : cases) {
+        const EnvironmentValues env = environment(WidgetFamily::systemSmall);
+        const WidgetLayout layout = layOut(HStack({c.image}), env);
+        const LayoutNode* node = &layout.content;
+        while (!node->children.empty()) node = &node->children.front();
+        EXPECT_DOUBLE_EQ(node->frame.width, c.size);
+        EXPECT_DOUBLE_EQ(node->frame.height, c.size);
+        EXPECT_FALSE(drawing().renderPNG(layout, env, 1).empty());
+    }
+}
+
+TEST(Drawing, RingsLieInsideTheirBorderAndDiscsFillTheirFrame) {
+    StrokeStyle ring;
+    ring.lineWidth = 2;
+    const View view = HStack(VerticalAlignment::center, 0,
+                             {Circle().strokeBorder(Color::black, ring).frame(18, 18), Circle().fill(Color::black).frame(18, 18)})
+                          .frame(Frame::fill(Alignment::topLeading));
+    const EnvironmentValues env = environment(WidgetFamily::systemSmall);
+    const Picture image = decode(drawing().renderPNG(layOut(view, env), env, 2));
+    // At scale 2 the ring's frame is pixels 32...67 from the widget's top-left corner (margins 16).
+    const int top = 32;
+    EXPECT_EQ(Picture::alpha(image.at(top + 18, top - 1)), 0) << "nothing above the ring's frame";
+    EXPECT_GT(Picture::alpha(image.at(top + 18, top + 1)), 200) << "the stroke begins at the border";
+    EXPECT_EQ(Picture::alpha(image.at(top + 18, top + 5)), 0) << "and is 2 points (4 pixels) wide";
+    EXPECT_EQ(Picture::alpha(image.at(top + 18, top + 18)), 0) << "a ring is not filled";
+    EXPECT_EQ(Picture::alpha(image.at(top + 36 + 18, top + 18)), 255) << "a disc is";
+    EXPECT_EQ(Picture::alpha(image.at(top + 36 + 18, top - 1)), 0);
+}
+
+TEST(Drawing, ResourcesFolderWithoutFontsIsReported) {
+    auto other = loadDrawing(TOOLKIT_DRAW_LIBRARY);
+    EXPECT_FALSE(other->useResources("/nonexistent/folder"));
+    EXPECT_THROW(loadDrawing("/nonexistent/libtoolkit_draw.so"), DrawingLoadError);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace widgethost {
+
+// What the host allows an extension: the time one request may take, and the resident memory the
+// process may hold while the host waits on it.
+struct HostLimits {
+    std::chrono::milliseconds requestTimeout{3000};
+    std::size_t memoryLimitBytes = 30u * 1024 * 1024;
+};
+
+// Why a request got no usable reply.
+enum class RequestFailure {
+    none,
+    timeLimit,     // no reply within the request's time limit; the extension was killed
+    memoryLimit,   // the extension's resident memory passed the limit; it was killed
+    died,          // the extension ended (exited or was killed by a signal) before replying
+    garbage,       // the reply was not a JSON object answering the request
+    closed,        // the extension stopped reading its requests
+};
+
+std::string_view describe(RequestFailure failure);
+
+struct RequestOutcome {
+    RequestFailure failure = RequestFailure::none;
+    nlohmann::json reply;  // the reply, for RequestFailure::none (which may still say "ok": false)
+    std::string detail;    // what was seen, for a failure
+};
+
+// One running extension process and the wire to it. The host treats the extension as untrusted: every
+// wait has a deadline, the extension's memory is watched while waiting, and any failure kills it. After a
+// failure the session is over: every later request fails the same way.
+class WidgetHostSession {
+public:
+    // Starts the extension at executable. environment entries are set (or replaced) in its environment.
+    // Nothing, with a message in error, when it cannot be started.
+    static std::unique_ptr<WidgetHostSession> start(const std::filesystem::path& executable, HostLimits limits,
+                                                    const std::map<std::string, std::string>& environment,
+                                                    std::string& error);
+
+    // Sends request (an "id" is added) and waits for its reply.
+    RequestOutcome request(nlohmann::json request);
+
+    // Closes the extension's input and waits (within the time limit) for it to end; kills it otherwise.
+    // The exit status as waitpid gives it, or nothing when it had to be killed.
+    std::optional<int> close();
+
+    pid_t pid() const { return pid_; }
+    // The extension's resident memory now, in bytes; nothing once it has ended.
+    std::optional<std::size_t> residentBytes() const;
+    // The largest resident memory seen while waiting on it.
+    std::size_t peakResidentBytes() const { return peakResident_; }
+
+    ~WidgetHostSession();
+    WidgetHostSession(const WidgetHostSession&) = delete;
+    WidgetHostSession& operator=(const WidgetHostSession&) = delete;
+
+private:
+    WidgetHostSession(pid_t pid, int toExtension, int fromExtension, HostLimits limits);
+    RequestOutcome fail(RequestFailure failure, std::string detail);
+    void kill();
+    bool writeLine(const std::string& line, std::chrono::steady_clock::time_point deadline, RequestFailure& failure);
+
+    struct Reader;
+    pid_t pid_;
+    int toExtension_;
+    int fromExtension_;
+    HostLimits limits_;
+    std::unique_ptr<Reader> reader_;
+    long long nextID_ = 1;
+    std::size_t peakResident_ = 0;
+    std::optional<RequestOutcome> broken_;
+    bool reaped_ = false;
+};
+
+}  // namespace widgethost
