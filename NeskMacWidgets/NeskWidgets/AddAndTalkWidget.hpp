@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NeskWidgets/EntryViewStandIns.hpp"
+#include "NeskWidgets/MediumWidgetView.hpp"
 #include "NeskWidgets/LauncherProvider.hpp"
 #include "widgetkit/StaticConfiguration.hpp"
 #include "widgetkit/ToolkitViewArchiving.hpp"
@@ -13,7 +13,7 @@ struct AddAndTalkWidget {
 
     auto body() const {
         return widgetkit::StaticConfiguration(kind, LauncherProvider{},
-                                              [](const LauncherEntry&) { return mediumWidgetViewStandIn(); })
+                                              [](const LauncherEntry&) { return toolkit::View(MediumWidgetView()); })
             .configurationDisplayName("Add or talk")
             .description("Opens Nesk to type or talk.")
             .supportedFamilies({toolkit::WidgetFamily::systemMedium});

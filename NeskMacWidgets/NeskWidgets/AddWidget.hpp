@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NeskWidgets/EntryViewStandIns.hpp"
+#include "NeskWidgets/LauncherWidgetView.hpp"
 #include "NeskWidgets/LauncherProvider.hpp"
 #include "NeskWidgets/WidgetFamilies.hpp"
 #include "widgetkit/StaticConfiguration.hpp"
@@ -14,7 +14,7 @@ struct AddWidget {
 
     auto body() const {
         return widgetkit::StaticConfiguration(kind, LauncherProvider{},
-                                              [](const LauncherEntry&) { return launcherWidgetViewStandIn(LaunchAction::add); })
+                                              [](const LauncherEntry&) { return toolkit::View(LauncherWidgetView(LaunchAction::add)); })
             .configurationDisplayName("Add")
             .description("Opens Nesk with the keyboard up.")
             .supportedFamilies(smallLauncherFamilies());

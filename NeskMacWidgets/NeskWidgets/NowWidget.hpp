@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NeskWidgets/EntryViewStandIns.hpp"
+#include "NeskWidgets/NowWidgetEntryView.hpp"
 #include "NeskWidgets/NowProvider.hpp"
 #include "NeskWidgets/WidgetFamilies.hpp"
 #include "widgetkit/StaticConfiguration.hpp"
@@ -14,7 +14,7 @@ struct NowWidget {
 
     auto body() const {
         return widgetkit::StaticConfiguration(kind, NowProvider{},
-                                              [](const NowEntry& entry) { return nowWidgetEntryViewStandIn(entry); })
+                                              [](const NowEntry& entry) { return toolkit::View(NowWidgetEntryView(entry)); })
             .configurationDisplayName("Now")
             .description("Shows what's in Now, with buttons to add or talk.")
             .supportedFamilies(nowWidgetFamilies());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NeskWidgets/EntryViewStandIns.hpp"
+#include "NeskWidgets/LauncherWidgetView.hpp"
 #include "NeskWidgets/LauncherProvider.hpp"
 #include "NeskWidgets/WidgetFamilies.hpp"
 #include "widgetkit/StaticConfiguration.hpp"
@@ -14,7 +14,7 @@ struct TalkWidget {
 
     auto body() const {
         return widgetkit::StaticConfiguration(kind, LauncherProvider{},
-                                              [](const LauncherEntry&) { return launcherWidgetViewStandIn(LaunchAction::talk); })
+                                              [](const LauncherEntry&) { return toolkit::View(LauncherWidgetView(LaunchAction::talk)); })
             .configurationDisplayName("Talk")
             .description("Opens Nesk listening, so you can just say it.")
             .supportedFamilies(smallLauncherFamilies());

@@ -1,0 +1,110 @@
+#include "WidgetGallery.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "NeskWidgets/AddAndTalkWidget.hpp"
+#include "NeskWidgets/AddWidget.hpp"
+#include "NeskWidgets/BuiltInSnapshots.hpp"
+#include "NeskWidgets/NowWidget.hpp"
+#include "NeskWidgets/TalkWidget.hpp"
+#include "toolkit/Archive.hpp"
+
+using namespace toolkit;
+
+namespace {
+
+const char* familyName(WidgetFamily family) { return family == WidgetFamily::systemSmall ? "small" : "medium"; }
+const char* schemeName(ColorScheme scheme) { return scheme == ColorScheme::dark ? "dark" : "light"; }
+const char* modeName(WidgetRenderingMode mode) {
+    switch (mode) {
+        case WidgetRenderingMode::fullColor: return "full-color";
+        case WidgetRenderingMode::accented: return "accented";
+        case WidgetRenderingMode::vibrant: return "vibrant";
+    }
+    return "?";
+}
+
+EnvironmentValues values(WidgetFamily family, ColorScheme scheme, WidgetRenderingMode mode, std::string locale = "en",
+                         bool redacted = false) {
+    EnvironmentValues v;
+    v.widgetFamily = family;
+    v.colorScheme = scheme;
+    v.widgetRenderingMode = mode;
+    v.locale = std::move(locale);
+    v.redactPrivacySensitive = redacted;
+    return v;
+}
+
+nesk::NowSnapshot example(const std::string& file) {
+    std::ifstream in(std::filesystem::path(NESK_EXAMPLES_DIR) / file);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto snapshot = nesk::NowSnapshot::decodeJSON(text.str());
+    if (!snapshot) throw std::runtime_error("examples/" + file + " does not decode");
+    return *snapshot;
+}
+
+// The content builder's view, evaluated and archived as the extension sends it, read back as the host does.
+std::shared_ptr<const ResolvedView> throughTheArchive(const View& view, const EnvironmentValues& environment) {
+    const nlohmann::json archived = widgetkit::ViewArchiving<View>::archive(view, {environment, galleryResources()});
+    return std::make_shared<const ResolvedView>(unarchiveJSON(archived));
+}
+
+}  // namespace
+
+std::string galleryResources() { return NESK_BUNDLE_RESOURCES; }
+
+std::vector<GalleryPicture> widgetGallery() {
+    const auto now = nesk::NowWidget{}.body();
+    const auto add = nesk::AddWidget{}.body();
+    const auto talk = nesk::TalkWidget{}.body();
+    const auto both = nesk::AddAndTalkWidget{}.body();
+    const foundation::Date date{787233600};
+
+    std::vector<GalleryPicture> gallery;
+    auto picture = [&](std::string name, const View& view, const EnvironmentValues& environment) {
+        gallery.push_back({std::move(name), environment, throughTheArchive(view, environment)});
+    };
+    const ColorScheme schemes[] = {ColorScheme::light, ColorScheme::dark};
+    const WidgetRenderingMode modes[] = {WidgetRenderingMode::fullColor, WidgetRenderingMode::accented, WidgetRenderingMode::vibrant};
+    const WidgetFamily nowFamilies[] = {WidgetFamily::systemSmall, WidgetFamily::systemMedium};
+
+    // Every widget, family, scheme and mode: the Now widget with its sample snapshot.
+    for (ColorScheme scheme : schemes) {
+        for (WidgetRenderingMode mode : modes) {
+            const std::string look = std::string(schemeName(scheme)) + "-" + modeName(mode);
+            for (WidgetFamily family : nowFamilies) {
+                picture("now-" + std::string(familyName(family)) + "-" + look, now.content({date, nesk::sampleSnapshot()}),
+                        values(family, scheme, mode));
+            }
+            picture("add-small-" + look, add.content({date}), values(WidgetFamily::systemSmall, scheme, mode));
+            picture("talk-small-" + look, talk.content({date}), values(WidgetFamily::systemSmall, scheme, mode));
+            picture("both-medium-" + look, both.content({date}), values(WidgetFamily::systemMedium, scheme, mode));
+        }
+    }
+
+    // The Now widget with each example snapshot, redacted, and in Polish.
+    for (WidgetFamily family : nowFamilies) {
+        const std::string prefix = "now-" + std::string(familyName(family)) + "-";
+        for (const char* name : {"empty", "every-kind", "seven-rows"}) {
+            const nesk::NowSnapshot snapshot = example("now-" + std::string(name) + ".json");
+            for (ColorScheme scheme : schemes) {
+                picture(prefix + schemeName(scheme) + "-" + name, now.content({date, snapshot}),
+                        values(family, scheme, WidgetRenderingMode::fullColor));
+            }
+        }
+        picture(prefix + "light-redacted", now.content({date, nesk::sampleSnapshot()}),
+                values(family, ColorScheme::light, WidgetRenderingMode::fullColor, "en", true));
+        picture(prefix + "dark-pl", now.content({date, example("now-typical.json")}),
+                values(family, ColorScheme::dark, WidgetRenderingMode::fullColor, "pl"));
+        picture(prefix + "light-pl-empty", now.content({date, nesk::emptySnapshot()}),
+                values(family, ColorScheme::light, WidgetRenderingMode::fullColor, "pl"));
+    }
+    picture("add-small-light-pl", add.content({date}), values(WidgetFamily::systemSmall, ColorScheme::light, WidgetRenderingMode::fullColor, "pl"));
+    picture("talk-small-light-pl", talk.content({date}), values(WidgetFamily::systemSmall, ColorScheme::light, WidgetRenderingMode::fullColor, "pl"));
+    picture("both-medium-dark-pl", both.content({date}), values(WidgetFamily::systemMedium, ColorScheme::dark, WidgetRenderingMode::fullColor, "pl"));
+    return gallery;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/Environment.hpp"
+#include "toolkit/ResolvedView.hpp"
+
+// Every widget of the extension in every family it is offered in, both colour schemes and the three
+// rendering modes, and the Now widget with each example snapshot, redacted, and in Polish. Each view is
+// made by the widget declaration's own content builder, evaluated and archived as the extension does,
+// and read back from the archive as the host does.
+struct GalleryPicture {
+    std::string name;  // e.g. "now-medium-dark-accented"
+    toolkit::EnvironmentValues environment;
+    std::shared_ptr<const toolkit::ResolvedView> view;
+};
+
+std::vector<GalleryPicture> widgetGallery();
+
+// The extension's bundle resources in the build tree (string tables, fonts, images).
+std::string galleryResources();
