@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# The main job: sets up and builds, publishes an example snapshot into a fresh store and reads it back.
+# The main job: sets up and builds, publishes an example Now snapshot into a fresh store, then has the
+# widget host draw every widget in every family, colour scheme and rendering mode.
+#   scripts/main.sh [EXAMPLE.json]     (default examples/now-typical.json; pictures go to $OUT, default out/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+example=${1:-examples/now-typical.json}
 bash scripts/setup.sh build
 out=${OUT:-out}
 mkdir -p "$out"
 export XDG_DATA_HOME="$PWD/$out/data"
 rm -rf "$XDG_DATA_HOME"
-build/bin/nesk-defaults write nesk.widget.now --data-file examples/now-typical.json
-echo "Published examples/now-typical.json to $(build/bin/nesk-defaults path)"
-build/bin/nesk-defaults read nesk.widget.now
+build/bin/nesk-defaults write nesk.widget.now --data-file "$example"
+echo "Published $example to $(build/bin/nesk-defaults path)"
+build/bin/nesk-widget-host gallery -o "$out/gallery"

@@ -16,6 +16,13 @@
 
 namespace toolkit {
 
+// One picture of a contact sheet: a laid-out widget, the environment it is drawn in, and its caption.
+struct ContactSheetItem {
+    std::string caption;
+    WidgetLayout layout;
+    EnvironmentValues environment;
+};
+
 // The host's drawing of widgets, implemented by the shared library toolkit_draw (Cairo, Pango,
 // fontconfig, librsvg) and loaded with loadDrawing() only by commands that draw or need geometry.
 // This header pulls in no drawing library.
@@ -34,6 +41,9 @@ public:
     // gives the colour scheme, the rendering mode and whether private content is redacted.
     virtual std::string renderPNG(const WidgetLayout& layout, const EnvironmentValues& environment, double scale = 2) = 0;
     virtual std::string renderSVG(const WidgetLayout& layout, const EnvironmentValues& environment) = 0;
+
+    // Draws widgets on one PNG sheet, `columns` to a row, each with its caption beneath it.
+    virtual std::string renderContactSheet(const std::vector<ContactSheetItem>& items, int columns, double scale = 1) = 0;
 
     // Geometry that needs no drawing, offered here so one object serves every drawing command.
     static Size widgetSize(WidgetFamily family);

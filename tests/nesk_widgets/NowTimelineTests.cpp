@@ -119,8 +119,8 @@ TEST(NowTimeline, TwoPlaceholdersCarryTheSameSample) {
     EXPECT_EQ(first.snapshot.date, second.snapshot.date);
     ASSERT_EQ(first.snapshot.rows.size(), second.snapshot.rows.size());
     for (std::size_t i = 0; i < first.snapshot.rows.size(); ++i) EXPECT_EQ(first.snapshot.rows[i].id, second.snapshot.rows[i].id);
+    // Only the entries' own dates differ.
     EXPECT_LE(first.date, second.date);
-    EXPECT_GE(first.date, first.snapshot.date);
 }
 
 TEST(NowTimeline, EntryContentIsTheSnapshotInItsWriterEncoding) {

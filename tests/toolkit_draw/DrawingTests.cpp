@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -194,7 +195,8 @@ TEST(Drawing, RingsLieInsideTheirBorderAndDiscsFillTheirFrame) {
     ring.lineWidth = 2;
     const View view = HStack(VerticalAlignment::center, 0,
                              {Circle().strokeBorder(Color::black, ring).frame(18, 18), Circle().fill(Color::black).frame(18, 18)})
-                          .frame(Frame::fill(Alignment::topLeading));
+                          .frame(Frame::fill(Alignment::topLeading))
+                          .containerBackground(Color::clear);
     const EnvironmentValues env = environment(WidgetFamily::systemSmall);
     const Picture image = decode(drawing().renderPNG(layOut(view, env), env, 2));
     // At scale 2 the ring's frame is pixels 32...67 from the widget's top-left corner (margins 16).
@@ -211,4 +213,50 @@ TEST(Drawing, ResourcesFolderWithoutFontsIsReported) {
     auto other = loadDrawing(TOOLKIT_DRAW_LIBRARY);
     EXPECT_FALSE(other->useResources("/nonexistent/folder"));
     EXPECT_THROW(loadDrawing("/nonexistent/libtoolkit_draw.so"), DrawingLoadError);
+}
+
+TEST(Drawing, RenderingModesRecolourAndRedactionHidesOnlyPrivateTexts) {
+    // An accent disc beside a plain one on a white background.
+    const View view = HStack(VerticalAlignment::center, 10,
+                             {Circle().fill(Color(0.9, 0.35, 0.05)).frame(40, 40).widgetAccentable(), Circle().fill(Color(0.9, 0.35, 0.05)).frame(40, 40)})
+                          .frame(Frame::fill(Alignment::topLeading))
+                          .containerBackground(Color::white);
+    struct Case {
+        WidgetRenderingMode mode;
+        bool accentBlue;      // the accent disc takes the tint
+        bool plainGrey;       // the plain disc is a white level (no hue)
+        bool backgroundDark;  // the white background became a dark material
+    };
+    const std::vector<Case> cases = {
+        {WidgetRenderingMode::fullColor, false, false, false},
+        {WidgetRenderingMode::accented, true, true, true},
+        {WidgetRenderingMode::vibrant, false, true, true},
+    };
+    auto channels = [](std::uint32_t p) { return std::array<int, 3>{int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)}; };
+    for (const auto& c : cases) {
+        const EnvironmentValues env = environment(WidgetFamily::systemSmall, c.mode);
+        const Picture image = decode(drawing().renderPNG(layOut(view, env), env, 1));
+        const auto accent = channels(image.at(16 + 20, 16 + 20));
+        const auto plain = channels(image.at(16 + 50 + 20, 16 + 20));
+        const auto background = channels(image.at(150, 150));
+        EXPECT_EQ(accent[2] > accent[0] + 40, c.accentBlue) << static_cast<int>(c.mode);
+        EXPECT_EQ(std::abs(plain[0] - plain[2]) < 8, c.plainGrey) << static_cast<int>(c.mode);
+        EXPECT_EQ(background[0] < 100, c.backgroundDark) << static_cast<int>(c.mode);
+    }
+
+    // Redaction changes the private text and nothing else.
+    auto draw = [](bool sensitive, bool redact) {
+        EnvironmentValues env = environment(WidgetFamily::systemSmall);
+        env.redactPrivacySensitive = redact;
+        const View text = VStack(HorizontalAlignment::leading, 4, {Text(Verbatim("Buy milk")).privacySensitive(sensitive), Text(Verbatim("Today"))})
+                              .frame(Frame::fill(Alignment::topLeading));
+        return decode(drawing().renderPNG(layOut(text, env), env, 1));
+    };
+    EXPECT_EQ(draw(false, true).pixels, draw(false, false).pixels) << "a text that is not private is never redacted";
+    const Picture shown = draw(true, false);
+    const Picture redacted = draw(true, true);
+    EXPECT_GT(differingPixels(shown, redacted), 50u);
+    for (int y = 40; y < 170; ++y) {
+        for (int x = 0; x < 170; ++x) ASSERT_EQ(shown.at(x, y), redacted.at(x, y)) << "the line below is untouched at " << x << "," << y;
+    }
 }

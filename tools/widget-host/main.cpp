@@ -1,7 +1,9 @@
 // nesk-widget-host: the stand-in widget host. Starts the widget extension, speaks the wire to it and
 // prints what it answers. Every command starts the extension afresh; nothing is cached.
 
-#include "WidgetHostSession.hpp"
+#include "DrawingCommands.hpp"
+#include "Host.hpp"
+#include "WidgetOptions.hpp"
 
 #include "foundation/Date.hpp"
 #include "foundation/LocalizedString.hpp"
@@ -18,35 +20,7 @@
 
 namespace {
 
-using widgethost::RequestFailure;
-using widgethost::RequestOutcome;
-using widgethost::WidgetHostSession;
-
-constexpr int exitFailure = 1;       // bad use, an error reply, an extension that cannot be started
-constexpr int exitLimitOrCrash = 2;  // the extension hit a limit, died or answered garbage
-
-struct Options {
-    std::string extension;
-    long long timeoutMs = 3000;
-    double memoryLimitMB = 30;
-};
-
-struct WidgetOptions {
-    std::string kind;
-    std::string family = "small";
-    std::string scheme = "light";
-    std::string mode = "full-color";
-    std::string locale;
-    bool preview = false;
-    bool json = false;
-};
-
-std::filesystem::path besideThisProgram(const std::string& name) {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return name;
-    return self.parent_path() / name;
-}
+using namespace widgethost;
 
 std::string isoDate(double sinceReference) {
     if (!std::isfinite(sinceReference)) return "?";
@@ -59,70 +33,8 @@ std::string isoDate(double sinceReference) {
     return text;
 }
 
-class Host {
-public:
-    explicit Host(const Options& options) : options_(options) {}
-
-    // Starts the extension; prints why on stderr and gives nothing when it cannot.
-    std::unique_ptr<WidgetHostSession> start(const std::string& locale) {
-        const std::filesystem::path executable =
-            options_.extension.empty() ? besideThisProgram("NeskMacWidgets") : std::filesystem::path(options_.extension);
-        widgethost::HostLimits limits;
-        limits.requestTimeout = std::chrono::milliseconds(options_.timeoutMs);
-        limits.memoryLimitBytes = static_cast<std::size_t>(options_.memoryLimitMB * 1024 * 1024);
-        std::map<std::string, std::string> environment;
-        // The extension's own locale (what its built-in texts are looked up in) follows the request's.
-        if (!locale.empty()) environment["LC_ALL"] = locale;
-        std::string error;
-        auto session = WidgetHostSession::start(executable, limits, environment, error);
-        if (!session) std::cerr << "nesk-widget-host: " << error << "\n";
-        return session;
-    }
-
-    // Sends one request and ends the extension; on failure prints which limit or fault on stderr.
-    std::optional<nlohmann::json> ask(const nlohmann::json& request, const std::string& locale, int& exitCode) {
-        auto session = start(locale);
-        if (!session) {
-            exitCode = exitFailure;
-            return std::nullopt;
-        }
-        RequestOutcome outcome = session->request(request);
-        if (outcome.failure != RequestFailure::none) {
-            std::cerr << "nesk-widget-host: " << widgethost::describe(outcome.failure) << ": " << outcome.detail
-                      << "; the extension was stopped\n";
-            exitCode = exitLimitOrCrash;
-            return std::nullopt;
-        }
-        session->close();
-        if (!outcome.reply.value("ok", false)) {
-            std::cerr << "nesk-widget-host: the extension refused the request: "
-                      << outcome.reply.value("error", std::string("no reason given")) << "\n";
-            exitCode = exitFailure;
-            return std::nullopt;
-        }
-        exitCode = 0;
-        return std::move(outcome.reply);
-    }
-
-private:
-    Options options_;
-};
-
-const std::map<std::string, toolkit::WidgetFamily> families{{"small", toolkit::WidgetFamily::systemSmall},
-                                                           {"medium", toolkit::WidgetFamily::systemMedium}};
-const std::map<std::string, toolkit::ColorScheme> schemes{{"light", toolkit::ColorScheme::light},
-                                                         {"dark", toolkit::ColorScheme::dark}};
-const std::map<std::string, toolkit::WidgetRenderingMode> modes{{"full-color", toolkit::WidgetRenderingMode::fullColor},
-                                                               {"accented", toolkit::WidgetRenderingMode::accented},
-                                                               {"vibrant", toolkit::WidgetRenderingMode::vibrant}};
-
 int widgetCommand(Host& host, const std::string& type, const WidgetOptions& options) {
-    toolkit::EnvironmentValues environment;
-    environment.widgetFamily = families.at(options.family);
-    environment.colorScheme = schemes.at(options.scheme);
-    environment.widgetRenderingMode = modes.at(options.mode);
-    environment.locale = options.locale.empty() ? foundation::LocalizedString::currentLocale() : options.locale;
-    environment.isPreview = options.preview;
+    const toolkit::EnvironmentValues environment = options.environment();
     const nlohmann::json request{{"request", type}, {"kind", options.kind},
                                  {"environment", widgetkit::wire::encodeEnvironment(environment)}};
     int exitCode = 0;
@@ -175,26 +87,14 @@ int widgetCommand(Host& host, const std::string& type, const WidgetOptions& opti
     return 0;
 }
 
-void addWidgetOptions(CLI::App* command, WidgetOptions& options, bool withPreview) {
-    command->add_option("KIND", options.kind, "widget kind, e.g. com.brolt.nesk.widget.now")->required();
-    command->add_option("--family", options.family, "widget size")->check(CLI::IsMember({"small", "medium"}));
-    command->add_option("--scheme", options.scheme, "colour scheme")->check(CLI::IsMember({"light", "dark"}));
-    command->add_option("--mode", options.mode, "rendering mode")->check(CLI::IsMember({"full-color", "accented", "vibrant"}));
-    command->add_option("--locale", options.locale, "locale, e.g. en or pl_PL (default: the user's)")
-        ->check([](const std::string& value) {
-            return foundation::LocalizedString::isValidLocale(value) ? std::string() : std::string("not a locale tag");
-        });
-    command->add_flag("--json", options.json, "print the reply as JSON, view archives included");
-    if (withPreview) command->add_flag("--preview", options.preview, "ask as the widget gallery does");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    using namespace widgethost;
     CLI::App app{"The stand-in widget host: starts the widget extension and asks it for its catalog, entries "
                  "and timelines, presses its controls and runs its intents."};
     app.require_subcommand(1);
-    Options options;
+    HostOptions options;
     app.add_option("--extension", options.extension, "the extension executable (default: NeskMacWidgets beside this program)");
     app.add_option("--timeout", options.timeoutMs, "time limit of each request, in milliseconds")
         ->check(CLI::Range(1LL, 600000LL));
@@ -229,10 +129,34 @@ int main(int argc, char** argv) {
     intents->add_flag("--json", intentsJSON, "print the reply as JSON");
     intents->add_option("--locale", intentsLocale, "locale of the titles");
 
-    for (auto* command : {catalog, intents})
-        command->get_option("--locale")->check([](const std::string& value) {
-            return foundation::LocalizedString::isValidLocale(value) ? std::string() : std::string("not a locale tag");
-        });
+    for (auto* command : {catalog, intents}) command->get_option("--locale")->check(localeTag());
+
+    // Commands that lay out or draw: they load the drawing library, the others never do.
+    const auto addDrawOptions = [](CLI::App* command, DrawOptions& draw) {
+        addWidgetOptions(command, draw.widget, true);
+        command->add_option("--request", draw.request, "which entry to draw: the first of the reply to this request")
+            ->check(CLI::IsMember({"placeholder", "snapshot", "timeline"}));
+        command->add_flag("--redacted", draw.redacted, "hide privacy-sensitive content, as on a locked screen");
+    };
+    DrawOptions renderOptions, a11yOptions, tapOptions;
+    auto* render = app.add_subcommand("render", "draw a widget to a PNG or SVG file");
+    addDrawOptions(render, renderOptions);
+    render->add_option("-o,--output", renderOptions.output, "FILE.png or FILE.svg")->required();
+    render->add_option("--scale", renderOptions.scale, "pixels per point of a PNG")->check(CLI::Range(0.25, 8.0));
+    render->add_flag("--layout-json", renderOptions.layoutJSON, "also print the laid-out tree with each node's frame");
+    auto* a11y = app.add_subcommand("a11y", "print a widget's accessibility elements in reading order");
+    addDrawOptions(a11y, a11yOptions);
+    double tapX = 0, tapY = 0;
+    auto* tap = app.add_subcommand("tap", "print the URL a tap at X Y (points from the widget's top-left corner) opens");
+    addDrawOptions(tap, tapOptions);
+    tap->add_option("X", tapX, "points from the widget's left edge")->required();
+    tap->add_option("Y", tapY, "points from the widget's top edge")->required();
+    GalleryOptions galleryOptions;
+    auto* gallery = app.add_subcommand("gallery", "draw every widget in every family, scheme and rendering mode, and a contact sheet");
+    gallery->add_option("-o,--output", galleryOptions.folder, "folder for the pictures")->required();
+    gallery->add_option("--locale", galleryOptions.locale, "locale of the texts")->check(localeTag());
+    gallery->add_option("--scale", galleryOptions.scale, "pixels per point")->check(CLI::Range(0.25, 8.0));
+    gallery->add_flag("--redacted", galleryOptions.redacted, "hide privacy-sensitive content");
 
     CLI11_PARSE(app, argc, argv);
     Host host(options);
@@ -266,17 +190,21 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (render->parsed()) return renderCommand(host, renderOptions);
+    if (a11y->parsed()) return accessibilityCommand(host, a11yOptions);
+    if (tap->parsed()) return tapCommand(host, tapOptions, tapX, tapY);
+    if (gallery->parsed()) return galleryCommand(host, galleryOptions);
     if (placeholder->parsed()) return widgetCommand(host, "placeholder", placeholderOptions);
     if (snapshot->parsed()) return widgetCommand(host, "snapshot", snapshotOptions);
     if (timeline->parsed()) return widgetCommand(host, "timeline", timelineOptions);
     if (press->parsed()) {
-        const auto reply = host.ask({{"request", "press"}, {"kind", controlKind}}, "", exitCode);
+        const auto reply = host.ask(nlohmann::json{{"request", "press"}, {"kind", controlKind}}, "", exitCode);
         if (!reply) return exitCode;
         std::cout << "pressed " << controlKind << ": ran " << reply->value("intent", std::string()) << "\n";
         return 0;
     }
     if (runIntent->parsed()) {
-        const auto reply = host.ask({{"request", "run-intent"}, {"type", intentType}}, "", exitCode);
+        const auto reply = host.ask(nlohmann::json{{"request", "run-intent"}, {"type", intentType}}, "", exitCode);
         if (!reply) return exitCode;
         std::cout << "ran " << reply->value("intent", std::string()) << "\n";
         return 0;

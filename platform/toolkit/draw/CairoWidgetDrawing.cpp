@@ -74,6 +74,54 @@ public:
         return png;
     }
 
+    std::string renderContactSheet(const std::vector<ContactSheetItem>& items, int columns, double scale) override {
+        if (!std::isfinite(scale) || scale <= 0) scale = 1;
+        scale = std::min(scale, 4.0);
+        columns = std::max(columns, 1);
+        constexpr double gap = 16;
+        constexpr double captionHeight = 22;
+        Size cell;
+        for (const auto& item : items) {
+            cell.width = std::max(cell.width, item.layout.size.width);
+            cell.height = std::max(cell.height, item.layout.size.height);
+        }
+        const auto count = static_cast<int>(items.size());
+        const int rows = std::max((count + columns - 1) / columns, 1);
+        const int shown = std::max(std::min(count, columns), 1);
+        const double width = gap + shown * (cell.width + gap);
+        const double height = gap + rows * (cell.height + captionHeight + gap);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(width * scale)),
+                                                              static_cast<int>(std::ceil(height * scale)));
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, scale, scale);
+        // A neutral desk the light and the dark widgets both stand out on.
+        cairo_set_source_rgb(cr, 0.56, 0.57, 0.6);
+        cairo_paint(cr);
+        TextSetting captionSetting;
+        captionSetting.font = Font::system(11, Font::Weight::medium);
+        for (int index = 0; index < count; ++index) {
+            const auto& item = items[static_cast<std::size_t>(index)];
+            const double x = gap + (index % columns) * (cell.width + gap);
+            const double y = gap + (index / columns) * (cell.height + captionHeight + gap);
+            cairo_save(cr);
+            cairo_translate(cr, x, y);
+            Renderer(fonts_, images_, item.environment).draw(cr, item.layout);
+            cairo_restore(cr);
+            captionSetting.width = cell.width;
+            captionSetting.lineLimit = 1;
+            PangoLayout* caption = fonts_.createLayout(item.caption, captionSetting);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_move_to(cr, x, y + cell.height + 5);
+            pango_cairo_show_layout(cr, caption);
+            g_object_unref(caption);
+        }
+        cairo_destroy(cr);
+        std::string png;
+        cairo_surface_write_to_png_stream(surface, appendTo, &png);
+        cairo_surface_destroy(surface);
+        return png;
+    }
+
     std::string renderSVG(const WidgetLayout& layout, const EnvironmentValues& environment) override {
         std::string svg;
         cairo_surface_t* surface = cairo_svg_surface_create_for_stream(appendTo, &svg, layout.size.width, layout.size.height);

@@ -59,7 +59,14 @@ void Renderer::draw(cairo_t* cr, const WidgetLayout& layout) {
     cairo_save(cr);
     roundedRectangle(cr, {0, 0, layout.size.width, layout.size.height}, layout.cornerRadius);
     cairo_clip(cr);
-    if (layout.containerBackground) drawNode(cr, *layout.containerBackground, true);
+    if (layout.containerBackground) {
+        drawNode(cr, *layout.containerBackground, true);
+    } else {
+        // A widget that declares no container background gets the host's plain surface.
+        const Color surface = environment_.colorScheme == ColorScheme::dark ? Color(0x1E / 255.0, 0x1E / 255.0, 0x1E / 255.0) : Color::white;
+        setSource(cr, surface, {0, 0, layout.size.width, layout.size.height}, PaintRole::background);
+        cairo_paint(cr);
+    }
     drawNode(cr, layout.content, false);
     cairo_restore(cr);
     layout_ = nullptr;

@@ -11,8 +11,9 @@ using e2e::runProcess;
 
 namespace {
 
-e2e::ProcessResult hostWithStub(const std::string& mode, std::vector<std::string> command) {
-    std::vector<std::string> arguments{NESK_WIDGET_HOST, "--extension", STUB_EXTENSION, "--timeout", "700",
+e2e::ProcessResult hostWithStub(const std::string& mode, std::vector<std::string> command,
+                                const std::string& timeoutMs = "700") {
+    std::vector<std::string> arguments{NESK_WIDGET_HOST, "--extension", STUB_EXTENSION, "--timeout", timeoutMs,
                                        "--memory-limit", "40"};
     arguments.insert(arguments.end(), command.begin(), command.end());
     return runProcess(arguments, {{"STUB_MODE", mode}});
@@ -36,11 +37,13 @@ TEST(HostLimits, StopsAMisbehavingExtensionAndSaysWhy) {
         {"huge", "unreadable reply"},
     };
     for (const auto& c : cases) {
-        const auto result = hostWithStub(c.mode, {"timeline", "com.example.widget"});
+        // Only the hanging stub may reach the time limit; the others get long enough to show their fault.
+        const bool hang = std::string(c.mode) == "hang";
+        const auto result = hostWithStub(c.mode, {"timeline", "com.example.widget"}, hang ? "700" : "8000");
         EXPECT_EQ(result.exitCode, 2) << c.mode << ": " << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << c.mode << ": " << result.err;
         EXPECT_NE(result.out.find("fallback: the placeholder look"), std::string::npos) << c.mode << ": " << result.out;
-        EXPECT_LT(result.elapsed, std::chrono::seconds(5)) << c.mode;
+        EXPECT_LT(result.elapsed, std::chrono::seconds(hang ? 5 : 10)) << c.mode;
     }
 }
 

@@ -11,9 +11,16 @@
 #include <cstdlib>
 #include <fstream>
 
-using e2e::runProcess;
-
 namespace {
+
+// The host with its default limits; a sanitized build's extension carries the sanitizer's own memory, so
+// there the memory limit is raised (the limits themselves are tested with stub extensions).
+e2e::ProcessResult runProcess(std::vector<std::string> arguments, const std::map<std::string, std::string>& environment = {}) {
+#ifdef NESK_SANITIZED_BUILD
+    if (!arguments.empty() && arguments[0] == NESK_WIDGET_HOST) arguments.insert(arguments.begin() + 1, {"--memory-limit", "1024"});
+#endif
+    return e2e::runProcess(arguments, environment);
+}
 
 class NeskHost : public ::testing::Test {
 protected:
@@ -101,7 +108,19 @@ TEST_F(NeskHost, PrintsTheSnapshotInItsWriterEncodingAndThePolicy) {
 }
 
 TEST_F(NeskHost, PressingTheAddControlLeavesItsRecordAndPostsOnce) {
-    e2e::BackgroundProcess observer({NESK_NOTIFY, "observe", "com.brolt.nesk.launch", "--ready", "--count", "2", "--timeout", "2"});
+    // A bus of this test's own, so that launch notifications posted by tests running beside it are not
+    // counted.
+    e2e::BackgroundProcess bus({DBUS_DAEMON, "--session", "--nofork", "--nopidfile", "--print-address=1"});
+    const std::string address = bus.readLine(std::chrono::seconds(5));
+    ASSERT_FALSE(address.empty());
+    const std::string previousAddress = std::getenv("DBUS_SESSION_BUS_ADDRESS") ? std::getenv("DBUS_SESSION_BUS_ADDRESS") : "";
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    struct RestoreBus {
+        std::string address;
+        ~RestoreBus() { setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1); }
+    } restore{previousAddress};
+
+    e2e::BackgroundProcess observer({NESK_NOTIFY, "observe", "com.brolt.nesk.launch", "--ready", "--count", "2", "--timeout", "5"});
     ASSERT_EQ(observer.readLine(std::chrono::seconds(5)), "ready");
 
     const auto press = runProcess({NESK_WIDGET_HOST, "press", "com.brolt.nesk.control.add"});
@@ -111,7 +130,7 @@ TEST_F(NeskHost, PressingTheAddControlLeavesItsRecordAndPostsOnce) {
     EXPECT_EQ(record, (std::map<std::string, std::string>{{"action", "add"}, {"from", "control"}, {"at", "real"}}));
 
     // Waiting for a second post times out: exactly one was seen.
-    const auto observed = observer.finish(std::chrono::seconds(5));
+    const auto observed = observer.finish(std::chrono::seconds(15));
     EXPECT_EQ(observed.out, "com.brolt.nesk.launch\n");
     EXPECT_EQ(observed.exitCode, 1);
 }

@@ -1,0 +1,259 @@
+#include "DrawingCommands.hpp"
+
+#include "toolkit/Archive.hpp"
+#include "toolkit/Drawing.hpp"
+#include "toolkit/Resolve.hpp"
+#include "toolkit/View.hpp"
+#include "widgetkit/Wire.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+namespace widgethost {
+namespace {
+
+using toolkit::EnvironmentValues;
+using toolkit::ResolvedView;
+using toolkit::WidgetDrawing;
+
+// What the host draws when the extension gives it nothing: a skeleton of grey bars, the placeholder
+// look every widget has while its content loads.
+std::shared_ptr<const ResolvedView> placeholderLook(const EnvironmentValues& environment) {
+    using namespace toolkit;
+    const auto bar = [](double width) {
+        return Rectangle().fill(Color::secondary.opacity(0.35)).frame(width, 10, Alignment::leading);
+    };
+    const View look = VStack(HorizontalAlignment::leading, 10, {bar(64), bar(112), bar(88), Spacer(0)})
+                          .frame(MaxWidth(infinity), MaxHeight(infinity), Alignment::topLeading);
+    return std::make_shared<const ResolvedView>(resolve(look, environment));
+}
+
+std::unique_ptr<WidgetDrawing> openDrawing() {
+    try {
+        return toolkit::loadDrawing(toolkit::defaultDrawingLibraryPath());
+    } catch (const toolkit::DrawingLoadError& error) {
+        std::cerr << "nesk-widget-host: cannot load the drawing library: " << error.what() << "\n";
+        return nullptr;
+    }
+}
+
+// A widget as the extension describes it, ready to lay out: the view of the request's first entry and
+// the extension's bundle resources. When the extension fails, the placeholder look with exitCode set.
+struct Picture {
+    std::shared_ptr<const ResolvedView> view;
+    std::string resources;
+};
+
+std::optional<Picture> fetchPicture(Host& host, const WidgetOptions& options, const std::string& request,
+                                    const EnvironmentValues& environment, int& exitCode) {
+    const nlohmann::json catalog{{"request", "catalog"}};
+    const nlohmann::json widget{{"request", request}, {"kind", options.kind},
+                                {"environment", widgetkit::wire::encodeEnvironment(environment)}};
+    const auto replies = host.askAll({catalog, widget}, environment.locale, exitCode);
+    if (!replies) {
+        if (exitCode != exitLimitOrCrash) return std::nullopt;
+        std::cerr << "nesk-widget-host: drawing the placeholder look instead\n";
+        return Picture{placeholderLook(environment), {}};
+    }
+    Picture picture;
+    picture.resources = (*replies)[0].value("resources", std::string());
+    bool offered = false;
+    for (const auto& member : (*replies)[0].value("members", nlohmann::json::array())) {
+        if (member.value("kind", std::string()) != options.kind) continue;
+        const auto families = member.value("families", nlohmann::json::array());
+        offered = std::find(families.begin(), families.end(), widgetkit::wire::name(environment.widgetFamily)) != families.end();
+    }
+    if (!offered) {
+        std::cerr << "nesk-widget-host: " << options.kind << " is not a widget offered in the " << options.family << " family\n";
+        exitCode = exitFailure;
+        return std::nullopt;
+    }
+    const auto& entries = (*replies)[1]["entries"];
+    try {
+        if (!entries.is_array() || entries.empty() || !entries[0].contains("view"))
+            throw toolkit::ArchiveError("the reply carries no entry with a view");
+        picture.view = std::make_shared<const ResolvedView>(toolkit::unarchiveJSON(entries[0]["view"]));
+    } catch (const toolkit::ArchiveError& error) {
+        std::cerr << "nesk-widget-host: the extension's view cannot be read (" << error.what()
+                  << "); drawing the placeholder look instead\n";
+        exitCode = exitLimitOrCrash;
+        return Picture{placeholderLook(environment), picture.resources};
+    }
+    return picture;
+}
+
+// Fetches and lays out the widget the options describe. Nothing when there is nothing to draw.
+struct LaidOut {
+    std::unique_ptr<WidgetDrawing> drawing;
+    toolkit::WidgetLayout layout;
+    EnvironmentValues environment;
+};
+
+std::optional<LaidOut> layOut(Host& host, const DrawOptions& options, int& exitCode) {
+    EnvironmentValues environment = options.widget.environment();
+    environment.redactPrivacySensitive = options.redacted;
+    auto picture = fetchPicture(host, options.widget, options.request, environment, exitCode);
+    if (!picture) return std::nullopt;
+    auto drawing = openDrawing();
+    if (!drawing) {
+        exitCode = exitFailure;
+        return std::nullopt;
+    }
+    if (!picture->resources.empty() && !drawing->useResources(picture->resources))
+        std::cerr << "nesk-widget-host: cannot read all of the extension's resources in " << picture->resources << "\n";
+    auto layout = drawing->layout(picture->view, environment);
+    return LaidOut{std::move(drawing), std::move(layout), environment};
+}
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    out.close();
+    if (out) return true;
+    std::cerr << "nesk-widget-host: cannot write " << path.string() << "\n";
+    return false;
+}
+
+std::string traitsText(toolkit::AccessibilityTraits traits) {
+    std::string text;
+    const auto add = [&](toolkit::AccessibilityTraits trait, const char* name) {
+        if (!traits.contains(trait)) return;
+        text += text.empty() ? "" : ", ";
+        text += name;
+    };
+    add(toolkit::AccessibilityTraits::isButton, "button");
+    add(toolkit::AccessibilityTraits::isLink, "link");
+    add(toolkit::AccessibilityTraits::isHeader, "header");
+    add(toolkit::AccessibilityTraits::isImage, "image");
+    add(toolkit::AccessibilityTraits::isStaticText, "text");
+    return text;
+}
+
+std::string shortName(const std::string& kind) {
+    const auto dot = kind.rfind('.');
+    return dot == std::string::npos ? kind : kind.substr(dot + 1);
+}
+
+}  // namespace
+
+int renderCommand(Host& host, const DrawOptions& options) {
+    const bool svg = endsWith(options.output, ".svg");
+    if (!svg && !endsWith(options.output, ".png")) {
+        std::cerr << "nesk-widget-host: the output must be a .png or .svg file\n";
+        return exitFailure;
+    }
+    int exitCode = 0;
+    auto laidOut = layOut(host, options, exitCode);
+    if (!laidOut) return exitCode;
+    const auto bytes = svg ? laidOut->drawing->renderSVG(laidOut->layout, laidOut->environment)
+                           : laidOut->drawing->renderPNG(laidOut->layout, laidOut->environment, options.scale);
+    if (!writeFile(options.output, bytes)) return exitFailure;
+    if (options.layoutJSON) std::cout << WidgetDrawing::layoutJSON(laidOut->layout).dump(2) << "\n";
+    std::cerr << "wrote " << options.output << "\n";
+    return exitCode;
+}
+
+int accessibilityCommand(Host& host, const DrawOptions& options) {
+    int exitCode = 0;
+    auto laidOut = layOut(host, options, exitCode);
+    if (!laidOut) return exitCode;
+    const auto elements = WidgetDrawing::accessibility(laidOut->layout);
+    if (options.widget.json) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const auto& element : elements) {
+            nlohmann::json item{{"label", element.label}, {"traits", traitsText(element.traits)},
+                                {"frame", {element.frame.x, element.frame.y, element.frame.width, element.frame.height}}};
+            if (element.destination) item["destination"] = *element.destination;
+            out.push_back(std::move(item));
+        }
+        std::cout << out.dump(2) << "\n";
+        return exitCode;
+    }
+    std::size_t index = 1;
+    for (const auto& element : elements) {
+        std::cout << index++ << ". \"" << element.label << "\"";
+        if (const auto traits = traitsText(element.traits); !traits.empty()) std::cout << " [" << traits << "]";
+        if (element.destination) std::cout << " -> " << *element.destination;
+        std::cout << "\n";
+    }
+    return exitCode;
+}
+
+int tapCommand(Host& host, const DrawOptions& options, double x, double y) {
+    int exitCode = 0;
+    auto laidOut = layOut(host, options, exitCode);
+    if (!laidOut) return exitCode;
+    const auto size = laidOut->layout.size;
+    if (x < 0 || y < 0 || x > size.width || y > size.height) {
+        std::cerr << "nesk-widget-host: (" << x << ", " << y << ") lies outside the " << size.width << " x " << size.height
+                  << " widget\n";
+        return exitFailure;
+    }
+    if (const auto url = WidgetDrawing::hitTest(laidOut->layout, toolkit::Point{x, y})) std::cout << *url << "\n";
+    else std::cout << "no URL would open\n";
+    return exitCode;
+}
+
+int galleryCommand(Host& host, const GalleryOptions& options) {
+    int exitCode = 0;
+    const auto catalog = host.ask(nlohmann::json{{"request", "catalog"}}, options.locale, exitCode);
+    if (!catalog) return exitCode;
+    std::error_code error;
+    std::filesystem::create_directories(options.folder, error);
+    if (error) {
+        std::cerr << "nesk-widget-host: cannot make " << options.folder << ": " << error.message() << "\n";
+        return exitFailure;
+    }
+    auto drawing = openDrawing();
+    if (!drawing) return exitFailure;
+    const std::string resources = catalog->value("resources", std::string());
+    if (!resources.empty() && !drawing->useResources(resources))
+        std::cerr << "nesk-widget-host: cannot read all of the extension's resources in " << resources << "\n";
+
+    std::vector<toolkit::ContactSheetItem> sheet;
+    int worst = 0;
+    for (const auto& member : catalog->value("members", nlohmann::json::array())) {
+        if (member.value("type", std::string()) != "widget") continue;
+        const std::string kind = member.value("kind", std::string());
+        for (const auto& familyName : member.value("families", nlohmann::json::array())) {
+            const auto family = widgetkit::wire::widgetFamily(familyName.is_string() ? familyName.get<std::string>() : "");
+            if (!family) continue;
+            for (const char* scheme : {"light", "dark"}) {
+                for (const char* mode : {"full-color", "accented", "vibrant"}) {
+                    WidgetOptions widget;
+                    widget.kind = kind;
+                    widget.family = *family == toolkit::WidgetFamily::systemMedium ? "medium" : "small";
+                    widget.scheme = scheme;
+                    widget.mode = mode;
+                    widget.locale = options.locale;
+                    EnvironmentValues environment = widget.environment();
+                    environment.redactPrivacySensitive = options.redacted;
+                    int pictureExit = 0;
+                    auto picture = fetchPicture(host, widget, "timeline", environment, pictureExit);
+                    worst = std::max(worst, pictureExit);
+                    if (!picture) continue;
+                    auto layout = drawing->layout(picture->view, environment);
+                    const std::string name = shortName(kind) + "-" + widget.family + "-" + scheme + "-" + mode;
+                    if (!writeFile(std::filesystem::path(options.folder) / (name + ".png"),
+                                   drawing->renderPNG(layout, environment, options.scale)))
+                        return exitFailure;
+                    sheet.push_back({name, std::move(layout), environment});
+                }
+            }
+        }
+    }
+    const auto sheetPath = std::filesystem::path(options.folder) / "contact-sheet.png";
+    if (!writeFile(sheetPath, drawing->renderContactSheet(sheet, 6, std::min(options.scale, 2.0)))) return exitFailure;
+    std::cout << "drew " << sheet.size() << " widgets in " << std::filesystem::absolute(options.folder).string()
+              << "\ncontact sheet: " << std::filesystem::absolute(sheetPath).string() << "\n";
+    return worst;
+}
+
+}  // namespace widgethost

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Host.hpp"
+#include "WidgetOptions.hpp"
+
+#include <string>
+
+namespace widgethost {
+
+// The commands that lay out or draw a widget. They load the toolkit's drawing library when they run; the
+// host's other commands never do.
+struct DrawOptions {
+    WidgetOptions widget;
+    std::string request = "timeline";  // placeholder | snapshot | timeline: which entry to draw (the first)
+    bool redacted = false;
+    double scale = 2;
+    std::string output;  // .png or .svg
+    bool layoutJSON = false;
+};
+
+struct GalleryOptions {
+    std::string folder;
+    std::string locale;
+    double scale = 2;
+    bool redacted = false;
+};
+
+int renderCommand(Host& host, const DrawOptions& options);
+int accessibilityCommand(Host& host, const DrawOptions& options);
+int tapCommand(Host& host, const DrawOptions& options, double x, double y);
+int galleryCommand(Host& host, const GalleryOptions& options);
+
+}  // namespace widgethost

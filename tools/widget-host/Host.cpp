@@ -1,0 +1,69 @@
+#include "Host.hpp"
+
+#include <filesystem>
+#include <iostream>
+#include <map>
+
+namespace widgethost {
+namespace {
+
+std::filesystem::path besideThisProgram(const std::string& name) {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return name;
+    return self.parent_path() / name;
+}
+
+}  // namespace
+
+std::unique_ptr<WidgetHostSession> Host::start(const std::string& locale) {
+    const std::filesystem::path executable =
+        options_.extension.empty() ? besideThisProgram("NeskMacWidgets") : std::filesystem::path(options_.extension);
+    HostLimits limits;
+    limits.requestTimeout = std::chrono::milliseconds(options_.timeoutMs);
+    limits.memoryLimitBytes = static_cast<std::size_t>(options_.memoryLimitMB * 1024 * 1024);
+    std::map<std::string, std::string> environment;
+    // The extension's own locale (what its built-in texts are looked up in) follows the request's.
+    if (!locale.empty()) environment["LC_ALL"] = locale;
+    std::string error;
+    auto session = WidgetHostSession::start(executable, limits, environment, error);
+    if (!session) std::cerr << "nesk-widget-host: " << error << "\n";
+    return session;
+}
+
+std::optional<std::vector<nlohmann::json>> Host::askAll(const std::vector<nlohmann::json>& requests, const std::string& locale,
+                                                     int& exitCode) {
+    auto session = start(locale);
+    if (!session) {
+        exitCode = exitFailure;
+        return std::nullopt;
+    }
+    std::vector<nlohmann::json> replies;
+    for (const auto& request : requests) {
+        RequestOutcome outcome = session->request(request);
+        if (outcome.failure != RequestFailure::none) {
+            std::cerr << "nesk-widget-host: " << describe(outcome.failure) << ": " << outcome.detail
+                      << "; the extension was stopped\n";
+            exitCode = exitLimitOrCrash;
+            return std::nullopt;
+        }
+        if (!outcome.reply.value("ok", false)) {
+            std::cerr << "nesk-widget-host: the extension refused the request: "
+                      << outcome.reply.value("error", std::string("no reason given")) << "\n";
+            exitCode = exitFailure;
+            return std::nullopt;
+        }
+        replies.push_back(std::move(outcome.reply));
+    }
+    session->close();
+    exitCode = 0;
+    return replies;
+}
+
+std::optional<nlohmann::json> Host::ask(const nlohmann::json& request, const std::string& locale, int& exitCode) {
+    auto replies = askAll(std::vector<nlohmann::json>{request}, locale, exitCode);
+    if (!replies) return std::nullopt;
+    return std::move(replies->front());
+}
+
+}  // namespace widgethost

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "WidgetHostSession.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace widgethost {
+
+inline constexpr int exitFailure = 1;       // bad use, an error reply, an extension that cannot be started
+inline constexpr int exitLimitOrCrash = 2;  // the extension hit a limit, died or answered garbage
+
+struct HostOptions {
+    std::string extension;  // empty: NeskMacWidgets beside this program
+    long long timeoutMs = 3000;
+    double memoryLimitMB = 30;
+};
+
+// Starts the extension afresh for each call and tells the person on stderr what went wrong, if anything.
+class Host {
+public:
+    explicit Host(HostOptions options) : options_(std::move(options)) {}
+
+    // Sends the requests in order to one run of the extension and returns their replies, or nothing with
+    // the reason on stderr and the exit code to end with in exitCode.
+    std::optional<std::vector<nlohmann::json>> askAll(const std::vector<nlohmann::json>& requests, const std::string& locale,
+                                                   int& exitCode);
+    std::optional<nlohmann::json> ask(const nlohmann::json& request, const std::string& locale, int& exitCode);
+
+private:
+    std::unique_ptr<WidgetHostSession> start(const std::string& locale);
+
+    HostOptions options_;
+};
+
+}  // namespace widgethost
