@@ -300,7 +300,9 @@ TEST(NowWidget, HeaderButtonsSitAtTheTrailingEdgeWithTheTitleBaselineSixBelowThe
 
 TEST(NowWidget, LongTitlesAreCutWhileAnnotationsKeepTheirWidth) {
     const std::string longTitle = "Send the signed lease renewal and the missing pages back to the agency before Friday";
-    const NowSnapshot snapshot = nowSnapshot(1, {nowRow(1, longTitle, Kind::overdue, "Oct 13")}, "Then the weekly planning call with the team");
+    // An annotation wider than an equal share of the line: only its layout priority keeps it whole.
+    const std::string place = "Świętokrzyska 31/33, Warszawa";
+    const NowSnapshot snapshot = nowSnapshot(1, {nowRow(1, longTitle, Kind::place, place)}, "Then the weekly planning call with the team");
     const double footnote = Typography::pointSize(TextStyle::footnote);
     const double subheadline = Typography::pointSize(TextStyle::subheadline);
     const double caption = Typography::pointSize(TextStyle::caption);
@@ -309,8 +311,8 @@ TEST(NowWidget, LongTitlesAreCutWhileAnnotationsKeepTheirWidth) {
     const LaidOutWidget regular(nowWidget(snapshot, WidgetFamily::systemMedium),
                                 environment(WidgetFamily::systemMedium, ColorScheme::light, WidgetRenderingMode::fullColor));
     const Rect title = regular.text(longTitle).frame;
-    const Rect meta = regular.text("Oct 13").frame;
-    EXPECT_DOUBLE_EQ(meta.width, 6 * footnote / 2) << "the annotation keeps its natural width";
+    const Rect meta = regular.text(place).frame;
+    EXPECT_DOUBLE_EQ(meta.width, static_cast<double>(place.size()) * footnote / 2) << "the annotation keeps its natural width";
     EXPECT_DOUBLE_EQ(maxX(meta), regular.layout.size.width - regular.layout.margins.trailing);
     EXPECT_LE(maxX(title), meta.x - 4);
     EXPECT_DOUBLE_EQ(title.height, subheadline * 1.2) << "one line";
@@ -320,7 +322,7 @@ TEST(NowWidget, LongTitlesAreCutWhileAnnotationsKeepTheirWidth) {
     const LaidOutWidget small(nowWidget(snapshot, WidgetFamily::systemSmall),
                               environment(WidgetFamily::systemSmall, ColorScheme::light, WidgetRenderingMode::fullColor));
     EXPECT_DOUBLE_EQ(small.text(longTitle).frame.height, 2 * subheadline * 1.2);
-    EXPECT_DOUBLE_EQ(small.text("Overdue since Oct 13").frame.height, caption * 1.2);
+    EXPECT_DOUBLE_EQ(small.text(place).frame.height, caption * 1.2);
     const Rect next = small.text("Then the weekly planning call with the team").frame;
     EXPECT_DOUBLE_EQ(next.height, caption * 1.2);
     EXPECT_DOUBLE_EQ(maxY(next), small.layout.size.height - small.layout.margins.bottom) << "the next line ends the column";

@@ -79,6 +79,11 @@ std::size_t differingPixels(const Pixels& a, const Pixels& b) {
 
 }  // namespace
 
+// Registering the bundle's font files (FcConfigAppFontAddFile) leaves fontconfig allocations behind that
+// the drawing library's teardown does not reach; its own drawing tests show the same. Leak checking
+// skips allocations made inside fontconfig.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 // Every widget looks as its reference image does (tests/fixtures/reference/widgets/<name>.png, scale 1),
 // within 0.5 % of differing pixels. scripts/update-reference-images.sh redraws them when the look is
 // meant to change.
