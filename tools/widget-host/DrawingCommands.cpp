@@ -49,6 +49,7 @@ struct Picture {
 
 std::optional<Picture> fetchPicture(Host& host, const WidgetOptions& options, const std::string& request,
                                     const EnvironmentValues& environment, int& exitCode) {
+    // The catalog gives the bundle resources; the extension itself refuses a family the widget is not offered in.
     const nlohmann::json catalog{{"request", "catalog"}};
     const nlohmann::json widget{{"request", request}, {"kind", options.kind},
                                 {"environment", widgetkit::wire::encodeEnvironment(environment)}};
@@ -60,17 +61,6 @@ std::optional<Picture> fetchPicture(Host& host, const WidgetOptions& options, co
     }
     Picture picture;
     picture.resources = (*replies)[0].value("resources", std::string());
-    bool offered = false;
-    for (const auto& member : (*replies)[0].value("members", nlohmann::json::array())) {
-        if (member.value("kind", std::string()) != options.kind) continue;
-        const auto families = member.value("families", nlohmann::json::array());
-        offered = std::find(families.begin(), families.end(), widgetkit::wire::name(environment.widgetFamily)) != families.end();
-    }
-    if (!offered) {
-        std::cerr << "nesk-widget-host: " << options.kind << " is not a widget offered in the " << options.family << " family\n";
-        exitCode = exitFailure;
-        return std::nullopt;
-    }
     const auto& entries = (*replies)[1]["entries"];
     try {
         if (!entries.is_array() || entries.empty() || !entries[0].contains("view"))

@@ -1,0 +1,165 @@
+// nesk-widget-host's render, tap, a11y and gallery commands, run as a person would run them against the
+// Nesk extension with a published snapshot.
+
+#include "ProcessRunner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostDrawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/nesk-host-drawing-XXXXXX";
+        root_ = mkdtemp(pattern);
+        setenv("XDG_DATA_HOME", root_.c_str(), 1);
+        const auto published =
+            e2e::runProcess({NESK_DEFAULTS, "write", "nesk.widget.now", "--data-file", EXAMPLES_DIR "/now-typical.json"});
+        ASSERT_EQ(published.exitCode, 0) << published.err;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    // The host with its default limits; a sanitized build's extension carries the sanitizer's own memory.
+    static e2e::ProcessResult host(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), NESK_WIDGET_HOST);
+#ifdef NESK_SANITIZED_BUILD
+        arguments.insert(arguments.begin() + 1, {"--memory-limit", "1024", "--timeout", "20000"});
+#endif
+        return e2e::runProcess(arguments);
+    }
+
+    static std::string tap(const std::string& kind, const std::string& family, double x, double y) {
+        const auto result = host({"tap", kind, "--family", family, std::to_string(x), std::to_string(y)});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return result.out;
+    }
+
+    fs::path root_;
+};
+
+// Width and height of a PNG, from its header.
+std::pair<std::uint32_t, std::uint32_t> pngSize(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(24, '\0');
+    in.read(bytes.data(), 24);
+    if (!in || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
+    const auto be32 = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    return {be32(16), be32(20)};
+}
+
+constexpr const char* now = "com.brolt.nesk.widget.now";
+constexpr const char* add = "com.brolt.nesk.widget.add";
+constexpr const char* talk = "com.brolt.nesk.widget.talk";
+constexpr const char* both = "com.brolt.nesk.widget.both";
+
+}  // namespace
+
+TEST_F(HostDrawing, RendersPNGAtItsScaleAndSVGInPoints) {
+    const auto png = root_ / "now.png";
+    auto result = host({"render", now, "--family", "medium", "--scheme", "dark", "--scale", "2", "-o", png.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(pngSize(png), std::make_pair(728u, 340u));
+
+    const auto svg = root_ / "talk.svg";
+    result = host({"render", talk, "--mode", "vibrant", "-o", svg.string(), "--layout-json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::ifstream in(svg);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(text.find("<svg"), std::string::npos);
+    EXPECT_NE(result.out.find("\"frame\""), std::string::npos) << "the laid-out tree is printed with its frames";
+
+    result = host({"render", now, "-o", (root_ / "now.gif").string()});
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.err.find(".png or .svg"), std::string::npos);
+}
+
+TEST_F(HostDrawing, TapsOpenTheDeepLinkUnderThem) {
+    struct Case {
+        const char* kind;
+        const char* family;
+        double x, y;
+        const char* opens;
+    };
+    // Widget sizes: small 170 x 170, medium 364 x 170, content margins 16.
+    const Case cases[] = {
+        {now, "medium", 294, 32, "nesk://add?from=widget\n"},     // the add button
+        {now, "medium", 332, 32, "nesk://talk?from=widget\n"},    // the talk button
+        {now, "medium", 100, 90, "no URL would open\n"},          // a row: the Now widget has no widget URL
+        {add, "small", 1, 1, "nesk://add?from=widget\n"},         // anywhere on a launcher tile, margins included
+        {add, "small", 85, 150, "nesk://add?from=widget\n"},
+        {talk, "small", 169, 169, "nesk://talk?from=widget\n"},
+        {both, "medium", 90, 85, "nesk://add?from=widget\n"},     // the add card
+        {both, "medium", 270, 85, "nesk://talk?from=widget\n"},   // the talk card
+        {both, "medium", 182, 85, "no URL would open\n"},         // the gap between the cards
+        {both, "medium", 4, 85, "no URL would open\n"},           // the margin
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tap(c.kind, c.family, c.x, c.y), c.opens) << c.kind << " at " << c.x << ", " << c.y;
+
+    const auto outside = host({"tap", add, "200", "10"});
+    EXPECT_NE(outside.exitCode, 0);
+    EXPECT_NE(outside.err.find("outside"), std::string::npos);
+}
+
+TEST_F(HostDrawing, AccessibilityElementsInReadingOrder) {
+    auto result = host({"a11y", now, "--family", "medium"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "1. \"Now\" [text]\n"
+              "2. \"4\" [text]\n"
+              "3. \"Add to Nesk\" [link] -> nesk://add?from=widget\n"
+              "4. \"Talk to Nesk\" [link] -> nesk://talk?from=widget\n"
+              "5. \"Send invoice to Acme, Oct 13\"\n"
+              "6. \"Call mom about Sunday lunch, 18:00\"\n"
+              "7. \"Pick up the parcel, Długa 12\"\n"
+              "8. \"Q4 budget with Tom, Tom\"\n");
+
+    result = host({"a11y", both, "--family", "medium", "--locale", "pl"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    // Each card is one element with the button trait; its icon and texts are not exposed.
+    EXPECT_EQ(result.out, "1. \"Dodaj do Neska\" [button]\n"
+                          "2. \"Mów do Neska\" [button]\n");
+}
+
+TEST_F(HostDrawing, AWidgetIsDrawnOnlyInItsFamilies) {
+    const auto result = host({"render", add, "--family", "medium", "-o", (root_ / "add.png").string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("does not support that family"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(root_ / "add.png"));
+}
+
+TEST_F(HostDrawing, AFailingExtensionIsDrawnAsThePlaceholderLook) {
+    const auto png = root_ / "fallback.png";
+    const auto result = host({"--extension", "/bin/false", "render", now, "-o", png.string()});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("placeholder look"), std::string::npos) << result.err;
+    EXPECT_EQ(pngSize(png), std::make_pair(340u, 340u));
+}
+
+TEST_F(HostDrawing, GalleryDrawsEveryWidgetFamilySchemeAndModeWithAContactSheet) {
+    const auto folder = root_ / "gallery";
+    const auto result = host({"gallery", "-o", folder.string(), "--scale", "1"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    // Now in two families, add, talk and both in one each: 5 x 2 schemes x 3 modes.
+    std::size_t pictures = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) pictures += entry.path().extension() == ".png";
+    EXPECT_EQ(pictures, 30u + 1u);
+    EXPECT_EQ(pngSize(folder / "now-medium-dark-accented.png"), std::make_pair(364u, 170u));
+    EXPECT_GT(pngSize(folder / "contact-sheet.png").first, 6 * 364u);
+    EXPECT_FALSE(fs::exists(folder / "add-medium-light-full-color.png"));
+}
