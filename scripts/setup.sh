@@ -13,9 +13,12 @@ packages=(
   gettext
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  nodejs npm chromium
+  chromium
 )
 missing=()
+# Node.js may come from elsewhere than Debian (its npm then conflicts with Debian's): take Debian's only
+# when there is none.
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done

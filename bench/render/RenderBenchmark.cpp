@@ -1,6 +1,8 @@
 // What it compares: laying out and drawing a medium list widget (a header with two buttons, four rows
 // with rings, titles and annotations) to PNG at scale 2, against encoding a blank PNG of the same size
 // (728 x 340 pixels) with Cairo. It prints each time and the ratio; the aim is within 4x the floor.
+#include "RatioReporter.hpp"
+
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -65,31 +67,15 @@ BENCHMARK(BlankPNGFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LayOutAndDrawListWidget)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LayOutListWidget)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's CPU time per iteration (steadier than wall time on a shared machine), to
-// print the ratios after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double floor = reporter.times["BlankPNGFloor"];
-    if (floor > 0) {
-        for (const char* name : {"LayOutAndDrawListWidget", "LayOutListWidget"}) {
-            if (reporter.times.count(name)) std::printf("%s / BlankPNGFloor = %.2fx (aim: within 4x for laying out and drawing)\n", name, reporter.times[name] / floor);
-        }
-    }
+    for (const char* name : {"LayOutAndDrawListWidget", "LayOutListWidget"})
+        if (const auto ratio = reporter.ratio(name, "BlankPNGFloor"))
+            std::printf("%s / BlankPNGFloor = %.2fx (aim: within 4x for laying out and drawing)\n", name, *ratio);
     benchmark::Shutdown();
     return 0;
 }

@@ -11,6 +11,8 @@
 #include "Resources/Settings.hpp"
 #include "foundation/UserDefaults.hpp"
 
+#include "RatioReporter.hpp"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -86,18 +88,6 @@ BENCHMARK(Floor)->Arg(4)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Load)->Arg(4)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DocumentTree)->Arg(4)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// Prints the runs as usual and keeps their times for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,13 +105,11 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     fs::remove_all(folder);
 
-    for (const char* size : {"4", "10000"}) {
-        const auto floor = reporter.times.find(std::string("Floor/") + size);
-        const auto load = reporter.times.find(std::string("Load/") + size);
-        const auto tree = reporter.times.find(std::string("DocumentTree/") + size);
-        if (floor == reporter.times.end() || load == reporter.times.end()) continue;
-        std::printf("ratio load/floor, %5s rows: %.2f (aim <= 1.30)", size, load->second / floor->second);
-        if (tree != reporter.times.end()) std::printf("   document tree/floor: %.2f", tree->second / floor->second);
+    for (const std::string size : {"4", "10000"}) {
+        const auto load = reporter.ratio("Load/" + size, "Floor/" + size);
+        if (!load) continue;
+        std::printf("ratio load/floor, %5s rows: %.2f (aim <= 1.30)", size.c_str(), *load);
+        if (const auto tree = reporter.ratio("DocumentTree/" + size, "Floor/" + size)) std::printf("   document tree/floor: %.2f", *tree);
         std::printf("\n");
     }
     return 0;

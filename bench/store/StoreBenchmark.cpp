@@ -8,6 +8,8 @@
 // Ratios use CPU time: the machine is shared, and wall time swings with other people's builds.
 #include "foundation/UserDefaults.hpp"
 
+#include "RatioReporter.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -83,17 +85,6 @@ BENCHMARK(StoreRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FileWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StoreWrite)->Unit(benchmark::kMicrosecond);
 
-// Prints the runs as usual and keeps their times for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,10 +103,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder);
 
     for (const auto& [store, file] : {std::pair{"StoreRead", "FileRead"}, std::pair{"StoreWrite", "FileWrite"}}) {
-        const auto measured = reporter.times.find(store);
-        const auto floor = reporter.times.find(file);
-        if (measured == reporter.times.end() || floor == reporter.times.end()) continue;
-        std::printf("ratio %s/%s: %.1f\n", store, file, measured->second / floor->second);
+        if (const auto ratio = reporter.ratio(store, file)) std::printf("ratio %s/%s: %.1f\n", store, file, *ratio);
     }
     return 0;
 }
