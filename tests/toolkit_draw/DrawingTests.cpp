@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SampleWidgets.hpp"
+#include "support/PictureComparison.hpp"
 #include "toolkit/Drawing.hpp"
 #include "toolkit/Resolve.hpp"
 #include "toolkit/Toolkit.hpp"
@@ -40,67 +41,13 @@ WidgetLayout layOut(const View& view, const EnvironmentValues& env) {
     return drawing().layout(std::make_shared<const ResolvedView>(resolve(view, env)), env);
 }
 
-// A decoded PNG, ARGB32 premultiplied.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
+using testsupport::Picture;
+using testsupport::readFile;
 
-    std::uint32_t at(int x, int y) const { return pixels.at(static_cast<std::size_t>(y * width + x)); }
-    static int alpha(std::uint32_t p) { return static_cast<int>(p >> 24); }
-};
-
-Picture decode(const std::string& png) {
-    struct Reader {
-        const std::string& data;
-        std::size_t offset = 0;
-    } reader{png};
-    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(
-        [](void* closure, unsigned char* out, unsigned int length) {
-            auto* r = static_cast<Reader*>(closure);
-            if (r->offset + length > r->data.size()) return CAIRO_STATUS_READ_ERROR;
-            std::memcpy(out, r->data.data() + r->offset, length);
-            r->offset += length;
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &reader);
-    Picture image;
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        cairo_surface_flush(surface);
-        image.width = cairo_image_surface_get_width(surface);
-        image.height = cairo_image_surface_get_height(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        for (int y = 0; y < image.height; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-            image.pixels.insert(image.pixels.end(), row, row + image.width);
-        }
-    }
-    cairo_surface_destroy(surface);
-    return image;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+Picture decode(const std::string& png) { return testsupport::decodePNG(png); }
 
 // Pixels whose channels differ by more than 24 of 255 in any channel.
-std::size_t differingPixels(const Picture& a, const Picture& b) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            const int d = std::abs(static_cast<int>((a.pixels[i] >> shift) & 0xff) - static_cast<int>((b.pixels[i] >> shift) & 0xff));
-            if (d > 24) {
-                ++count;
-                break;
-            }
-        }
-    }
-    return count;
-}
+std::size_t differingPixels(const Picture& a, const Picture& b) { return testsupport::differingPixels(a, b, 24); }
 
 }  // namespace
 

@@ -1,0 +1,81 @@
+#pragma once
+
+// Pictures for tests that compare what the host draws: a PNG decoded to pixels, and how many pixels of
+// two pictures differ by more than a tolerance.
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A decoded PNG, ARGB32 premultiplied; empty when it cannot be read.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    std::uint32_t at(int x, int y) const { return pixels.at(static_cast<std::size_t>(y * width + x)); }
+    static int alpha(std::uint32_t p) { return static_cast<int>(p >> 24); }
+};
+
+inline Picture decodePNG(const std::string& png) {
+    struct Source {
+        const std::string& bytes;
+        std::size_t at = 0;
+    } source{png};
+    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(
+        [](void* closure, unsigned char* out, unsigned int length) {
+            auto* s = static_cast<Source*>(closure);
+            if (s->bytes.size() - s->at < length) return CAIRO_STATUS_READ_ERROR;
+            std::memcpy(out, s->bytes.data() + s->at, length);
+            s->at += length;
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &source);
+    Picture picture;
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(surface);
+        picture.width = cairo_image_surface_get_width(surface);
+        picture.height = cairo_image_surface_get_height(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        for (int y = 0; y < picture.height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+            picture.pixels.insert(picture.pixels.end(), row, row + picture.width);
+        }
+    }
+    cairo_surface_destroy(surface);
+    return picture;
+}
+
+inline std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Pixels whose channels differ by more than `tolerance` of 255 in some channel.
+inline std::size_t differingPixels(const Picture& a, const Picture& b, int tolerance) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int d = std::abs(static_cast<int>((a.pixels[i] >> shift) & 0xff) - static_cast<int>((b.pixels[i] >> shift) & 0xff));
+            if (d > tolerance) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+}  // namespace testsupport
