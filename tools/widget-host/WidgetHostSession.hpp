@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Process.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <sys/types.h>
@@ -14,8 +16,8 @@
 
 namespace widgethost {
 
-// What the host allows an extension: the time one request may take, and the resident memory the
-// process may hold while the host waits on it.
+// What the host allows an extension: the time one request may take, and the resident memory its
+// process group (the extension and every process it starts) may hold, summed.
 struct HostLimits {
     std::chrono::milliseconds requestTimeout{3000};
     std::size_t memoryLimitBytes = 30u * 1024 * 1024;
@@ -25,7 +27,7 @@ struct HostLimits {
 enum class RequestFailure {
     none,
     timeLimit,     // no reply within the request's time limit; the extension was killed
-    memoryLimit,   // the extension's resident memory passed the limit; it was killed
+    memoryLimit,   // the resident memory of the extension's group passed the limit; it was killed
     died,          // the extension ended (exited or was killed by a signal) before replying
     garbage,       // the reply was not a JSON object answering the request
     closed,        // the extension stopped reading its requests
@@ -40,8 +42,11 @@ struct RequestOutcome {
 };
 
 // One running extension process and the wire to it. The host treats the extension as untrusted: every
-// wait has a deadline, the extension's memory is watched while waiting, and any failure kills it. After a
-// failure the session is over: every later request fails the same way.
+// wait has a deadline, and any failure kills it. The extension runs in a process group of its own that
+// ends with the session (whether the extension exits, fails or is closed), and is killed by the kernel if
+// the host dies. The group's resident memory is sampled every 10 ms of a session, at request boundaries
+// and while waiting; a reply is read as soon as it comes, never at a sampling tick. After a failure the
+// session is over: every later request fails the same way.
 class WidgetHostSession {
 public:
     // Starts the extension at executable. environment entries are set (or replaced) in its environment.
@@ -54,13 +59,14 @@ public:
     RequestOutcome request(nlohmann::json request);
 
     // Closes the extension's input and waits (within the time limit) for it to end; kills it otherwise.
-    // The exit status as waitpid gives it, or nothing when it had to be killed.
+    // Whatever is left of its group is killed. The exit status as waitpid gives it, or nothing when it had
+    // to be killed (or had failed before).
     std::optional<int> close();
 
-    pid_t pid() const { return pid_; }
-    // The extension's resident memory now, in bytes; nothing once it has ended.
-    std::optional<std::size_t> residentBytes() const;
-    // The largest resident memory seen while waiting on it.
+    pid_t pid() const { return process_.pid(); }
+    // The resident memory of the extension's group now, in bytes; nothing once it has ended.
+    std::optional<std::size_t> residentBytes() const { return process_.residentBytes(); }
+    // The largest group resident memory sampled.
     std::size_t peakResidentBytes() const { return peakResident_; }
 
     ~WidgetHostSession();
@@ -68,21 +74,22 @@ public:
     WidgetHostSession& operator=(const WidgetHostSession&) = delete;
 
 private:
-    WidgetHostSession(pid_t pid, int toExtension, int fromExtension, HostLimits limits);
+    using Clock = std::chrono::steady_clock;
+    WidgetHostSession(foundation::Process process, HostLimits limits);
     RequestOutcome fail(RequestFailure failure, std::string detail);
-    void kill();
-    bool writeLine(const std::string& line, std::chrono::steady_clock::time_point deadline, RequestFailure& failure);
+    std::optional<RequestOutcome> sampleMemoryIfDue();
+    std::chrono::milliseconds untilNextSample() const;
+    RequestOutcome failAfterLostPipe(Clock::time_point deadline, bool whileReading);
+    bool writeLine(const std::string& line, Clock::time_point deadline, RequestFailure& failure);
 
     struct Reader;
-    pid_t pid_;
-    int toExtension_;
-    int fromExtension_;
+    foundation::Process process_;
     HostLimits limits_;
     std::unique_ptr<Reader> reader_;
     long long nextID_ = 1;
     std::size_t peakResident_ = 0;
+    Clock::time_point nextSample_;
     std::optional<RequestOutcome> broken_;
-    bool reaped_ = false;
 };
 
 }  // namespace widgethost

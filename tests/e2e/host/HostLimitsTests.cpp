@@ -3,13 +3,42 @@
 // fallback. It never hangs: every case ends within a bound of its time limit.
 
 #include "ProcessRunner.hpp"
+#include "foundation/Process.hpp"
+#include "support/ProcessLiveness.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
 using e2e::runProcess;
+using namespace std::chrono_literals;
 
 namespace {
+
+// A folder of its own for one test, removed at the end.
+struct Scratch {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("host-limits-" + std::to_string(::getpid()) + "-" +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    Scratch() { std::filesystem::create_directories(path); }
+    ~Scratch() { std::filesystem::remove_all(path); }
+};
+
+// The process ids a stub wrote to its pids file (its own, then its grandchild's), once the file is there.
+std::vector<pid_t> stubPids(const std::filesystem::path& file) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
+    std::ifstream in(file);
+    std::vector<pid_t> pids;
+    for (pid_t pid; in >> pid;) pids.push_back(pid);
+    return pids;
+}
 
 e2e::ProcessResult hostWithStub(const std::string& mode, std::vector<std::string> command,
                                 const std::string& timeoutMs = "700") {
@@ -78,4 +107,65 @@ TEST(HostLimits, BadUseIsRefusedWithAMessage) {
         EXPECT_NE(result.exitCode, 0) << arguments[0];
         EXPECT_FALSE(result.err.empty()) << arguments[0];
     }
+}
+
+// Whatever way the host ends its run, the extension's whole process group ends with it: a grandchild that
+// sleeps (and keeps the extension's pipes open) or balloons while the extension itself stays small.
+TEST(HostLimits, NothingTheExtensionStartedOutlivesItsRun) {
+    struct Case {
+        const char* mode;
+        std::vector<std::string> command;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"grandchild-reply", {"press", "com.example.control"}, 0, ""},
+        {"grandchild-hang", {"timeline", "com.example.widget"}, 2, "time limit"},
+        {"grandchild-balloon", {"timeline", "com.example.widget"}, 2, "memory limit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Scratch scratch;
+        const auto pidsFile = scratch.path / "pids";
+        std::vector<std::string> arguments{NESK_WIDGET_HOST, "--extension", STUB_EXTENSION, "--timeout", "700",
+                                           "--memory-limit", "40"};
+        arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+        // Not in a group of its own, whose end would clean up after the host.
+        foundation::Process::Options options;
+        options.arguments = arguments;
+        options.environment = {{"STUB_MODE", c.mode}, {"STUB_PIDS_FILE", pidsFile.string()}};
+        options.output = foundation::Process::Stream::null();
+        options.error = foundation::Process::Stream::pipe();
+        options.ownGroup = false;
+        std::string error;
+        const auto result = foundation::Process::run(options, {}, 30s, error);
+        ASSERT_TRUE(result) << error;
+        EXPECT_EQ(result->status.code(), c.exitCode) << result->error;
+        EXPECT_NE(result->error.find(c.message), std::string::npos) << result->error;
+        const auto pids = stubPids(pidsFile);
+        ASSERT_EQ(pids.size(), 2u);
+        EXPECT_TRUE(testsupport::processEnds(pids[0])) << "the extension survived";
+        EXPECT_TRUE(testsupport::processEnds(pids[1])) << "the extension's child survived";
+        for (const pid_t pid : pids) ::kill(pid, SIGKILL);  // whatever survived a failure above
+    }
+}
+
+// A host killed outright cannot clean up: the kernel ends the extension for it.
+TEST(HostLimits, AHostKilledOutrightTakesTheExtensionWithIt) {
+    Scratch scratch;
+    const auto pidsFile = scratch.path / "pids";
+    foundation::Process::Options options;
+    options.arguments = {NESK_WIDGET_HOST, "--extension", STUB_EXTENSION, "--timeout", "60000", "timeline", "com.example.widget"};
+    options.environment = {{"STUB_MODE", "hang"}, {"STUB_PIDS_FILE", pidsFile.string()}};
+    options.output = foundation::Process::Stream::null();
+    options.ownGroup = false;  // the end of a group of its own would take the extension too
+    std::string error;
+    auto host = foundation::Process::start(options, error);
+    ASSERT_TRUE(host) << error;
+    const auto pids = stubPids(pidsFile);
+    ASSERT_EQ(pids.size(), 1u);
+    ::kill(host->pid(), SIGKILL);
+    ASSERT_TRUE(host->wait(std::chrono::steady_clock::now() + 10s));
+    EXPECT_TRUE(testsupport::processEnds(pids[0])) << "the extension outlived its host";
+    ::kill(pids[0], SIGKILL);  // if it did
 }

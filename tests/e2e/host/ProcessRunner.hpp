@@ -1,17 +1,23 @@
 #pragma once
 
 // Runs a program with arguments and extra environment, collecting its standard output, standard error and
-// exit status, and how long it took.
+// exit status, and how long it took. Programs run through foundation::Process: in a process group of
+// their own that ends with them, killed if this test program dies.
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace foundation {
+class Process;
+}
 
 namespace e2e {
 
 struct ProcessResult {
-    int exitCode = -1;  // -1 when killed by a signal
+    int exitCode = -1;  // -1 when killed by a signal; 127 (with the reason in err) when it could not start
     std::string out;
     std::string err;
     std::chrono::milliseconds elapsed{0};
@@ -31,8 +37,8 @@ public:
     ProcessResult finish(std::chrono::milliseconds timeout);
 
 private:
-    int pid_ = -1;
-    int out_ = -1;
+    std::unique_ptr<foundation::Process> process_;
+    std::string startError_;
     std::string buffered_;
 };
 

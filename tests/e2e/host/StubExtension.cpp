@@ -1,43 +1,84 @@
 // A misbehaving extension for the host's limit tests. Its behaviour is chosen by STUB_MODE:
-//   hang       reads the request and never answers
-//   balloon    reads the request and grows its resident memory without end
-//   die        reads the request and is killed by a signal
-//   exit       reads the request and exits with status 3
-//   garbage    answers with a line that is not JSON
-//   wrong-id   answers another request's id
-//   silent-eof closes its output and keeps running
-//   huge       answers with a line longer than any reply the host reads, without end
+//   hang               reads the request and never answers
+//   balloon            reads the request and grows its resident memory without end
+//   die                reads the request and is killed by a signal
+//   exit               reads the request and exits with status 3
+//   garbage            answers with a line that is not JSON
+//   wrong-id           answers another request's id
+//   silent-eof         closes its output and keeps running
+//   huge               answers with a line longer than any reply the host reads, without end
+//   grandchild-reply   starts a grandchild that sleeps, answers a press, and exits at the end of its input
+//   grandchild-hang    starts a grandchild that sleeps, and never answers
+//   grandchild-balloon starts a grandchild whose memory grows without end, stays small itself and never
+//                      answers
+// The grandchild keeps the stub's standard streams open, as a careless extension's child would. With
+// STUB_PIDS_FILE set, the stub writes its process id and then its grandchild's, one a line, to that file
+// as soon as they are known (whole: written aside and renamed).
+
+#include <nlohmann/json.hpp>
 
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+namespace {
+
+[[noreturn]] void sleepForever() {
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+[[noreturn]] void balloon() {
+    std::vector<char*> blocks;
+    for (int i = 0; i < 2000; ++i) {  // bounded (2 GB) in case nobody stops it
+        char* block = static_cast<char*>(std::malloc(1 << 20));
+        if (block == nullptr) break;
+        std::memset(block, 1, 1 << 20);
+        blocks.push_back(block);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    sleepForever();
+}
+
+void writePids(const std::vector<pid_t>& pids) {
+    const char* path = std::getenv("STUB_PIDS_FILE");
+    if (path == nullptr) return;
+    const std::string aside = std::string(path) + ".part";
+    {
+        std::ofstream out(aside);
+        for (const pid_t pid : pids) out << pid << "\n";
+    }
+    std::rename(aside.c_str(), path);
+}
+
+}  // namespace
+
 int main() {
     const char* mode = std::getenv("STUB_MODE");
     const std::string stubMode = mode ? mode : "";
+    const bool withGrandchild = stubMode.rfind("grandchild-", 0) == 0;
+    if (withGrandchild) {
+        const pid_t grandchild = fork();
+        if (grandchild == 0) {
+            if (stubMode == "grandchild-balloon") balloon();
+            sleepForever();
+        }
+        writePids({getpid(), grandchild});
+    } else {
+        writePids({getpid()});
+    }
+
     std::string request;
     if (!std::getline(std::cin, request)) return 0;
 
-    if (stubMode == "hang") {
-        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
-    if (stubMode == "balloon") {
-        std::vector<char*> blocks;
-        for (int i = 0; i < 2000; ++i) {  // bounded (2 GB) in case nobody stops it
-            char* block = static_cast<char*>(std::malloc(1 << 20));
-            if (block == nullptr) break;
-            std::memset(block, 1, 1 << 20);
-            blocks.push_back(block);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
+    if (stubMode == "hang" || stubMode == "grandchild-hang" || stubMode == "grandchild-balloon") sleepForever();
+    if (stubMode == "balloon") balloon();
     if (stubMode == "die") raise(SIGKILL);
     if (stubMode == "exit") return 3;
     if (stubMode == "garbage") std::cout << "this is not a reply" << std::endl;
@@ -47,5 +88,13 @@ int main() {
         const std::string chunk(1 << 20, 'x');
         for (int i = 0; i < 64 && std::cout.good(); ++i) std::cout << chunk << std::flush;
     }
-    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (stubMode == "grandchild-reply") {
+        const auto parsed = nlohmann::json::parse(request, nullptr, false);
+        const nlohmann::json reply = {{"id", parsed.is_object() ? parsed.value("id", 0) : 0}, {"ok", true}, {"intent", "StubIntent"}};
+        std::cout << reply.dump() << std::endl;
+        while (std::getline(std::cin, request)) {
+        }
+        return 0;
+    }
+    sleepForever();
 }
