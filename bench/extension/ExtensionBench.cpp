@@ -1,22 +1,23 @@
 // Whole-process figures of the widget extension, each against a floor measured in the same run:
-//   cold start: from fork to the first timeline reply of NeskMacWidgets, against fork to the output of a
-//               minimal process that opens the same store, reads the same key and prints it;
+//   cold start: from the start of the process (foundation::Process) to the first timeline reply of
+//               NeskMacWidgets, against the same to the output of a minimal process that opens the same
+//               store, reads the same key and prints it;
 //   warm round trip: one timeline request and its reply on a running extension, against the same store
 //               read done in this process;
-//   memory: the extension's resident memory while serving 10,000 requests (peak, and growth from the
+//   memory: the extension's resident memory (its process group's) while serving 10,000 requests (peak, and growth from the
 //               first thousand to the end; flat means a ratio near 1).
 //   extension_bench BIN_DIR
 
 #include "Resources/Settings.hpp"
 #include "WidgetHostSession.hpp"
+#include "foundation/Process.hpp"
 #include "foundation/UserDefaults.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -35,28 +36,31 @@ double median(std::vector<double> values) {
 
 // Starts program, writes input to it, and gives the time until the first full line of its output.
 double microsecondsToFirstLine(const std::string& program, const std::string& input) {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return -1;
+    foundation::Process::Options options;
+    options.arguments = {program};
+    options.input = foundation::Process::Stream::pipe();
+    options.output = foundation::Process::Stream::pipe();
+    std::string error;
     const auto started = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    if (!input.empty()) [[maybe_unused]] auto w = write(in[1], input.data(), input.size());
+    auto process = foundation::Process::start(options, error);
+    if (!process) return -1;
+    // The request is far smaller than a pipe holds: it is taken whole at once.
+    if (!input.empty() && foundation::writeWithoutSignal(process->input().get(), input.data(), input.size()) !=
+                              static_cast<long>(input.size()))
+        return -1;
     std::string output;
     char buffer[65536];
-    ssize_t n;
-    while (output.find('\n') == std::string::npos && (n = read(out[0], buffer, sizeof buffer)) > 0)
+    while (output.find('\n') == std::string::npos) {
+        pollfd readable{process->output().get(), POLLIN, 0};
+        if (poll(&readable, 1, 10'000) <= 0) break;
+        const ssize_t n = read(process->output().get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
         output.append(buffer, static_cast<std::size_t>(n));
+    }
     const auto elapsed = std::chrono::duration<double, std::micro>(Clock::now() - started).count();
-    close(in[1]);
-    close(out[0]);
-    waitpid(pid, nullptr, 0);
+    process->input().reset();
+    process->wait(Clock::now() + std::chrono::seconds(10));
     return output.find('\n') == std::string::npos ? -1 : elapsed;
 }
 
@@ -151,6 +155,8 @@ int main(int argc, char** argv) {
             std::cerr << "extension_bench: " << widgethost::describe(outcome.failure) << ": " << outcome.detail << "\n";
             return 1;
         }
+        // A look at the group's memory scans /proc: every hundredth request (the session samples on its own too).
+        if (i % 100 != 99) continue;
         if (const auto resident = session->residentBytes()) {
             peak = std::max(peak, *resident);
             if (i == 999) afterFirstThousand = *resident;

@@ -3,6 +3,8 @@
 //   serving: one long-running process, one request after another (a browser port kept open);
 //   spawning: a new process per request, as the browser's one-off sendNativeMessage does.
 // Prints the time per request of each and NeskSafari's ratio to the floor.
+#include "foundation/Process.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
@@ -10,16 +12,14 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -40,42 +40,29 @@ std::string frame(std::size_t bodyLength) {
 }
 
 // A running peer whose standard input and output are pipes held here, non-blocking on this side.
-class Process {
+class PeerProcess {
 public:
-    explicit Process(Peer peer) {
-        int in[2];
-        int out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
-            throw std::runtime_error("pipe");
+    explicit PeerProcess(Peer peer) {
+        foundation::Process::Options options;
+        if (peer == Peer::cat) options.arguments = {"/bin/cat"};
+        else options.arguments = {NESK_SAFARI_PROGRAM, "chrome-extension://gfnceeeefdlnffldnglmfmkdemmhkcej/"};
+        options.input = foundation::Process::Stream::pipe();
+        options.output = foundation::Process::Stream::pipe();
+        std::string error;
+        auto process = foundation::Process::start(options, error);
+        if (!process) {
+            throw std::runtime_error(error);
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        std::string program = peer == Peer::cat ? "/bin/cat" : NESK_SAFARI_PROGRAM;
-        std::string origin = "chrome-extension://gfnceeeefdlnffldnglmfmkdemmhkcej/";
-        char* argv[] = {program.data(), peer == Peer::cat ? nullptr : origin.data(), nullptr};
-        const int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        toPeer_ = in[1];
-        fromPeer_ = out[0];
-        if (failed != 0) {
-            throw std::runtime_error("cannot start " + program);
-        }
-        fcntl(toPeer_, F_SETFL, O_NONBLOCK);
-        fcntl(fromPeer_, F_SETFL, O_NONBLOCK);
+        process_.emplace(std::move(*process));
     }
 
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
 
-    ~Process() {
-        closeInput();
-        close(fromPeer_);
-        int status = 0;
-        waitpid(pid_, &status, 0);
+    ~PeerProcess() {
+        process_->input().reset();
+        process_->output().reset();
+        process_->wait();
     }
 
     // Sends a frame and reads one framed reply, writing and reading together so that a peer echoing a
@@ -86,23 +73,25 @@ public:
         std::size_t wanted = sizeof(std::uint32_t);
         char chunk[65536];
         while (reply.size() < wanted) {
-            pollfd fds[2] = {{fromPeer_, POLLIN, 0}, {sent < request.size() ? toPeer_ : -1, POLLOUT, 0}};
+            const int toPeer = process_->input().get();
+            const int fromPeer = process_->output().get();
+            pollfd fds[2] = {{fromPeer, POLLIN, 0}, {sent < request.size() ? toPeer : -1, POLLOUT, 0}};
             if (poll(fds, 2, 10000) <= 0) {
                 throw std::runtime_error("the peer stopped answering");
             }
             if (fds[1].revents != 0) {
-                const ssize_t n = write(toPeer_, request.data() + sent, request.size() - sent);
+                const long n = foundation::writeWithoutSignal(toPeer, request.data() + sent, request.size() - sent);
                 if (n > 0) {
                     sent += static_cast<std::size_t>(n);
                     if (sent == request.size() && closeAfterSending) {
-                        closeInput();
+                        process_->input().reset();
                     }
                 } else if (errno != EAGAIN && errno != EINTR) {
                     throw std::runtime_error("the peer closed its input");
                 }
             }
             if (fds[0].revents != 0) {
-                const ssize_t n = read(fromPeer_, chunk, std::min(sizeof chunk, wanted - reply.size()));
+                const ssize_t n = read(fromPeer, chunk, std::min(sizeof chunk, wanted - reply.size()));
                 if (n > 0) {
                     reply.append(chunk, static_cast<std::size_t>(n));
                     if (reply.size() == sizeof(std::uint32_t)) {
@@ -119,21 +108,12 @@ public:
     }
 
 private:
-    void closeInput() {
-        if (toPeer_ >= 0) {
-            close(toPeer_);
-            toPeer_ = -1;
-        }
-    }
-
-    pid_t pid_ = -1;
-    int toPeer_ = -1;
-    int fromPeer_ = -1;
+    std::optional<foundation::Process> process_;
 };
 
 void serving(benchmark::State& state, Peer peer) {
     const std::string request = frame(static_cast<std::size_t>(state.range(0)));
-    Process process(peer);
+    PeerProcess process(peer);
     for (auto _ : state) {
         benchmark::DoNotOptimize(process.roundTrip(request, false));
     }
@@ -143,7 +123,7 @@ void serving(benchmark::State& state, Peer peer) {
 void spawning(benchmark::State& state, Peer peer) {
     const std::string request = frame(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        Process process(peer);
+        PeerProcess process(peer);
         benchmark::DoNotOptimize(process.roundTrip(request, true));
     }
 }
@@ -185,7 +165,6 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    signal(SIGPIPE, SIG_IGN);
     for (const Peer peer : {Peer::cat, Peer::neskSafari}) {
         const std::string name = nameOf(peer);
         auto* serve = benchmark::RegisterBenchmark(("serving/" + name).c_str(), serving, peer);

@@ -1,16 +1,17 @@
 // The NeskSafari program as the browser runs it: standard input and output, the caller's origin as its
 // first argument, an exit status when the browser closes the input.
+#include <chrono>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "FrameBytes.hpp"
+#include "foundation/Process.hpp"
 
 using framebytes::contentsOf;
 using framebytes::frame;
@@ -25,35 +26,32 @@ struct Exit {
 };
 
 // Runs NeskSafari with stdin from in and stdout to out, as the browser starts it.
-int spawnNeskSafari(int in, int out) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-    std::string program = NESK_SAFARI_PROGRAM;
-    std::string origin = "chrome-extension://gfnceeeefdlnffldnglmfmkdemmhkcej/";
-    char* argv[] = {program.data(), origin.data(), nullptr};
-    pid_t child = -1;
-    const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed == 0 ? child : -1;
+std::optional<foundation::Process> startNeskSafari(int in, int out) {
+    foundation::Process::Options options;
+    options.arguments = {NESK_SAFARI_PROGRAM, "chrome-extension://gfnceeeefdlnffldnglmfmkdemmhkcej/"};
+    options.input = foundation::Process::Stream::descriptor(in);
+    options.output = foundation::Process::Stream::descriptor(out);
+    std::string error;
+    auto process = foundation::Process::start(options, error);
+    if (!process) ADD_FAILURE() << error;
+    return process;
 }
 
-int waitFor(pid_t child) {
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+// Its exit status, or -1 when it did not exit by itself within a generous bound.
+int waitFor(foundation::Process& process) {
+    const auto status = process.wait(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+    if (!status || !status->exited()) {
         return -1;
     }
-    return WEXITSTATUS(status);
+    return status->exitCode();
 }
 
 Exit runNeskSafari(const std::string& input) {
     const int in = memoryFileWith(input);
     const int out = memoryFileWith("");
     Exit result;
-    const pid_t child = spawnNeskSafari(in, out);
-    if (child > 0) {
-        result.status = waitFor(child);
+    if (auto process = startNeskSafari(in, out)) {
+        result.status = waitFor(*process);
         result.output = contentsOf(out);
     }
     close(in);
@@ -91,8 +89,8 @@ TEST(NeskSafariProcess, ExitsZeroWhenTheBrowserStopsReadingReplies) {
     int fromHost[2];
     ASSERT_EQ(pipe2(toHost, O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(fromHost, O_CLOEXEC), 0);
-    const pid_t child = spawnNeskSafari(toHost[0], fromHost[1]);
-    ASSERT_GT(child, 0);
+    auto child = startNeskSafari(toHost[0], fromHost[1]);
+    ASSERT_TRUE(child);
     close(toHost[0]);
     close(fromHost[1]);
     close(fromHost[0]);  // nobody reads the replies any more
@@ -103,5 +101,5 @@ TEST(NeskSafariProcess, ExitsZeroWhenTheBrowserStopsReadingReplies) {
     }
     close(toHost[1]);
     std::signal(SIGPIPE, previous);
-    EXPECT_EQ(waitFor(child), 0) << "ended by a signal or with a failure status";
+    EXPECT_EQ(waitFor(*child), 0) << "ended by a signal or with a failure status";
 }

@@ -1,23 +1,24 @@
 #pragma once
 
-#include <fcntl.h>
+#include "foundation/Process.hpp"
+
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
-// Runs programs for the tool tests: to completion with their output captured, or in the background with
-// their standard output read line by line.
+// Runs programs for the tool tests, through foundation::Process: to completion with their output
+// captured, or in the background with their standard output read line by line.
 struct Finished {
-    int status = -1;  // exit status, or 128 + signal
+    int status = -1;  // exit status, or 128 + signal; 127 (with the reason in err) when it could not start
     std::string out;
     std::string err;
 };
@@ -34,61 +35,39 @@ inline std::vector<char*> argvOf(std::vector<std::string>& args) {
     return argv;
 }
 
+// Reaps a child started some other way: exit status, or 128 + signal.
 inline int statusOf(pid_t pid) {
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
+    pid_t reaped;
+    do reaped = ::waitpid(pid, &status, 0);
+    while (reaped < 0 && errno == EINTR);
+    if (reaped != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Runs args[0] (searched in PATH) with args, standard input from /dev/null; output goes through files in scratch.
-inline Finished run(std::vector<std::string> args, const std::filesystem::path& scratch) {
-    const auto outPath = scratch / "stdout";
-    const auto errPath = scratch / "stderr";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0) ::_exit(126);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        auto argv = argvOf(args);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    Finished result;
-    result.status = statusOf(pid);
-    result.out = slurp(outPath);
-    result.err = slurp(errPath);
-    return result;
+// Runs args[0] (searched in PATH) with args, standard input from /dev/null. scratch is a folder the
+// test owns (kept for callers; the output is read through pipes).
+inline Finished run(std::vector<std::string> args, [[maybe_unused]] const std::filesystem::path& scratch) {
+    foundation::Process::Options options;
+    options.arguments = std::move(args);
+    options.output = foundation::Process::Stream::pipe();
+    options.error = foundation::Process::Stream::pipe();
+    std::string error;
+    const auto result = foundation::Process::run(options, {}, std::nullopt, error);
+    if (!result) return Finished{127, {}, error};
+    return Finished{result->status.code(), result->output, result->error};
 }
 
 // A program running in the background whose standard output is read line by line.
 class Background {
 public:
     explicit Background(std::vector<std::string> args) {
-        int pipeEnds[2];
-        if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(pipeEnds[1], 1);
-            auto argv = argvOf(args);
-            ::execvp(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(pipeEnds[1]);
-        out_ = pipeEnds[0];
+        foundation::Process::Options options;
+        options.arguments = std::move(args);
+        options.output = foundation::Process::Stream::pipe();
+        std::string error;
+        process_ = foundation::Process::start(options, error);
     }
-    ~Background() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            statusOf(pid_);
-        }
-        if (out_ >= 0) ::close(out_);
-    }
-    Background(const Background&) = delete;
-    Background& operator=(const Background&) = delete;
 
     // The next line of output without its newline; empty at end of output or after the timeout.
     std::string readLine(std::chrono::milliseconds timeout) {
@@ -99,25 +78,25 @@ public:
                 buffer_.erase(0, end + 1);
                 return line;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd wanted{out_, POLLIN, 0};
+            if (!process_ || !process_->output()) return {};
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd wanted{process_->output().get(), POLLIN, 0};
             if (left.count() <= 0 || ::poll(&wanted, 1, static_cast<int>(left.count())) <= 0) return {};
             char chunk[256];
-            const ssize_t got = ::read(out_, chunk, sizeof chunk);
+            const ssize_t got = ::read(process_->output().get(), chunk, sizeof chunk);
+            if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
             if (got <= 0) return {};
             buffer_.append(chunk, static_cast<std::size_t>(got));
         }
     }
 
-    // Waits for the program to end and returns its exit status.
+    // Waits for the program to end and returns its exit status (or 128 + signal; 127 when it never started).
     int finish() {
-        const int status = statusOf(pid_);
-        pid_ = -1;
-        return status;
+        if (!process_) return 127;
+        return process_->wait()->code();
     }
 
 private:
-    pid_t pid_ = -1;
-    int out_ = -1;
+    std::optional<foundation::Process> process_;
     std::string buffer_;
 };
