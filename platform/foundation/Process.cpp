@@ -6,6 +6,8 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -27,13 +29,8 @@ namespace {
 
 using Clock = Process::Clock;
 
-// What the child was doing when starting it failed; sent back over a close-on-exec pipe.
+// What the child was doing when starting it failed.
 enum class Step : int { group, deathSignal, streams, directory, exec };
-
-struct ChildFailure {
-    Step step;
-    int error;
-};
 
 std::string describeStep(Step step, const std::string& program, const std::filesystem::path& directory) {
     switch (step) {
@@ -83,11 +80,67 @@ bool setNonBlocking(int fd) {
 // 1 and 2) can never overwrite another stream's source.
 FileDescriptor highCopy(int fd) { return FileDescriptor(::fcntl(fd, F_DUPFD_CLOEXEC, 3)); }
 
-// In the child, between fork and exec: async-signal-safe calls only.
-[[noreturn]] void reportAndExit(int errorPipe, Step step) {
-    const ChildFailure failure{step, errno};
-    [[maybe_unused]] const auto written = ::write(errorPipe, &failure, sizeof failure);
-    ::_exit(127);
+#if defined(__GNUC__) || defined(__clang__)
+#define NESK_NOT_INSTRUMENTED __attribute__((no_sanitize("address", "thread", "undefined"), noinline))
+#else
+#define NESK_NOT_INSTRUMENTED
+#endif
+
+// Everything the child needs between its start and exec, made beforehand by the caller.
+struct ChildPlan {
+    const char* program;
+    char* const* argv;
+    char* const* envp;
+    const char* directory;  // null: stay
+    int sources[3];         // put in place as 0, 1 and 2; -1: inherited
+    pid_t parent;
+    int highestFD;
+    bool ownGroup;
+    bool dieWithParent;
+    // Written by the child when it cannot go on: the caller reads them once the child has exec'd or ended.
+    int failedStep;
+    int failedError;
+};
+
+// The child's side. It runs in the caller's memory (the caller is suspended until it calls exec or
+// ends), on a stack of its own: it makes system calls directly and writes nothing but its own stack and
+// the plan's failure fields, so that neither a sanitizer's interceptors nor any state of the caller's
+// (locks, errno aside) is touched.
+NESK_NOT_INSTRUMENTED int runChild(void* argument) {
+    ChildPlan& plan = *static_cast<ChildPlan*>(argument);
+    int step = static_cast<int>(Step::group);
+    if (plan.ownGroup && ::syscall(SYS_setpgid, 0, 0) != 0) goto failed;
+    if (plan.dieWithParent) {
+        step = static_cast<int>(Step::deathSignal);
+        if (::syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0) goto failed;
+        // The starter may have ended before the death signal was set: then nobody would send it.
+        if (::syscall(SYS_getppid) != plan.parent) ::syscall(SYS_exit_group, 127);
+    }
+    {
+        // Every signal was blocked by the caller before the child started. Each gets its default action
+        // (the kernel's sigaction with every field zero: SIG_DFL, no flags, an empty mask) before any is
+        // let through, so that no handler of the caller's can run here.
+        const unsigned long zeroAction[8] = {};
+        const unsigned long noSignals = 0;
+        for (int number = 1; number < NSIG; ++number)
+            if (number != SIGKILL && number != SIGSTOP) ::syscall(SYS_rt_sigaction, number, zeroAction, nullptr, sizeof noSignals);
+        ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &noSignals, nullptr, sizeof noSignals);
+    }
+    step = static_cast<int>(Step::streams);
+    for (int stream = 0; stream < 3; ++stream)
+        if (plan.sources[stream] >= 0 && ::syscall(SYS_dup3, plan.sources[stream], stream, 0) < 0) goto failed;
+    // Whatever else is open, whoever opened it and however, closes on exec.
+    if (::syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */) != 0)
+        for (int fd = 3; fd < plan.highestFD; ++fd) ::syscall(SYS_fcntl, fd, F_SETFD, FD_CLOEXEC);
+    step = static_cast<int>(Step::directory);
+    if (plan.directory != nullptr && ::syscall(SYS_chdir, plan.directory) != 0) goto failed;
+    step = static_cast<int>(Step::exec);
+    ::syscall(SYS_execve, plan.program, plan.argv, plan.envp);
+failed:
+    plan.failedError = errno;
+    plan.failedStep = step;
+    ::syscall(SYS_exit_group, 127);
+    return 127;
 }
 
 int remainingMilliseconds(std::optional<Clock::time_point> deadline) {
@@ -236,68 +289,46 @@ std::optional<Process> Process::start(const Options& options, std::string& error
         if (streams[stream].kind() != Stream::Kind::inherit && !sources[stream])
             return failed("cannot start " + name + ": cannot set up its standard streams");
     }
-    auto errorPipe = FileDescriptor::pipe();
-    if (!errorPipe) return failed("cannot start " + name + ": cannot make a pipe");
-
     rlimit openFiles{};
-    const int highestFD =
-        ::getrlimit(RLIMIT_NOFILE, &openFiles) == 0 && openFiles.rlim_cur != RLIM_INFINITY
-            ? static_cast<int>(std::min<rlim_t>(openFiles.rlim_cur, 1 << 20))
-            : 1 << 16;
-    const pid_t parent = ::getpid();
-    const bool ownGroup = options.ownGroup;
-    const bool dieWithParent = options.dieWithParent;
-    const int sourceFDs[3] = {sources[0].get(), sources[1].get(), sources[2].get()};
-    const int reportFD = errorPipe->write.get();
+    ChildPlan plan{};
+    plan.program = program->c_str();
+    plan.argv = argv.data();
+    plan.envp = envp.data();
+    plan.directory = directory.empty() ? nullptr : directory.c_str();
+    for (int stream = 0; stream < 3; ++stream) plan.sources[stream] = sources[stream].get();
+    plan.parent = ::getpid();
+    plan.highestFD = ::getrlimit(RLIMIT_NOFILE, &openFiles) == 0 && openFiles.rlim_cur != RLIM_INFINITY
+                         ? static_cast<int>(std::min<rlim_t>(openFiles.rlim_cur, 1 << 20))
+                         : 1 << 16;
+    plan.ownGroup = options.ownGroup;
+    plan.dieWithParent = options.dieWithParent;
+    plan.failedStep = -1;
 
-    // No signal handler of the caller's may run in the child: every signal stays blocked from before fork
-    // until the child has reset every disposition.
+    // The child shares this memory until it calls exec (CLONE_VM | CLONE_VFORK, as posix_spawn does):
+    // nothing is copied, so starting costs the same however large this process is.
+    constexpr std::size_t stackSize = 64 * 1024;
+    void* stack = ::mmap(nullptr, stackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) return failed("cannot start " + name);
+    // No signal handler of the caller's may run in the child: every signal stays blocked from before the
+    // child starts until it has reset every disposition.
     sigset_t all, callerMask;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &callerMask);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (ownGroup && ::setpgid(0, 0) != 0) reportAndExit(reportFD, Step::group);
-        if (dieWithParent) {
-            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) reportAndExit(reportFD, Step::deathSignal);
-            // The starter may have ended before the death signal was set: then nobody would send it.
-            if (::getppid() != parent) ::_exit(127);
-        }
-        struct sigaction byDefault{};
-        byDefault.sa_handler = SIG_DFL;
-        for (int number = 1; number < NSIG; ++number) ::sigaction(number, &byDefault, nullptr);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int stream = 0; stream < 3; ++stream)
-            if (sourceFDs[stream] >= 0 && ::dup2(sourceFDs[stream], stream) < 0) reportAndExit(reportFD, Step::streams);
-        // Whatever else is open, whoever opened it and however, closes on exec.
-        if (::syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */) != 0)
-            for (int fd = 3; fd < highestFD; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        if (!directory.empty() && ::chdir(directory.c_str()) != 0) reportAndExit(reportFD, Step::directory);
-        ::execve(program->c_str(), argv.data(), envp.data());
-        reportAndExit(reportFD, Step::exec);
-    }
-    const int forkError = errno;
+    const pid_t pid = ::clone(runChild, static_cast<char*>(stack) + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+    const int cloneError = errno;
     pthread_sigmask(SIG_SETMASK, &callerMask, nullptr);
+    ::munmap(stack, stackSize);
     if (pid < 0) {
-        errno = forkError;
+        errno = cloneError;
         return failed("cannot start " + name);
     }
     process.pid_ = pid;
-    process.ownGroup_ = ownGroup;
-    errorPipe->write.reset();
+    process.ownGroup_ = options.ownGroup;
     for (auto& source : sources) source.reset();
-
-    // The report pipe closes on exec: an end of file means the program runs.
-    ChildFailure failure{};
-    ssize_t got;
-    do got = ::read(errorPipe->read.get(), &failure, sizeof failure);
-    while (got < 0 && errno == EINTR);
-    if (got > 0) {
+    if (plan.failedStep >= 0) {
         process.kill();
-        errno = failure.error;
-        return failed(describeStep(failure.step, name, options.workingDirectory));
+        errno = plan.failedError;
+        return failed(describeStep(static_cast<Step>(plan.failedStep), name, options.workingDirectory));
     }
     // Not reaped yet, so the number is still this child's.
     process.exitFD_ = FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));

@@ -131,7 +131,7 @@ public:
 
     // The resident memory of every live process in the child's group, summed (pages a process shares
     // with another count for each), in bytes; the child's own without a group. Nothing once reaped.
-    // It scans /proc: about a microsecond per process on the system.
+    // It scans /proc: a few microseconds per process on the machine (about 250 us with 110 processes).
     std::optional<std::size_t> residentBytes() const;
 
     // Writes input to the child's input pipe and closes it, reads its output and error pipes to the end,

@@ -255,12 +255,19 @@ TEST(Process, ResidentMemoryCountsTheWholeGroup) {
         ASSERT_EQ(readLine(process->output().get()), "held");
         const auto resident = process->residentBytes();
         ASSERT_TRUE(resident);
-        if (ownGroup) {
-            EXPECT_GE(*resident, held);
-            EXPECT_LT(*resident, held + (32u << 20));
-        } else {
-            EXPECT_LT(*resident, held / 4) << "only the shell itself";
-        }
+        // Each process's own figure, as the kernel reports it in statm (pages).
+        const auto statm = [](pid_t pid) {
+            std::ifstream in("/proc/" + std::to_string(pid) + "/statm");
+            std::size_t size = 0, pages = 0;
+            in >> size >> pages;
+            return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        };
+        const std::size_t expected = statm(process->pid()) + (ownGroup ? statm(holder) : 0);
+        constexpr std::size_t slack = 4u << 20;
+        EXPECT_GE(*resident + slack, expected);
+        EXPECT_LE(*resident, expected + slack);
+        if (ownGroup) EXPECT_GE(*resident, held);
+        else EXPECT_LT(*resident, held) << "only the shell itself";
         process->kill();
         EXPECT_FALSE(process->residentBytes());
         if (!ownGroup) ::kill(holder, SIGKILL);  // in this program's group, out of the process's reach
