@@ -21,6 +21,7 @@ struct HostOptions {
 };
 
 // Starts the extension afresh for each call and tells the person on stderr what went wrong, if anything.
+// Each call's extension runs in a process group of its own that ends with the call (WidgetHostSession).
 class Host {
 public:
     explicit Host(HostOptions options) : options_(std::move(options)) {}
