@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "toolkit/TextMeasurer.hpp"
-#include "toolkit/Typography.hpp"
+#include "toolkit/layout/TextMeasurer.hpp"
+#include "toolkit/metrics/Typography.hpp"
 
 // Known metrics: every character is half the font size wide, a line is 1.2 times the font size high
 // with its baseline at 0.8; texts wrap at any character; images are a square of the font size.

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "FakeTextMeasurer.hpp"
-#include "toolkit/LayoutEngine.hpp"
-#include "toolkit/Resolve.hpp"
+#include "toolkit/layout/LayoutEngine.hpp"
+#include "toolkit/view/Resolve.hpp"
 #include "toolkit/Toolkit.hpp"
 
 using namespace toolkit;

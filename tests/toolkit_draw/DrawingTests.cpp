@@ -14,7 +14,7 @@
 #include "SampleWidgets.hpp"
 #include "support/PictureComparison.hpp"
 #include "toolkit/Drawing.hpp"
-#include "toolkit/Resolve.hpp"
+#include "toolkit/view/Resolve.hpp"
 #include "toolkit/Toolkit.hpp"
 
 using namespace toolkit;

@@ -14,7 +14,7 @@
 #include "PangoTextMeasurer.hpp"
 #include "Renderer.hpp"
 #include "toolkit/Drawing.hpp"
-#include "toolkit/WidgetLayout.hpp"
+#include "toolkit/layout/WidgetLayout.hpp"
 
 namespace toolkit {
 

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "toolkit/Typography.hpp"
+#include "toolkit/metrics/Typography.hpp"
 
 namespace toolkit {
 

@@ -6,8 +6,8 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
-#include "toolkit/Font.hpp"
-#include "toolkit/TextMeasurer.hpp"
+#include "toolkit/view/Font.hpp"
+#include "toolkit/layout/TextMeasurer.hpp"
 
 namespace toolkit {
 

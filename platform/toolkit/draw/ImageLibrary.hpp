@@ -5,7 +5,7 @@
 
 #include <librsvg/rsvg.h>
 
-#include "toolkit/ResolvedView.hpp"
+#include "toolkit/view/ResolvedView.hpp"
 
 namespace toolkit {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "toolkit/WidgetMetrics.hpp"
+#include "toolkit/metrics/WidgetMetrics.hpp"
 
 namespace toolkit {
 

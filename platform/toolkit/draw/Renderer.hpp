@@ -5,7 +5,7 @@
 #include "ColorResolver.hpp"
 #include "FontLibrary.hpp"
 #include "ImageLibrary.hpp"
-#include "toolkit/WidgetLayout.hpp"
+#include "toolkit/layout/WidgetLayout.hpp"
 
 namespace toolkit {
 

@@ -10,7 +10,7 @@
 #include "NeskWidgets/BuiltInSnapshots.hpp"
 #include "NeskWidgets/NowWidget.hpp"
 #include "NeskWidgets/TalkWidget.hpp"
-#include "toolkit/Archive.hpp"
+#include "toolkit/archive/Archive.hpp"
 
 using namespace toolkit;
 

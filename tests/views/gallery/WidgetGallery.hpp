@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/Environment.hpp"
-#include "toolkit/ResolvedView.hpp"
+#include "toolkit/view/Environment.hpp"
+#include "toolkit/view/ResolvedView.hpp"
 
 // Every widget of the extension in every family it is offered in, both colour schemes and the three
 // rendering modes, and the Now widget with each example snapshot, redacted, and in Polish. Each view is

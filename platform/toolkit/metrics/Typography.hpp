@@ -1,0 +1,22 @@
+#pragma once
+
+#include "toolkit/view/Font.hpp"
+
+namespace toolkit {
+
+// The text-style sizes and weights of this desktop host, in points (one text size: the host offers no
+// larger or smaller reading sizes, so a custom face "relative to" a style keeps the size it names).
+//
+//   largeTitle 26, title 22, title2 17, title3 15, headline 14 semibold, body 14, callout 13,
+//   subheadline 13, footnote 12, caption 11, caption2 10.
+struct Typography {
+    static double pointSize(TextStyle style);
+    static Font::Weight defaultWeight(TextStyle style);
+
+    // The size a font draws at, before any minimum-scale shrinking.
+    static double pointSize(const Font& font);
+    // The weight a font draws with.
+    static Font::Weight weight(const Font& font);
+};
+
+}  // namespace toolkit
