@@ -16,7 +16,7 @@ public:
         const double lineHeight = size * 1.2;
         const double count = static_cast<double>(text.size());
         const double natural = count * charWidth;
-        if (!setting.width || natural <= *setting.width + 1e-9) return {{natural, lineHeight}, size * 0.8, false};
+        if (!setting.width || natural <= *setting.width + 1e-9) return {{natural, lineHeight}, size * 0.8, false, 1};
         const double perLine = std::max(1.0, std::floor(*setting.width / charWidth + 1e-9));
         double lines = std::ceil(count / perLine);
         bool truncated = false;
@@ -24,7 +24,7 @@ public:
             lines = *setting.lineLimit;
             truncated = true;
         }
-        return {{perLine * charWidth, lines * lineHeight}, size * 0.8, truncated};
+        return {{perLine * charWidth, lines * lineHeight}, size * 0.8, truncated, static_cast<int>(lines)};
     }
     toolkit::Size imageSize(const toolkit::node::Image&, double pointSize) override { return {pointSize, pointSize}; }
 

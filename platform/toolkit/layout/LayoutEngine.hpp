@@ -31,10 +31,36 @@ public:
     using PlacedPtr = std::shared_ptr<const Placed>;
 
 private:
+    // What a node is asked: the proposal, the style it inherits, and the axis of the stack it lies in
+    // (a spacer is flexible along that axis only).
+    struct Request {
+        ProposedSize proposal;
+        InheritedStyle style;
+        std::optional<Axis> stackAxis;
+    };
+
     PlacedPtr place(const ResolvedView& view, ProposedSize proposal, const InheritedStyle& style, std::optional<Axis> stackAxis);
-    PlacedPtr compute(const ResolvedView& view, ProposedSize proposal, const InheritedStyle& style, std::optional<Axis> stackAxis);
-    PlacedPtr placeStack(const ResolvedView& view, const node::Stack& stack, ProposedSize proposal, const InheritedStyle& style);
-    PlacedPtr placeText(const ResolvedView& view, const node::Text& text, ProposedSize proposal, const InheritedStyle& style);
+    PlacedPtr compute(const ResolvedView& view, const Request& request);
+
+    // One function per element kind, each in a file named after the kind (GroupLayout.cpp,
+    // StackLayout.cpp, TextLayout.cpp...).
+    PlacedPtr placeElement(const ResolvedView& view, const node::Group& group, const Request& request);
+    PlacedPtr placeElement(const ResolvedView& view, const node::Stack& stack, const Request& request);
+    PlacedPtr placeElement(const ResolvedView& view, const node::Spacer& spacer, const Request& request);
+    PlacedPtr placeElement(const ResolvedView& view, const node::Text& text, const Request& request);
+    PlacedPtr placeElement(const ResolvedView& view, const node::Image& image, const Request& request);
+    PlacedPtr placeElement(const ResolvedView& view, const node::Shape& shape, const Request& request);
+    PlacedPtr placeElement(const ResolvedView& view, const node::Label& label, const Request& request);
+    PlacedPtr placeElement(const ResolvedView& view, const node::Frame& frame, const Request& request);
+    PlacedPtr placeElement(const ResolvedView& view, const node::Padding& padding, const Request& request);
+    PlacedPtr placeElement(const ResolvedView& view, const node::Background& background, const Request& request);
+    PlacedPtr placeElement(const ResolvedView& view, const node::AlignmentGuide& guide, const Request& request);
+    PlacedPtr placeElement(const ResolvedView& view, const node::ContainerBackground& container, const Request& request);
+    // Every other modifier: the style it sets (if any, StyleModifiers.cpp) passes down, the geometry is
+    // the subject's.
+    template <class Modifier>
+    PlacedPtr placeElement(const ResolvedView& view, const Modifier& modifier, const Request& request);
+    PlacedPtr passThrough(const ResolvedView& view, const Request& request, const InheritedStyle& childStyle);
 
     TextMeasurer& measurer_;
     using Key = std::tuple<const ResolvedView*, int, double, int, double>;
