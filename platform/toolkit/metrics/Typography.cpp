@@ -8,15 +8,15 @@ double Typography::pointSize(TextStyle style) {
         case TextStyle::title: return 22;
         case TextStyle::title2: return 17;
         case TextStyle::title3: return 15;
-        case TextStyle::headline: return 14;
-        case TextStyle::body: return 14;
-        case TextStyle::callout: return 13;
-        case TextStyle::subheadline: return 13;
-        case TextStyle::footnote: return 12;
-        case TextStyle::caption: return 11;
+        case TextStyle::headline: return 13;
+        case TextStyle::body: return 13;
+        case TextStyle::callout: return 12;
+        case TextStyle::subheadline: return 11;
+        case TextStyle::footnote: return 10;
+        case TextStyle::caption: return 10;
         case TextStyle::caption2: return 10;
     }
-    return 14;
+    return 13;
 }
 
 Font::Weight Typography::defaultWeight(TextStyle style) {

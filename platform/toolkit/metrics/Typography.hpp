@@ -4,11 +4,12 @@
 
 namespace toolkit {
 
-// The text-style sizes and weights of this desktop host, in points (one text size: the host offers no
-// larger or smaller reading sizes, so a custom face "relative to" a style keeps the size it names).
+// The text-style sizes and weights of this desktop host, in points: a desktop's sizes, smaller than a
+// phone's (one text size: the host offers no larger or smaller reading sizes, so a custom face
+// "relative to" a style keeps the size it names).
 //
-//   largeTitle 26, title 22, title2 17, title3 15, headline 14 semibold, body 14, callout 13,
-//   subheadline 13, footnote 12, caption 11, caption2 10.
+//   largeTitle 26, title 22, title2 17, title3 15, headline 13 semibold, body 13, callout 12,
+//   subheadline 11, footnote 10, caption 10, caption2 10.
 struct Typography {
     static double pointSize(TextStyle style);
     static Font::Weight defaultWeight(TextStyle style);
