@@ -25,6 +25,8 @@ struct AccessibilityNode {
 // makes one element and hides the children, `combine` one element joining the children's texts with
 // ", ", `contain` leaves them elements of their own. A label or traits given with
 // `accessibilityLabel` / `accessibilityAddTraits` go to the first element formed beneath them.
+// In a widget laid out with private content redacted, privacy-sensitive texts are not read: a text
+// element of its own is left out, a combined element joins the other texts only.
 std::vector<AccessibilityNode> accessibilityElements(const WidgetLayout& layout);
 
 }  // namespace toolkit

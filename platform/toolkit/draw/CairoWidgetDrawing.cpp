@@ -54,7 +54,9 @@ public:
 
     WidgetLayout layout(std::shared_ptr<const ResolvedView> view, const EnvironmentValues& environment) override {
         PangoTextMeasurer measurer(fonts_, images_);
-        return layoutWidget(std::move(view), environment.widgetFamily, measurer);
+        WidgetLayout laidOut = layoutWidget(std::move(view), environment.widgetFamily, measurer);
+        laidOut.redactPrivacySensitive = environment.redactPrivacySensitive;
+        return laidOut;
     }
 
     std::string renderPNG(const WidgetLayout& layout, const EnvironmentValues& environment, double scale) override {

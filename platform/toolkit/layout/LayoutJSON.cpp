@@ -15,6 +15,10 @@ json layoutJSON(const LayoutNode& node) {
     if (const auto* text = node.view->as<node::Text>()) {
         out["text"] = text->string;
         if (node.text) out["scale"] = node.text->scale;
+        if (node.lines) {
+            out["lines"] = node.lines->count;
+            out["truncated"] = node.lines->truncated;
+        }
     }
     if (const auto* link = node.view->as<node::Link>()) out["destination"] = link->destination;
     if (node.firstBaseline) out["firstBaseline"] = *node.firstBaseline;

@@ -23,6 +23,9 @@ struct WidgetLayout {
     LayoutNode content;
     std::optional<LayoutNode> containerBackground;
     std::optional<std::string> widgetURL;
+    // Laid out where private content must not show: privacy-sensitive texts are drawn redacted and
+    // left out of the accessibility tree.
+    bool redactPrivacySensitive = false;
 };
 
 // Lays `view` out for `family`: the content is proposed the content area and centred in it, as the

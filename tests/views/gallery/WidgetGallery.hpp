@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct GalleryPicture {
 };
 
 std::vector<GalleryPicture> widgetGallery();
+
+// The Now widget showing the example snapshot examples/<file>, its rows put in the order `rowOrder`
+// gives (indexes into the example's rows; all of them, in order, when empty), light, full colour.
+GalleryPicture nowWidgetPicture(const std::string& file, toolkit::WidgetFamily family, std::vector<std::size_t> rowOrder = {});
 
 // The extension's bundle resources in the build tree (string tables, fonts, images).
 std::string galleryResources();
