@@ -11,7 +11,7 @@ packages=(
   libsystemd-dev dbus dbus-bin dbus-daemon
   libcairo2-dev libpango1.0-dev librsvg2-dev fontconfig fonts-inter
   fonts-dejavu-core fonts-noto-color-emoji fonts-droid-fallback
-  libharfbuzz-bin woff2
+  woff2
   gettext
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
