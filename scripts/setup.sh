@@ -10,6 +10,8 @@ packages=(
   libsqlite3-dev sqlite3 libplist-dev libplist-utils
   libsystemd-dev dbus dbus-bin dbus-daemon
   libcairo2-dev libpango1.0-dev librsvg2-dev fontconfig fonts-inter
+  fonts-dejavu-core fonts-noto-color-emoji fonts-droid-fallback
+  woff2
   gettext
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

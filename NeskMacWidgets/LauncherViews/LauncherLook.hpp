@@ -1,9 +1,9 @@
 #pragma once
 
 #include "launch/LaunchAction.hpp"
-#include "toolkit/Color.hpp"
-#include "toolkit/TextContent.hpp"
-#include "toolkit/View.hpp"
+#include "toolkit/view/Color.hpp"
+#include "toolkit/view/TextContent.hpp"
+#include "toolkit/view/View.hpp"
 
 namespace nesk {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/Color.hpp"
+#include "toolkit/view/Color.hpp"
 
 namespace nesk {
 

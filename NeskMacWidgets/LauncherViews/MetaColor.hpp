@@ -1,7 +1,7 @@
 #pragma once
 
 #include "snapshot/NowSnapshot.hpp"
-#include "toolkit/Color.hpp"
+#include "toolkit/view/Color.hpp"
 
 namespace nesk {
 

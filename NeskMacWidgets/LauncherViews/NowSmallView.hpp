@@ -1,8 +1,8 @@
 #pragma once
 
 #include "snapshot/NowSnapshot.hpp"
-#include "toolkit/Environment.hpp"
-#include "toolkit/View.hpp"
+#include "toolkit/view/Environment.hpp"
+#include "toolkit/view/View.hpp"
 
 namespace nesk {
 

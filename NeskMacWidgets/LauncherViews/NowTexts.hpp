@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "LauncherViews/LauncherPalette.hpp"
-#include "toolkit/View.hpp"
+#include "toolkit/view/View.hpp"
 
 namespace nesk {
 

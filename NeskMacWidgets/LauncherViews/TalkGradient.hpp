@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/ShapeStyle.hpp"
+#include "toolkit/view/ShapeStyle.hpp"
 
 namespace nesk {
 

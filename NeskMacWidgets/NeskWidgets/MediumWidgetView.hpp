@@ -1,7 +1,7 @@
 #pragma once
 
-#include "toolkit/Environment.hpp"
-#include "toolkit/View.hpp"
+#include "toolkit/view/Environment.hpp"
+#include "toolkit/view/View.hpp"
 
 namespace nesk {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/Environment.hpp"
+#include "toolkit/view/Environment.hpp"
 
 #include <vector>
 

@@ -13,7 +13,7 @@
 
 #include "SampleWidgets.hpp"
 #include "toolkit/Drawing.hpp"
-#include "toolkit/Resolve.hpp"
+#include "toolkit/view/Resolve.hpp"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "toolkit/HitTest.hpp"
-#include "toolkit/LayoutJSON.hpp"
-#include "toolkit/WidgetMetrics.hpp"
+#include "toolkit/accessibility/HitTest.hpp"
+#include "toolkit/layout/LayoutJSON.hpp"
+#include "toolkit/metrics/WidgetMetrics.hpp"
 
 namespace toolkit {
 

@@ -8,11 +8,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "toolkit/AccessibilityTree.hpp"
-#include "toolkit/Environment.hpp"
-#include "toolkit/Geometry.hpp"
-#include "toolkit/ResolvedView.hpp"
-#include "toolkit/WidgetLayout.hpp"
+#include "toolkit/accessibility/AccessibilityTree.hpp"
+#include "toolkit/view/Environment.hpp"
+#include "toolkit/view/Geometry.hpp"
+#include "toolkit/view/ResolvedView.hpp"
+#include "toolkit/layout/WidgetLayout.hpp"
 
 namespace toolkit {
 

@@ -1,10 +1,10 @@
 #pragma once
 
 // Everything a view is written with.
-#include "toolkit/Color.hpp"
-#include "toolkit/Elements.hpp"
-#include "toolkit/Environment.hpp"
-#include "toolkit/Font.hpp"
-#include "toolkit/Geometry.hpp"
-#include "toolkit/ShapeStyle.hpp"
-#include "toolkit/View.hpp"
+#include "toolkit/view/Color.hpp"
+#include "toolkit/view/Elements.hpp"
+#include "toolkit/view/Environment.hpp"
+#include "toolkit/view/Font.hpp"
+#include "toolkit/view/Geometry.hpp"
+#include "toolkit/view/ShapeStyle.hpp"
+#include "toolkit/view/View.hpp"

@@ -2,7 +2,7 @@
 
 #include "appintents/LocalizedStringResource.hpp"
 #include "foundation/Date.hpp"
-#include "toolkit/Environment.hpp"
+#include "toolkit/view/Environment.hpp"
 #include "widgetkit/ContentEnvironment.hpp"
 #include "widgetkit/TimelineEntry.hpp"
 #include "widgetkit/TimelineProviderContext.hpp"

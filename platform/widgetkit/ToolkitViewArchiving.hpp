@@ -1,9 +1,9 @@
 #pragma once
 
 #include "foundation/LocalizedString.hpp"
-#include "toolkit/Archive.hpp"
-#include "toolkit/Resolve.hpp"
-#include "toolkit/View.hpp"
+#include "toolkit/archive/Archive.hpp"
+#include "toolkit/view/Resolve.hpp"
+#include "toolkit/view/View.hpp"
 #include "widgetkit/ContentEnvironment.hpp"
 
 #include <nlohmann/json.hpp>

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +77,28 @@ inline std::size_t differingPixels(const Picture& a, const Picture& b, int toler
         }
     }
     return count;
+}
+
+// The mean of each channel (alpha, red, green, blue, premultiplied) over the pixels inside the
+// rectangle [x0, x1) x [y0, y1), clipped to the picture; zeros when nothing of it lies inside.
+struct MeanColor {
+    double channels[4] = {0, 0, 0, 0};  // alpha, red, green, blue
+};
+inline MeanColor meanColor(const Picture& picture, int x0, int y0, int x1, int y1) {
+    MeanColor mean;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, picture.width);
+    y1 = std::min(y1, picture.height);
+    if (x1 <= x0 || y1 <= y0) return mean;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const std::uint32_t p = picture.at(x, y);
+            for (int c = 0; c < 4; ++c) mean.channels[c] += static_cast<double>((p >> (24 - 8 * c)) & 0xff);
+        }
+    }
+    for (double& c : mean.channels) c /= static_cast<double>((x1 - x0) * (y1 - y0));
+    return mean;
 }
 
 }  // namespace testsupport

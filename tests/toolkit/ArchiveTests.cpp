@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "toolkit/Archive.hpp"
-#include "toolkit/Resolve.hpp"
+#include "toolkit/archive/Archive.hpp"
+#include "toolkit/view/Resolve.hpp"
 #include "toolkit/Toolkit.hpp"
 
 using namespace toolkit;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "FakeTextMeasurer.hpp"
-#include "toolkit/LayoutEngine.hpp"
-#include "toolkit/Resolve.hpp"
+#include "toolkit/layout/LayoutEngine.hpp"
+#include "toolkit/view/Resolve.hpp"
 #include "toolkit/Toolkit.hpp"
 
 using namespace toolkit;
@@ -152,26 +152,53 @@ TEST(LayoutEngine, TextShrinksBeforeItTruncatesAndKeepsToItsLineLimit) {
         double scaleAtLeast, scaleAtMost;
         bool truncated;
         double height;
+        int lines;
     };
     const std::string ten_chars = "abcdefghij";  // 50 wide at size 10
     const std::vector<Case> cases = {
-        {"fits: unchanged", Text(Verbatim(ten_chars)).font(ten).lineLimit(1).minimumScaleFactor(0.5), 60, 1, 1, false, 12},
-        {"shrinks just enough", Text(Verbatim(ten_chars)).font(ten).lineLimit(1).minimumScaleFactor(0.5), 40, 0.79, 0.8, false, 12 * 0.8},
-        {"shrinks to the factor, then truncates", Text(Verbatim(ten_chars)).font(ten).lineLimit(1).minimumScaleFactor(0.5), 20, 0.5, 0.5, true, 6},
-        {"no factor: truncates at once", Text(Verbatim(ten_chars)).font(ten).lineLimit(1), 40, 1, 1, true, 12},
-        {"two lines then an ellipsis", Text(Verbatim(std::string(30, 'x'))).font(ten).lineLimit(2), 50, 1, 1, true, 24},
-        {"no limit: wraps", Text(Verbatim(std::string(30, 'x'))).font(ten), 50, 1, 1, false, 36},
+        {"fits: unchanged", Text(Verbatim(ten_chars)).font(ten).lineLimit(1).minimumScaleFactor(0.5), 60, 1, 1, false, 12, 1},
+        {"shrinks just enough", Text(Verbatim(ten_chars)).font(ten).lineLimit(1).minimumScaleFactor(0.5), 40, 0.79, 0.8, false, 12 * 0.8, 1},
+        {"shrinks to the factor, then truncates", Text(Verbatim(ten_chars)).font(ten).lineLimit(1).minimumScaleFactor(0.5), 20, 0.5, 0.5, true, 6, 1},
+        {"no factor: truncates at once", Text(Verbatim(ten_chars)).font(ten).lineLimit(1), 40, 1, 1, true, 12, 1},
+        {"two lines then an ellipsis", Text(Verbatim(std::string(30, 'x'))).font(ten).lineLimit(2), 50, 1, 1, true, 24, 2},
+        {"no limit: wraps", Text(Verbatim(std::string(30, 'x'))).font(ten), 50, 1, 1, false, 36, 3},
     };
-    FakeTextMeasurer measurer;
     for (const auto& c : cases) {
         Laid laid = layOut(c.text, {c.width, 100});
         const LayoutNode* node = all<node::Text>(laid.root).at(0);
         ASSERT_TRUE(node->text) << c.what;
+        ASSERT_TRUE(node->lines) << c.what;
         EXPECT_GE(node->text->scale, c.scaleAtLeast) << c.what;
         EXPECT_LE(node->text->scale, c.scaleAtMost) << c.what;
         EXPECT_LE(node->frame.width, c.width + 1e-9) << c.what;
         EXPECT_NEAR(node->frame.height, c.height, 0.2) << c.what;
-        EXPECT_EQ(measurer.measure(std::get<node::Text>(node->view->payload).string, *node->text).truncated, c.truncated) << c.what;
+        EXPECT_EQ(node->lines->truncated, c.truncated) << c.what;
+        EXPECT_EQ(node->lines->count, c.lines) << c.what;
+    }
+}
+
+TEST(LayoutEngine, ALabelTitleKeepsToWhatTheIconLeavesOfTheProposal) {
+    // Icon: a 10 x 10 glyph box, then 6 of spacing; the title has 100 - 16 = 84 points, 16 characters.
+    const std::string title(40, 'x');  // 200 wide on one line
+    struct Case {
+        const char* what;
+        View label;
+        int lines;
+        bool truncated;
+    };
+    const std::vector<Case> cases = {
+        {"wraps without a limit", Label(Verbatim(title), SystemName("mic.fill")).font(ten), 3, false},
+        {"truncates at its line limit", Label(Verbatim(title), SystemName("mic.fill")).font(ten).lineLimit(1), 1, true},
+    };
+    for (const auto& c : cases) {
+        Laid laid = layOut(c.label, {100, 100});
+        const LayoutNode* text = all<node::Text>(laid.root).at(0);
+        ASSERT_TRUE(text->lines) << c.what;
+        EXPECT_EQ(text->lines->count, c.lines) << c.what;
+        EXPECT_EQ(text->lines->truncated, c.truncated) << c.what;
+        EXPECT_LE(text->frame.x + text->frame.width, 100 + 1e-9) << c.what;
+        EXPECT_NEAR(text->frame.x, 16, 1e-9) << c.what;
+        EXPECT_LE(laid.root.frame.width, 100 + 1e-9) << c.what;
     }
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/Resolve.hpp"
+#include "toolkit/view/Resolve.hpp"
 #include "toolkit/Toolkit.hpp"
 
 using namespace toolkit;

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "toolkit/Geometry.hpp"
-#include "toolkit/StackDistribution.hpp"
+#include "toolkit/view/Geometry.hpp"
+#include "toolkit/layout/StackDistribution.hpp"
 
 using namespace toolkit;
 

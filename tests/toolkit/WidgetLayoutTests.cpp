@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "FakeTextMeasurer.hpp"
-#include "toolkit/AccessibilityTree.hpp"
-#include "toolkit/HitTest.hpp"
-#include "toolkit/LayoutJSON.hpp"
-#include "toolkit/Resolve.hpp"
+#include "toolkit/accessibility/AccessibilityTree.hpp"
+#include "toolkit/accessibility/HitTest.hpp"
+#include "toolkit/layout/LayoutJSON.hpp"
+#include "toolkit/view/Resolve.hpp"
 #include "toolkit/Toolkit.hpp"
-#include "toolkit/WidgetLayout.hpp"
-#include "toolkit/WidgetMetrics.hpp"
+#include "toolkit/layout/WidgetLayout.hpp"
+#include "toolkit/metrics/WidgetMetrics.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -14,7 +14,7 @@
 #include "SampleWidgets.hpp"
 #include "support/PictureComparison.hpp"
 #include "toolkit/Drawing.hpp"
-#include "toolkit/Resolve.hpp"
+#include "toolkit/view/Resolve.hpp"
 #include "toolkit/Toolkit.hpp"
 
 using namespace toolkit;
@@ -206,4 +206,28 @@ TEST(Drawing, RenderingModesRecolourAndRedactionHidesOnlyPrivateTexts) {
     for (int y = 40; y < 170; ++y) {
         for (int x = 0; x < 170; ++x) ASSERT_EQ(shown.at(x, y), redacted.at(x, y)) << "the line below is untouched at " << x << "," << y;
     }
+}
+
+// System symbols are glyphs of a variable font whose weight follows the view's font: at one size, a
+// bold glyph lays down more ink than a regular one, a filled glyph more than its outline, and every
+// glyph draws in the foreground colour within its box.
+TEST(Drawing, SymbolStrokesFollowTheFontWeightAndFill) {
+    const auto inkOf = [](const char* symbol, Font::Weight weight) {
+        const View view = HStack({Image(SystemName(symbol)).font(Font::system(40, weight))})
+                              .frame(Frame::fill(Alignment::topLeading))
+                              .containerBackground(Color::clear);
+        const EnvironmentValues env = environment(WidgetFamily::systemSmall);
+        const Picture image = decode(drawing().renderPNG(layOut(view, env), env, 2));
+        double ink = 0;  // in whole pixels: the sum of the glyph's coverage
+        for (std::uint32_t p : image.pixels) ink += Picture::alpha(p) / 255.0;
+        return ink;
+    };
+    const double regular = inkOf("plus", Font::Weight::regular);
+    const double bold = inkOf("plus", Font::Weight::bold);
+    const double semibold = inkOf("plus", Font::Weight::semibold);
+    EXPECT_GT(regular, 100) << "the glyph is drawn";
+    EXPECT_GT(semibold, regular * 1.15);
+    EXPECT_GT(bold, semibold * 1.05);
+    EXPECT_GT(inkOf("mic.fill", Font::Weight::regular), inkOf("mic", Font::Weight::regular) * 1.1) << "\".fill\" fills the glyph";
+    EXPECT_EQ(inkOf("no.such.symbol", Font::Weight::bold), 0) << "an unknown symbol draws nothing";
 }

@@ -12,9 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "SampleWidgets.hpp"
-#include "toolkit/Archive.hpp"
+#include "toolkit/archive/Archive.hpp"
 #include "toolkit/Drawing.hpp"
-#include "toolkit/Resolve.hpp"
+#include "toolkit/view/Resolve.hpp"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/Environment.hpp"
-#include "toolkit/View.hpp"
+#include "toolkit/view/Environment.hpp"
+#include "toolkit/view/View.hpp"
 
 // Sample widgets that exercise what the toolkit draws: a list widget with a header, buttons and rows,
 // launcher tiles with a gradient and symbols, and cards with container-relative shapes.

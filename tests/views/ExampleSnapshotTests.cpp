@@ -36,6 +36,7 @@ TEST(ExampleSnapshots, DecodeAndShowTheirRows) {
         {"now-typical.json", 4, 4, "Overdue since Oct 13"},
         {"now-empty.json", 0, 0, nullptr},
         {"now-every-kind.json", 6, 4, "Overdue since Oct 13"},
+        {"now-every-script.json", 4, 4, nullptr},
         {"now-seven-rows.json", 7, 4, nullptr},
     };
     std::size_t seen = 0;

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "FakeTextMeasurer.hpp"
-#include "toolkit/LayoutNode.hpp"
-#include "toolkit/Resolve.hpp"
+#include "toolkit/layout/LayoutNode.hpp"
+#include "toolkit/view/Resolve.hpp"
 #include "toolkit/Toolkit.hpp"
-#include "toolkit/WidgetLayout.hpp"
+#include "toolkit/layout/WidgetLayout.hpp"
 
 // A view evaluated in an environment and laid out as a widget with the fake measurer, and what it draws,
 // in drawing order, with the style each thing is drawn in.

@@ -11,9 +11,9 @@
 #include "LauncherViews/TalkGradient.hpp"
 #include "NeskWidgets/LauncherWidgetView.hpp"
 #include "NeskWidgets/MediumWidgetView.hpp"
-#include "toolkit/AccessibilityTree.hpp"
-#include "toolkit/HitTest.hpp"
-#include "toolkit/Typography.hpp"
+#include "toolkit/accessibility/AccessibilityTree.hpp"
+#include "toolkit/accessibility/HitTest.hpp"
+#include "toolkit/metrics/Typography.hpp"
 
 using namespace toolkit;
 using nesk::LaunchAction;

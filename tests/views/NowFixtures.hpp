@@ -7,7 +7,7 @@
 
 #include "foundation/UUID.hpp"
 #include "snapshot/NowSnapshot.hpp"
-#include "toolkit/View.hpp"
+#include "toolkit/view/View.hpp"
 
 #if __has_include("NeskWidgets/NowEntry.hpp")
 #include "NeskWidgets/NowWidgetEntryView.hpp"

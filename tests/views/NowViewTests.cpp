@@ -10,9 +10,9 @@
 #include "LauncherViews/MetaColor.hpp"
 #include "LauncherViews/TalkGradient.hpp"
 #include "NowFixtures.hpp"
-#include "toolkit/AccessibilityTree.hpp"
-#include "toolkit/HitTest.hpp"
-#include "toolkit/Typography.hpp"
+#include "toolkit/accessibility/AccessibilityTree.hpp"
+#include "toolkit/accessibility/HitTest.hpp"
+#include "toolkit/metrics/Typography.hpp"
 
 using namespace toolkit;
 using nesk::LauncherPalette;

@@ -1,9 +1,9 @@
 #include "DrawingCommands.hpp"
 
-#include "toolkit/Archive.hpp"
+#include "toolkit/archive/Archive.hpp"
 #include "toolkit/Drawing.hpp"
-#include "toolkit/Resolve.hpp"
-#include "toolkit/View.hpp"
+#include "toolkit/view/Resolve.hpp"
+#include "toolkit/view/View.hpp"
 #include "widgetkit/Wire.hpp"
 
 #include <algorithm>

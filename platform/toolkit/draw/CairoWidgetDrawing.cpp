@@ -14,7 +14,7 @@
 #include "PangoTextMeasurer.hpp"
 #include "Renderer.hpp"
 #include "toolkit/Drawing.hpp"
-#include "toolkit/WidgetLayout.hpp"
+#include "toolkit/layout/WidgetLayout.hpp"
 
 namespace toolkit {
 
@@ -39,14 +39,13 @@ public:
 
     bool useResources(const std::string& resourcesDirectory) override {
         images_.setResourcesDirectory(resourcesDirectory);
-        DIR* dir = opendir((resourcesDirectory + "/Fonts").c_str());
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir((resourcesDirectory + "/Fonts").c_str()), closedir);
         if (!dir) return false;
         std::vector<std::string> files;
-        while (dirent* entry = readdir(dir)) {
+        while (dirent* entry = readdir(dir.get())) {
             const std::string name = entry->d_name;
             if (isFontFile(name)) files.push_back(resourcesDirectory + "/Fonts/" + name);
         }
-        closedir(dir);
         std::sort(files.begin(), files.end());
         bool all = true;
         for (const auto& file : files) all = fonts_.addFontFile(file) && all;
@@ -55,7 +54,9 @@ public:
 
     WidgetLayout layout(std::shared_ptr<const ResolvedView> view, const EnvironmentValues& environment) override {
         PangoTextMeasurer measurer(fonts_, images_);
-        return layoutWidget(std::move(view), environment.widgetFamily, measurer);
+        WidgetLayout laidOut = layoutWidget(std::move(view), environment.widgetFamily, measurer);
+        laidOut.redactPrivacySensitive = environment.redactPrivacySensitive;
+        return laidOut;
     }
 
     std::string renderPNG(const WidgetLayout& layout, const EnvironmentValues& environment, double scale) override {
@@ -63,14 +64,14 @@ public:
         scale = std::min(scale, 8.0);
         const int width = static_cast<int>(std::ceil(layout.size.width * scale));
         const int height = static_cast<int>(std::ceil(layout.size.height * scale));
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-        cairo_t* cr = cairo_create(surface);
-        cairo_scale(cr, scale, scale);
-        Renderer(fonts_, images_, environment).draw(cr, layout);
-        cairo_destroy(cr);
+        CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+        {
+            CairoContext cr(cairo_create(surface.get()));
+            cairo_scale(cr.get(), scale, scale);
+            Renderer(fonts_, images_, environment).draw(cr.get(), layout);
+        }
         std::string png;
-        cairo_surface_write_to_png_stream(surface, appendTo, &png);
-        cairo_surface_destroy(surface);
+        cairo_surface_write_to_png_stream(surface.get(), appendTo, &png);
         return png;
     }
 
@@ -90,9 +91,10 @@ public:
         const int shown = std::max(std::min(count, columns), 1);
         const double width = gap + shown * (cell.width + gap);
         const double height = gap + rows * (cell.height + captionHeight + gap);
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(width * scale)),
-                                                              static_cast<int>(std::ceil(height * scale)));
-        cairo_t* cr = cairo_create(surface);
+        CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(width * scale)),
+                                                        static_cast<int>(std::ceil(height * scale))));
+        CairoContext context(cairo_create(surface.get()));
+        cairo_t* cr = context.get();
         cairo_scale(cr, scale, scale);
         // A neutral desk the light and the dark widgets both stand out on.
         cairo_set_source_rgb(cr, 0.56, 0.57, 0.6);
@@ -109,27 +111,27 @@ public:
             cairo_restore(cr);
             captionSetting.width = cell.width;
             captionSetting.lineLimit = 1;
-            PangoLayout* caption = fonts_.createLayout(item.caption, captionSetting);
+            PangoLayoutHandle caption = fonts_.createLayout(item.caption, captionSetting);
             cairo_set_source_rgb(cr, 1, 1, 1);
             cairo_move_to(cr, x, y + cell.height + 5);
-            pango_cairo_show_layout(cr, caption);
-            g_object_unref(caption);
+            pango_cairo_show_layout(cr, caption.get());
         }
-        cairo_destroy(cr);
+        context.reset();
         std::string png;
-        cairo_surface_write_to_png_stream(surface, appendTo, &png);
-        cairo_surface_destroy(surface);
+        cairo_surface_write_to_png_stream(surface.get(), appendTo, &png);
         return png;
     }
 
     std::string renderSVG(const WidgetLayout& layout, const EnvironmentValues& environment) override {
         std::string svg;
-        cairo_surface_t* surface = cairo_svg_surface_create_for_stream(appendTo, &svg, layout.size.width, layout.size.height);
-        cairo_t* cr = cairo_create(surface);
-        Renderer(fonts_, images_, environment).draw(cr, layout);
-        cairo_destroy(cr);
-        cairo_surface_finish(surface);
-        cairo_surface_destroy(surface);
+        {
+            CairoSurface surface(cairo_svg_surface_create_for_stream(appendTo, &svg, layout.size.width, layout.size.height));
+            {
+                CairoContext cr(cairo_create(surface.get()));
+                Renderer(fonts_, images_, environment).draw(cr.get(), layout);
+            }
+            cairo_surface_finish(surface.get());
+        }
         return svg;
     }
 

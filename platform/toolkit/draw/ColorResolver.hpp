@@ -1,8 +1,8 @@
 #pragma once
 
-#include "toolkit/Color.hpp"
-#include "toolkit/Environment.hpp"
-#include "toolkit/ShapeStyle.hpp"
+#include "toolkit/view/Color.hpp"
+#include "toolkit/view/Environment.hpp"
+#include "toolkit/view/ShapeStyle.hpp"
 
 namespace toolkit {
 

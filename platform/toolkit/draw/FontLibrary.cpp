@@ -11,9 +11,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
-#include "toolkit/Typography.hpp"
+#include "toolkit/metrics/Typography.hpp"
 
 namespace toolkit {
 
@@ -22,6 +24,7 @@ namespace {
 constexpr const char* systemFamily = "Inter";
 constexpr const char* serifFamily = "DejaVu Serif";
 constexpr const char* monospacedFamily = "DejaVu Sans Mono";
+constexpr const char* symbolFamily = "Material Symbols Rounded";
 constexpr std::size_t maxTextBytes = 2000;
 
 PangoWeight pangoWeight(Font::Weight weight) {
@@ -39,48 +42,62 @@ PangoWeight pangoWeight(Font::Weight weight) {
     return PANGO_WEIGHT_NORMAL;
 }
 
+// The wght axis value of the symbol font for a weight (the font spans 100 to 700).
+int symbolWeight(Font::Weight weight) {
+    switch (weight) {
+        case Font::Weight::ultraLight: return 100;
+        case Font::Weight::thin: return 200;
+        case Font::Weight::light: return 300;
+        case Font::Weight::regular: return 400;
+        case Font::Weight::medium: return 500;
+        case Font::Weight::semibold: return 600;
+        case Font::Weight::bold:
+        case Font::Weight::heavy:
+        case Font::Weight::black: return 700;
+    }
+    return 400;
+}
+
 // The family of the first face whose `property` is `name`, or empty.
 std::string familyWith(FcConfig* config, const char* property, const std::string& name) {
     std::string family;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, property, reinterpret_cast<const FcChar8*>(name.c_str()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    if (FcFontSet* fonts = FcFontList(config, pattern, objects)) {
-        FcChar8* value = nullptr;
-        if (fonts->nfont > 0 && FcPatternGetString(fonts->fonts[0], FC_FAMILY, 0, &value) == FcResultMatch) {
-            family = reinterpret_cast<const char*>(value);
-        }
-        FcFontSetDestroy(fonts);
+    FcPatternHandle pattern(FcPatternCreate());
+    FcPatternAddString(pattern.get(), property, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcObjectSetHandle objects(FcObjectSetBuild(FC_FAMILY, nullptr));
+    FcFontSetHandle fonts(FcFontList(config, pattern.get(), objects.get()));
+    FcChar8* value = nullptr;
+    if (fonts && fonts->nfont > 0 && FcPatternGetString(fonts->fonts[0], FC_FAMILY, 0, &value) == FcResultMatch) {
+        family = reinterpret_cast<const char*>(value);
     }
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
     return family;
 }
 
 }  // namespace
 
 FontLibrary::FontLibrary() {
-    config_ = FcInitLoadConfigAndFonts();
+    config_.reset(FcInitLoadConfigAndFonts());
     if (!config_) return;
-    fontMap_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    symbolFont_ = FcConfigAppFontAddFile(config_.get(), reinterpret_cast<const FcChar8*>(TOOLKIT_SYMBOL_FONT)) != 0;
+    fontMap_.reset(pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT));
     if (!fontMap_) return;
-    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_), config_);
-    context_ = pango_font_map_create_context(fontMap_);
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_.get()), config_.get());
+    context_.reset(pango_font_map_create_context(fontMap_.get()));
     // Points are pixels at 72 dpi; metrics unhinted so that sizes do not depend on the drawing scale.
-    pango_cairo_context_set_resolution(context_, 72);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(context_, options);
-    cairo_font_options_destroy(options);
-    pango_context_set_round_glyph_positions(context_, FALSE);
+    pango_cairo_context_set_resolution(context_.get(), 72);
+    CairoFontOptions options(cairo_font_options_create());
+    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context_.get(), options.get());
+    pango_context_set_round_glyph_positions(context_.get(), FALSE);
+    // Widgets are laid out left to right; a paragraph keeps that direction whatever its first letter.
+    pango_context_set_base_dir(context_.get(), PANGO_DIRECTION_LTR);
 }
 
 FontLibrary::~FontLibrary() {
-    if (context_) g_object_unref(context_);
-    if (fontMap_) g_object_unref(fontMap_);
-    if (config_) FcConfigDestroy(config_);
+    context_.reset();
+    fontMap_.reset();
+    config_.reset();
     if (!unwrapped_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(unwrapped_, ignored);
@@ -88,20 +105,20 @@ FontLibrary::~FontLibrary() {
 }
 
 std::string FontLibrary::unwrapWebFont(const std::string& path) {
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) return {};
+    FT_Library rawLibrary = nullptr;
+    if (FT_Init_FreeType(&rawLibrary) != 0) return {};
+    FreeTypeLibrary library(rawLibrary);
     std::vector<unsigned char> sfnt;
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
+    FT_Face rawFace = nullptr;
+    if (FT_New_Face(library.get(), path.c_str(), 0, &rawFace) == 0) {
+        FreeTypeFace face(rawFace);
         FT_ULong length = 0;
         // Tag 0 is the whole font as FreeType holds it: for a web font, the decoded plain font.
-        if (FT_Load_Sfnt_Table(face, 0, 0, nullptr, &length) == 0 && length > 12 && length < (64u << 20)) {
+        if (FT_Load_Sfnt_Table(face.get(), 0, 0, nullptr, &length) == 0 && length > 12 && length < (64u << 20)) {
             sfnt.resize(length);
-            if (FT_Load_Sfnt_Table(face, 0, 0, sfnt.data(), &length) != 0) sfnt.clear();
+            if (FT_Load_Sfnt_Table(face.get(), 0, 0, sfnt.data(), &length) != 0) sfnt.clear();
         }
-        FT_Done_Face(face);
     }
-    FT_Done_FreeType(library);
     if (sfnt.empty()) return {};
 
     if (unwrapped_.empty()) {
@@ -112,10 +129,10 @@ std::string FontLibrary::unwrapWebFont(const std::string& path) {
     }
     const bool openType = sfnt[0] == 'O' && sfnt[1] == 'T' && sfnt[2] == 'T' && sfnt[3] == 'O';
     const std::string out = unwrapped_ + "/" + std::to_string(customFiles_++) + (openType ? ".otf" : ".ttf");
-    FILE* file = std::fopen(out.c_str(), "wb");
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(out.c_str(), "wb"), std::fclose);
     if (!file) return {};
-    const bool written = std::fwrite(sfnt.data(), 1, sfnt.size(), file) == sfnt.size();
-    return std::fclose(file) == 0 && written ? out : std::string();
+    const bool written = std::fwrite(sfnt.data(), 1, sfnt.size(), file.get()) == sfnt.size();
+    return std::fclose(file.release()) == 0 && written ? out : std::string();
 }
 
 bool FontLibrary::addFontFile(const std::string& path) {
@@ -129,18 +146,18 @@ bool FontLibrary::addFontFile(const std::string& path) {
         plain = unwrapWebFont(path);
         if (plain.empty()) return false;
     }
-    if (!FcConfigAppFontAddFile(config_, reinterpret_cast<const FcChar8*>(plain.c_str()))) return false;
+    if (!FcConfigAppFontAddFile(config_.get(), reinterpret_cast<const FcChar8*>(plain.c_str()))) return false;
     customFamilies_.clear();
-    pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fontMap_));
+    pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fontMap_.get()));
     return true;
 }
 
 std::string FontLibrary::familyFor(const Font& font) {
     if (font.kind == Font::Kind::custom) {
         if (auto it = customFamilies_.find(font.name); it != customFamilies_.end()) return it->second;
-        std::string family = familyWith(config_, FC_POSTSCRIPT_NAME, font.name);
-        if (family.empty()) family = familyWith(config_, FC_FULLNAME, font.name);
-        if (family.empty()) family = familyWith(config_, FC_FAMILY, font.name);
+        std::string family = familyWith(config_.get(), FC_POSTSCRIPT_NAME, font.name);
+        if (family.empty()) family = familyWith(config_.get(), FC_FULLNAME, font.name);
+        if (family.empty()) family = familyWith(config_.get(), FC_FAMILY, font.name);
         if (family.empty()) family = systemFamily;  // an unknown face falls back to the system font
         customFamilies_.emplace(font.name, family);
         return family;
@@ -154,15 +171,18 @@ std::string FontLibrary::familyFor(const Font& font) {
     return systemFamily;
 }
 
-PangoLayout* FontLibrary::createLayout(const std::string& text, const TextSetting& setting) {
-    PangoLayout* layout = pango_layout_new(context_);
-    PangoFontDescription* description = pango_font_description_new();
-    pango_font_description_set_family(description, familyFor(setting.font).c_str());
-    pango_font_description_set_weight(description, pangoWeight(Typography::weight(setting.font)));
+PangoLayoutHandle FontLibrary::createLayout(const std::string& text, const TextSetting& setting) {
+    PangoLayoutHandle layout(pango_layout_new(context_.get()));
+    PangoFontDescriptionHandle description(pango_font_description_new());
+    pango_font_description_set_family(description.get(), familyFor(setting.font).c_str());
+    pango_font_description_set_weight(description.get(), pangoWeight(Typography::weight(setting.font)));
     const double size = std::max(1.0, Typography::pointSize(setting.font) * setting.scale);
-    pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
-    pango_layout_set_font_description(layout, description);
-    pango_font_description_free(description);
+    pango_font_description_set_absolute_size(description.get(), size * PANGO_SCALE);
+    pango_layout_set_font_description(layout.get(), description.get());
+    pango_layout_set_auto_dir(layout.get(), FALSE);
+    PangoAttrListHandle attributes(pango_attr_list_new());
+    pango_attr_list_insert(attributes.get(), pango_attr_insert_hyphens_new(FALSE));
+    pango_layout_set_attributes(layout.get(), attributes.get());
 
     // A widget shows a few lines at most: a text is set from its first maxTextBytes bytes (cut at a
     // character boundary), so that a very long text cannot make measuring take seconds.
@@ -170,20 +190,34 @@ PangoLayout* FontLibrary::createLayout(const std::string& text, const TextSettin
     while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
     // Invalid UTF-8 is never handed to Pango: it would refuse the whole text.
     if (g_utf8_validate(text.data(), static_cast<gssize>(length), nullptr)) {
-        pango_layout_set_text(layout, text.data(), static_cast<int>(length));
+        pango_layout_set_text(layout.get(), text.data(), static_cast<int>(length));
     } else {
-        gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(length));
-        pango_layout_set_text(layout, valid, -1);
-        g_free(valid);
+        GStringHandle valid(g_utf8_make_valid(text.data(), static_cast<gssize>(length)));
+        pango_layout_set_text(layout.get(), valid.get(), -1);
     }
     if (setting.width) {
-        pango_layout_set_width(layout, static_cast<int>(std::floor(*setting.width * PANGO_SCALE)));
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_width(layout.get(), static_cast<int>(std::floor(*setting.width * PANGO_SCALE)));
+        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     }
     if (setting.lineLimit) {
-        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-        pango_layout_set_height(layout, -std::max(1, *setting.lineLimit));
+        pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+        pango_layout_set_height(layout.get(), -std::max(1, *setting.lineLimit));
     }
+    return layout;
+}
+
+PangoLayoutHandle FontLibrary::createSymbolLayout(const SymbolGlyph& glyph, const Font& font, double pointSize) {
+    PangoLayoutHandle layout(pango_layout_new(context_.get()));
+    PangoFontDescriptionHandle description(pango_font_description_new());
+    pango_font_description_set_family(description.get(), symbolFamily);
+    pango_font_description_set_absolute_size(description.get(), std::max(1.0, pointSize) * PANGO_SCALE);
+    const std::string variations = "wght=" + std::to_string(symbolWeight(Typography::weight(font))) +
+                                   ",FILL=" + (glyph.filled ? "1" : "0");
+    pango_font_description_set_variations(description.get(), variations.c_str());
+    pango_layout_set_font_description(layout.get(), description.get());
+    char utf8[8] = {};
+    const int length = g_unichar_to_utf8(static_cast<gunichar>(glyph.codepoint), utf8);
+    pango_layout_set_text(layout.get(), utf8, length);
     return layout;
 }
 

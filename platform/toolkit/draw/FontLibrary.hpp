@@ -3,17 +3,18 @@
 #include <map>
 #include <string>
 
-#include <fontconfig/fontconfig.h>
-#include <pango/pangocairo.h>
-
-#include "toolkit/Font.hpp"
-#include "toolkit/TextMeasurer.hpp"
+#include "GraphicsHandles.hpp"
+#include "SystemSymbols.hpp"
+#include "toolkit/layout/TextMeasurer.hpp"
+#include "toolkit/view/Font.hpp"
 
 namespace toolkit {
 
 // The faces this host sets text with: the system's fonts through fontconfig plus the font files a
-// bundle brings, Inter as the system font, and a custom face found by its PostScript or full name.
-// Measuring and drawing share its Pango context, so a text draws exactly as it was measured.
+// bundle brings, Inter as the system font, a custom face found by its PostScript or full name, and the
+// variable symbol font that system symbols are drawn with. Characters a face lacks (emoji, other
+// scripts) come from the installed fonts that have them. Measuring and drawing share its Pango
+// context, so a text draws exactly as it was measured.
 class FontLibrary {
 public:
     FontLibrary();
@@ -27,19 +28,27 @@ public:
     // OpenType form is written to a private temporary folder, removed with the library.
     bool addFontFile(const std::string& path);
 
-    // A Pango layout of `text` set as `setting` asks.
-    PangoLayout* createLayout(const std::string& text, const TextSetting& setting);
+    // A Pango layout of `text` set as `setting` asks: left to right (the layout direction of this
+    // host) whatever script the text starts with, wrapped between words or, inside a word too long
+    // for a line, between characters, never with a hyphen the text does not have.
+    PangoLayoutHandle createLayout(const std::string& text, const TextSetting& setting);
+
+    // A layout of one symbol glyph at `pointSize`, its weight following `font`'s weight.
+    PangoLayoutHandle createSymbolLayout(const SymbolGlyph& glyph, const Font& font, double pointSize);
+    // Whether the symbol font was found (without it no symbol is drawn).
+    bool hasSymbolFont() const { return symbolFont_; }
 
 private:
     std::string familyFor(const Font& font);
     std::string unwrapWebFont(const std::string& path);
 
-    FcConfig* config_ = nullptr;
-    PangoFontMap* fontMap_ = nullptr;
-    PangoContext* context_ = nullptr;
+    FcConfigHandle config_;
+    PangoFontMapHandle fontMap_;
+    PangoContextHandle context_;
     std::map<std::string, std::string> customFamilies_;
     std::string unwrapped_;  // the private folder of unwrapped web fonts, once made
     int customFiles_ = 0;
+    bool symbolFont_ = false;
 };
 
 }  // namespace toolkit

@@ -4,14 +4,6 @@
 
 namespace toolkit {
 
-ImageLibrary::ImageLibrary() : symbols_(TOOLKIT_SYMBOLS_DIR) {}
-
-ImageLibrary::~ImageLibrary() {
-    for (auto& [path, handle] : handles_) {
-        if (handle) g_object_unref(handle);
-    }
-}
-
 void ImageLibrary::setResourcesDirectory(std::string directory) { resources_ = std::move(directory); }
 
 bool ImageLibrary::isSafeName(const std::string& name) {
@@ -25,13 +17,7 @@ bool ImageLibrary::isSafeName(const std::string& name) {
 
 std::string ImageLibrary::pathFor(const node::Image& image) const {
     if (!isSafeName(image.name)) return {};
-    if (image.source == node::Image::Source::systemSymbol) {
-        std::string file = image.name;
-        for (char& c : file) {
-            if (c == '.') c = '-';
-        }
-        return symbols_ + "/" + file + ".svg";
-    }
+    if (image.source == node::Image::Source::systemSymbol) return {};
     if (resources_.empty() || image.bundle != "main") return {};
     return resources_ + "/Images/" + image.name + ".svg";
 }
@@ -39,12 +25,11 @@ std::string ImageLibrary::pathFor(const node::Image& image) const {
 RsvgHandle* ImageLibrary::handle(const node::Image& image) {
     const std::string path = pathFor(image);
     if (path.empty()) return nullptr;
-    if (auto it = handles_.find(path); it != handles_.end()) return it->second;
+    if (auto it = handles_.find(path); it != handles_.end()) return it->second.get();
     GError* error = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &error);
-    if (error) g_error_free(error);
-    handles_.emplace(path, handle);
-    return handle;
+    RsvgHandlePtr handle(rsvg_handle_new_from_file(path.c_str(), &error));
+    GErrorHandle ignored(error);
+    return handles_.emplace(path, std::move(handle)).first->second.get();
 }
 
 double ImageLibrary::aspectRatio(const node::Image& image) {

@@ -5,17 +5,20 @@
 
 #include <librsvg/rsvg.h>
 
-#include "toolkit/ResolvedView.hpp"
+#include "GraphicsHandles.hpp"
+
+#include "toolkit/view/ResolvedView.hpp"
 
 namespace toolkit {
 
-// The SVG images views name: system symbols from the host's symbol folder, bundle images from
-// <resources>/Images/<name>.svg. Names are checked before they become paths (letters, digits, '.',
+using RsvgHandlePtr = Handle<RsvgHandle, detail::unrefObject>;
+
+// The SVG images of a bundle that views name, from <resources>/Images/<name>.svg (system symbols are
+// glyphs of the symbol font, drawn by the renderer). Names are checked before they become paths (letters, digits, '.',
 // '-', '_' only, not starting with '.'), so a view cannot reach a file outside those folders.
 class ImageLibrary {
 public:
-    ImageLibrary();
-    ~ImageLibrary();
+    ImageLibrary() = default;
     ImageLibrary(const ImageLibrary&) = delete;
     ImageLibrary& operator=(const ImageLibrary&) = delete;
 
@@ -31,8 +34,7 @@ private:
     std::string pathFor(const node::Image& image) const;
 
     std::string resources_;
-    std::string symbols_;
-    std::map<std::string, RsvgHandle*> handles_;
+    std::map<std::string, RsvgHandlePtr> handles_;
 };
 
 }  // namespace toolkit

@@ -3,18 +3,20 @@
 namespace toolkit {
 
 TextMetrics PangoTextMeasurer::measure(const std::string& text, const TextSetting& setting) {
-    PangoLayout* layout = fonts_.createLayout(text, setting);
+    PangoLayoutHandle layout = fonts_.createLayout(text, setting);
     PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
     TextMetrics metrics;
     metrics.size = {static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
-    metrics.firstBaseline = static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
-    metrics.truncated = pango_layout_is_ellipsized(layout);
-    g_object_unref(layout);
+    metrics.firstBaseline = static_cast<double>(pango_layout_get_baseline(layout.get())) / PANGO_SCALE;
+    metrics.truncated = pango_layout_is_ellipsized(layout.get());
+    metrics.lines = pango_layout_get_line_count(layout.get());
     return metrics;
 }
 
 Size PangoTextMeasurer::imageSize(const node::Image& image, double pointSize) {
+    // A system symbol's glyph box is the font's em square; a bundle image keeps its SVG's proportions.
+    if (image.source == node::Image::Source::systemSymbol) return {pointSize, pointSize};
     const double aspect = images_.aspectRatio(image);
     return {pointSize * aspect, pointSize};
 }

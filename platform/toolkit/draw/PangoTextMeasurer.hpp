@@ -2,7 +2,7 @@
 
 #include "FontLibrary.hpp"
 #include "ImageLibrary.hpp"
-#include "toolkit/TextMeasurer.hpp"
+#include "toolkit/layout/TextMeasurer.hpp"
 
 namespace toolkit {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "toolkit/WidgetMetrics.hpp"
+#include "toolkit/metrics/WidgetMetrics.hpp"
 
 namespace toolkit {
 
@@ -102,15 +102,14 @@ void Renderer::setSource(cairo_t* cr, const ShapeStyle& style, const Rect& area,
         return;
     }
     const auto& gradient = std::get<LinearGradient>(resolved);
-    cairo_pattern_t* pattern = cairo_pattern_create_linear(
+    CairoPattern pattern(cairo_pattern_create_linear(
         area.x + gradient.startPoint.x * area.width, area.y + gradient.startPoint.y * area.height,
-        area.x + gradient.endPoint.x * area.width, area.y + gradient.endPoint.y * area.height);
+        area.x + gradient.endPoint.x * area.width, area.y + gradient.endPoint.y * area.height));
     for (const auto& stop : gradient.gradient.stops) {
-        cairo_pattern_add_color_stop_rgba(pattern, std::clamp(stop.location, 0.0, 1.0), stop.color.red, stop.color.green, stop.color.blue,
-                                          std::clamp(stop.color.alpha, 0.0, 1.0));
+        cairo_pattern_add_color_stop_rgba(pattern.get(), std::clamp(stop.location, 0.0, 1.0), stop.color.red, stop.color.green,
+                                          stop.color.blue, std::clamp(stop.color.alpha, 0.0, 1.0));
     }
-    cairo_set_source(cr, pattern);
-    cairo_pattern_destroy(pattern);
+    cairo_set_source(cr, pattern.get());
 }
 
 void Renderer::drawShape(cairo_t* cr, const LayoutNode& node, const node::Shape& shape, PaintRole role) {
@@ -152,9 +151,9 @@ void Renderer::drawShape(cairo_t* cr, const LayoutNode& node, const node::Shape&
 
 void Renderer::drawText(cairo_t* cr, const LayoutNode& node, const node::Text& text, PaintRole role) {
     if (!node.text) return;
-    PangoLayout* layout = fonts_.createLayout(text.string, *node.text);
+    PangoLayoutHandle layout = fonts_.createLayout(text.string, *node.text);
     PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
     const double originX = node.frame.x - static_cast<double>(logical.x) / PANGO_SCALE;
     const double originY = node.frame.y - static_cast<double>(logical.y) / PANGO_SCALE;
     setSource(cr, node.style.foreground, node.frame, role);
@@ -162,27 +161,30 @@ void Renderer::drawText(cairo_t* cr, const LayoutNode& node, const node::Text& t
     if (environment_.redactPrivacySensitive && node.style.privacySensitive) {
         // A rounded bar per line, in the text's colour made faint.
         cairo_push_group(cr);
-        PangoLayoutIter* iter = pango_layout_get_iter(layout);
+        PangoLayoutIterHandle iter(pango_layout_get_iter(layout.get()));
         do {
             PangoRectangle line;
-            pango_layout_iter_get_line_extents(iter, nullptr, &line);
+            pango_layout_iter_get_line_extents(iter.get(), nullptr, &line);
             const double height = static_cast<double>(line.height) / PANGO_SCALE;
             const Rect bar{originX + static_cast<double>(line.x) / PANGO_SCALE, originY + static_cast<double>(line.y) / PANGO_SCALE + height * 0.2,
                            static_cast<double>(line.width) / PANGO_SCALE, height * 0.6};
             roundedRectangle(cr, bar, bar.height / 2.5);
             cairo_fill(cr);
-        } while (pango_layout_iter_next_line(iter));
-        pango_layout_iter_free(iter);
+        } while (pango_layout_iter_next_line(iter.get()));
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, 0.3);
     } else {
         cairo_move_to(cr, originX, originY);
-        pango_cairo_show_layout(cr, layout);
+        pango_cairo_show_layout(cr, layout.get());
     }
-    g_object_unref(layout);
 }
 
 void Renderer::drawImage(cairo_t* cr, const LayoutNode& node, const node::Image& image, PaintRole role) {
+    if (image.source == node::Image::Source::systemSymbol) {
+        // An unknown symbol draws nothing, in the place a glyph would take.
+        if (auto glyph = systemSymbolGlyph(image.name); glyph && fonts_.hasSymbolFont()) drawSymbol(cr, node, *glyph, role);
+        return;
+    }
     RsvgHandle* handle = images_.handle(image);
     if (!handle) return;
     // The SVG's shape is the mask through which the foreground style shows (a template image).
@@ -190,11 +192,26 @@ void Renderer::drawImage(cairo_t* cr, const LayoutNode& node, const node::Image&
     RsvgRectangle viewport{node.frame.x, node.frame.y, node.frame.width, node.frame.height};
     GError* error = nullptr;
     rsvg_handle_render_document(handle, cr, &viewport, &error);
-    if (error) g_error_free(error);
-    cairo_pattern_t* mask = cairo_pop_group(cr);
+    GErrorHandle ignored(error);
+    CairoPattern mask(cairo_pop_group(cr));
     setSource(cr, node.style.foreground, node.frame, role);
-    cairo_mask(cr, mask);
-    cairo_pattern_destroy(mask);
+    cairo_mask(cr, mask.get());
+}
+
+void Renderer::drawSymbol(cairo_t* cr, const LayoutNode& node, const SymbolGlyph& glyph, PaintRole role) {
+    // The glyph's em square (from the baseline up one em) is centred in the frame.
+    const double size = std::min(node.frame.width, node.frame.height);
+    if (size <= 0) return;
+    PangoLayoutHandle layout = fonts_.createSymbolLayout(glyph, node.style.font, size);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    const double advance = static_cast<double>(logical.width) / PANGO_SCALE;
+    const double baseline = static_cast<double>(pango_layout_get_baseline(layout.get())) / PANGO_SCALE;
+    const double x = node.frame.x + (node.frame.width - advance) / 2;
+    const double y = node.frame.y + (node.frame.height + size) / 2 - baseline;
+    setSource(cr, node.style.foreground, node.frame, role);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout.get());
 }
 
 }  // namespace toolkit

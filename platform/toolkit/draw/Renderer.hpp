@@ -5,7 +5,7 @@
 #include "ColorResolver.hpp"
 #include "FontLibrary.hpp"
 #include "ImageLibrary.hpp"
-#include "toolkit/WidgetLayout.hpp"
+#include "toolkit/layout/WidgetLayout.hpp"
 
 namespace toolkit {
 
@@ -23,6 +23,7 @@ private:
     void drawShape(cairo_t* cr, const LayoutNode& node, const node::Shape& shape, PaintRole role);
     void drawText(cairo_t* cr, const LayoutNode& node, const node::Text& text, PaintRole role);
     void drawImage(cairo_t* cr, const LayoutNode& node, const node::Image& image, PaintRole role);
+    void drawSymbol(cairo_t* cr, const LayoutNode& node, const SymbolGlyph& glyph, PaintRole role);
     void setSource(cairo_t* cr, const ShapeStyle& style, const Rect& area, PaintRole role);
     PaintRole roleOf(const LayoutNode& node, bool background) const;
 

@@ -136,6 +136,40 @@ TEST_F(HostDrawing, AccessibilityElementsInReadingOrder) {
                           "2. \"Mów do Neska\" [button]\n");
 }
 
+TEST_F(HostDrawing, RedactedWidgetsReadNoPrivateText) {
+    // The row titles are private: hidden from sight and from assistive technology alike; the rest is read.
+    auto result = host({"a11y", now, "--family", "medium", "--redacted"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "1. \"Now\" [text]\n"
+              "2. \"4\" [text]\n"
+              "3. \"Add to Nesk\" [link] -> nesk://add?from=widget\n"
+              "4. \"Talk to Nesk\" [link] -> nesk://talk?from=widget\n"
+              "5. \"Oct 13\"\n"
+              "6. \"18:00\"\n"
+              "7. \"Długa 12\"\n"
+              "8. \"Tom\"\n");
+    result = host({"a11y", now, "--family", "small", "--redacted"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.find("Send invoice to Acme"), std::string::npos) << result.out;
+
+    // tap takes the same option; what a tap opens does not depend on it.
+    result = host({"tap", now, "--family", "medium", "--redacted", "294", "32"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "nesk://add?from=widget\n");
+}
+
+TEST_F(HostDrawing, TextsReportTheirLinesAndWhetherTheyWereCut) {
+    const auto result = host({"render", add, "-o", (root_ / "add.png").string(), "--layout-json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    // The subtitle fits the small tile at the desktop's footnote size: one line, not cut.
+    const auto at = result.out.find("\"text\": \"Opens the panel, keyboard ready\"");
+    ASSERT_NE(at, std::string::npos) << result.out;
+    const auto node = result.out.substr(result.out.rfind('{', at), result.out.find('}', at) - result.out.rfind('{', at));
+    EXPECT_NE(node.find("\"lines\": 1"), std::string::npos) << node;
+    EXPECT_NE(node.find("\"truncated\": false"), std::string::npos) << node;
+}
+
 TEST_F(HostDrawing, AWidgetIsDrawnOnlyInItsFamilies) {
     const auto result = host({"render", add, "--family", "medium", "-o", (root_ / "add.png").string()});
     EXPECT_EQ(result.exitCode, 1);

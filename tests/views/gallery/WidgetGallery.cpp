@@ -10,7 +10,7 @@
 #include "NeskWidgets/BuiltInSnapshots.hpp"
 #include "NeskWidgets/NowWidget.hpp"
 #include "NeskWidgets/TalkWidget.hpp"
-#include "toolkit/Archive.hpp"
+#include "toolkit/archive/Archive.hpp"
 
 using namespace toolkit;
 
@@ -57,6 +57,18 @@ std::shared_ptr<const ResolvedView> throughTheArchive(const View& view, const En
 
 std::string galleryResources() { return NESK_BUNDLE_RESOURCES; }
 
+GalleryPicture nowWidgetPicture(const std::string& file, WidgetFamily family, std::vector<std::size_t> rowOrder) {
+    nesk::NowSnapshot snapshot = example(file);
+    if (!rowOrder.empty()) {
+        const auto rows = snapshot.rows;
+        snapshot.rows.clear();
+        for (std::size_t index : rowOrder) snapshot.rows.push_back(rows.at(index));
+    }
+    const EnvironmentValues environment = values(family, ColorScheme::light, WidgetRenderingMode::fullColor);
+    const auto content = nesk::NowWidget{}.body().content({foundation::Date{787233600}, snapshot});
+    return {file, environment, throughTheArchive(content, environment)};
+}
+
 std::vector<GalleryPicture> widgetGallery() {
     const auto now = nesk::NowWidget{}.body();
     const auto add = nesk::AddWidget{}.body();
@@ -89,7 +101,7 @@ std::vector<GalleryPicture> widgetGallery() {
     // The Now widget with each example snapshot, redacted, and in Polish.
     for (WidgetFamily family : nowFamilies) {
         const std::string prefix = "now-" + std::string(familyName(family)) + "-";
-        for (const char* name : {"empty", "every-kind", "seven-rows"}) {
+        for (const char* name : {"empty", "every-kind", "every-script", "seven-rows"}) {
             const nesk::NowSnapshot snapshot = example("now-" + std::string(name) + ".json");
             for (ColorScheme scheme : schemes) {
                 picture(prefix + schemeName(scheme) + "-" + name, now.content({date, snapshot}),

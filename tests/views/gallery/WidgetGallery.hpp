@@ -1,11 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <cstddef>
 #include <string>
 #include <vector>
 
-#include "toolkit/Environment.hpp"
-#include "toolkit/ResolvedView.hpp"
+#include "toolkit/view/Environment.hpp"
+#include "toolkit/view/ResolvedView.hpp"
 
 // Every widget of the extension in every family it is offered in, both colour schemes and the three
 // rendering modes, and the Now widget with each example snapshot, redacted, and in Polish. Each view is
@@ -18,6 +19,10 @@ struct GalleryPicture {
 };
 
 std::vector<GalleryPicture> widgetGallery();
+
+// The Now widget showing the example snapshot examples/<file>, its rows put in the order `rowOrder`
+// gives (indexes into the example's rows; all of them, in order, when empty), light, full colour.
+GalleryPicture nowWidgetPicture(const std::string& file, toolkit::WidgetFamily family, std::vector<std::size_t> rowOrder = {});
 
 // The extension's bundle resources in the build tree (string tables, fonts, images).
 std::string galleryResources();

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "toolkit/view/ResolvedView.hpp"
+
+namespace toolkit {
+
+// The archive of a resolved view: versioned JSON,
+//   {"format": "toolkit-view", "version": 1, "root": {"type": "stack", ..., "children": [...]}}
+// Each node is an object with its "type", its fields, an optional "id" and its "children".
+struct ArchiveLimits {
+    static constexpr std::size_t maxBytes = 1 << 20;
+    static constexpr int maxDepth = 64;  // nodes from the root down, the root being level 1
+    static constexpr std::size_t maxNodes = 10'000;
+    static constexpr int version = 1;
+};
+
+// Input the archive refuses: malformed, of another format or version, too deep or too large.
+struct ArchiveError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string archive(const ResolvedView& root);
+// The archive's name for a node's type ("stack", "text", "frame", ...).
+const char* nodeTypeName(const NodePayload& payload);
+nlohmann::json archiveJSON(const ResolvedView& root);
+
+// Reads an archive, refusing with an ArchiveError (never anything worse) what it cannot take.
+ResolvedView unarchive(std::string_view text);
+ResolvedView unarchiveJSON(const nlohmann::json& document);
+
+}  // namespace toolkit

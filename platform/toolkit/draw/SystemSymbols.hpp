@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace toolkit {
+
+// The glyph a system symbol is drawn with: a code point of the host's symbol font, filled or outlined.
+struct SymbolGlyph {
+    char32_t codepoint = 0;
+    bool filled = false;
+};
+
+// The glyph of a system symbol name ("mic.fill"), or nothing for a name this host does not know.
+std::optional<SymbolGlyph> systemSymbolGlyph(std::string_view name);
+
+}  // namespace toolkit

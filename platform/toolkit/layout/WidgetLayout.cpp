@@ -1,0 +1,54 @@
+#include "toolkit/layout/WidgetLayout.hpp"
+
+#include "toolkit/layout/LayoutEngine.hpp"
+#include "toolkit/metrics/WidgetMetrics.hpp"
+
+namespace toolkit {
+
+namespace {
+
+template <class T>
+const ResolvedView* findFirst(const ResolvedView& view) {
+    if (view.is<T>()) return &view;
+    for (const auto& child : view.children) {
+        if (const ResolvedView* found = findFirst<T>(child)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+WidgetLayout layoutWidget(std::shared_ptr<const ResolvedView> view, WidgetFamily family, TextMeasurer& measurer) {
+    WidgetLayout result;
+    result.view = std::move(view);
+    result.family = family;
+    result.size = WidgetMetrics::size(family);
+    result.margins = WidgetMetrics::contentMargins(family);
+    result.cornerRadius = WidgetMetrics::cornerRadius(family);
+
+    const Size area{result.size.width - result.margins.leading - result.margins.trailing,
+                    result.size.height - result.margins.top - result.margins.bottom};
+    LayoutEngine engine(measurer);
+    const Size chosen = engine.sizeThatFits(*result.view, ProposedSize::atMost(area));
+    const Point origin{result.margins.leading + (area.width - chosen.width) / 2, result.margins.top + (area.height - chosen.height) / 2};
+    result.content = engine.layout(*result.view, ProposedSize::atMost(area), origin);
+
+    if (const ResolvedView* container = findFirst<node::ContainerBackground>(*result.view)) {
+        const ResolvedView& background = container->children.at(1);
+        const Size backgroundSize = engine.sizeThatFits(background, ProposedSize::exact(result.size));
+        const Alignment alignment = container->as<node::ContainerBackground>()->alignment;
+        double x = 0;
+        double y = 0;
+        if (alignment.horizontal == HorizontalAlignment::center) x = (result.size.width - backgroundSize.width) / 2;
+        if (alignment.horizontal == HorizontalAlignment::trailing) x = result.size.width - backgroundSize.width;
+        if (alignment.vertical == VerticalAlignment::center) y = (result.size.height - backgroundSize.height) / 2;
+        if (alignment.vertical == VerticalAlignment::bottom) y = result.size.height - backgroundSize.height;
+        result.containerBackground = engine.layout(background, ProposedSize::exact(result.size), {x, y});
+    }
+    if (const ResolvedView* url = findFirst<node::WidgetURL>(*result.view)) {
+        result.widgetURL = url->as<node::WidgetURL>()->url;
+    }
+    return result;
+}
+
+}  // namespace toolkit

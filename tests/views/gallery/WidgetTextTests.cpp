@@ -1,0 +1,137 @@
+// Texts as the desktop draws them, through the real drawing library and fonts: every script of a
+// snapshot, colour emoji, paragraphs that keep the layout's direction, words broken without a hyphen.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "WidgetGallery.hpp"
+#include "support/PictureComparison.hpp"
+#include "toolkit/Drawing.hpp"
+#include "toolkit/view/Resolve.hpp"
+#include "toolkit/Toolkit.hpp"
+
+using namespace toolkit;
+using testsupport::decodePNG;
+using testsupport::Picture;
+
+namespace {
+
+constexpr double scale = 4;  // pixels per point of the pictures examined
+
+std::unique_ptr<WidgetDrawing> openDrawing() {
+    auto drawing = loadDrawing(TOOLKIT_DRAW_LIBRARY);
+    drawing->useResources(galleryResources());
+    return drawing;
+}
+
+// The laid-out text showing `string`; fails the test when there is none.
+const LayoutNode* textNode(const LayoutNode& node, const std::string& string) {
+    if (const auto* text = node.view->as<node::Text>(); text && text->string == string) return &node;
+    for (const auto& child : node.children) {
+        if (const LayoutNode* found = textNode(child, string)) return found;
+    }
+    return nullptr;
+}
+
+int channel(std::uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xff); }
+
+// Pixels of `picture` inside `frame` (points) for which `test` holds.
+template <class Test>
+int countInside(const Picture& picture, const Rect& frame, Test test) {
+    int count = 0;
+    for (int y = static_cast<int>(frame.y * scale); y < static_cast<int>((frame.y + frame.height) * scale); ++y) {
+        for (int x = static_cast<int>(frame.x * scale); x < static_cast<int>((frame.x + frame.width) * scale); ++x) {
+            if (x >= 0 && y >= 0 && x < picture.width && y < picture.height && test(picture.at(x, y), x, y)) ++count;
+        }
+    }
+    return count;
+}
+
+// A pixel of saturated colour: channels far apart (text in ink or grey never is).
+bool colourful(std::uint32_t p) {
+    const int r = channel(p, 16), g = channel(p, 8), b = channel(p, 0);
+    return std::max({r, g, b}) - std::min({r, g, b}) > 90;
+}
+
+// Ink of dark text on the light surface.
+bool ink(std::uint32_t p) { return channel(p, 8) < 140; }
+
+}  // namespace
+
+TEST(WidgetTexts, EmojiInARowTitleAndTheNextLineAreDrawnInColour) {
+    auto drawing = openDrawing();
+    for (WidgetFamily family : {WidgetFamily::systemMedium, WidgetFamily::systemSmall}) {
+        const GalleryPicture picture = nowWidgetPicture("now-every-script.json", family);
+        const auto layout = drawing->layout(picture.view, picture.environment);
+        const Picture png = decodePNG(drawing->renderPNG(layout, picture.environment, scale));
+        for (const char* string : {"🎉 Plan Maya's birthday 🎂", "Then 🎉 with the family"}) {
+            const LayoutNode* text = textNode(layout.content, string);
+            if (family == WidgetFamily::systemMedium && std::string(string).rfind("Then", 0) == 0) continue;  // no next line
+            ASSERT_NE(text, nullptr) << string;
+            // An emoji is about a square of the font's size: at 10-11 points and 4 pixels a point, hundreds of
+            // coloured pixels; a missing-glyph box is drawn in the text's own (ink) colour.
+            EXPECT_GT(countInside(png, text->frame, [](std::uint32_t p, int, int) { return colourful(p); }), 200) << string;
+        }
+    }
+}
+
+TEST(WidgetTexts, AHebrewTitleKeepsTheLeadingAlignmentOfItsLayout) {
+    auto drawing = openDrawing();
+    // The Hebrew row first: the small layout sets the first row's title on up to two lines.
+    const GalleryPicture picture = nowWidgetPicture("now-every-script.json", WidgetFamily::systemSmall, {1, 0, 2, 3});
+    const auto layout = drawing->layout(picture.view, picture.environment);
+    const LayoutNode* title = textNode(layout.content, "לקנות חלב, לחם וביצים לשבת");
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(title->lines);
+    ASSERT_EQ(title->lines->count, 2) << "the title wraps, so how its lines are aligned shows";
+    const Picture png = decodePNG(drawing->renderPNG(layout, picture.environment, scale));
+
+    // Each line starts at the leading (left) edge of the text's frame, as the annotation below it does.
+    const double lineHeight = title->frame.height / 2;
+    for (int line = 0; line < 2; ++line) {
+        // The middle of the line, clear of the other line's ascenders and descenders.
+        const Rect band{title->frame.x, title->frame.y + (line + 0.3) * lineHeight, title->frame.width, lineHeight * 0.45};
+        int leftmost = png.width;
+        int rightmost = -1;
+        countInside(png, band, [&](std::uint32_t p, int x, int) {
+            if (ink(p)) {
+                leftmost = std::min(leftmost, x);
+                rightmost = std::max(rightmost, x);
+            }
+            return false;
+        });
+        ASSERT_GE(rightmost, 0) << "line " << line << " has ink";
+        EXPECT_LE(leftmost / scale - title->frame.x, 1.5) << "line " << line << " starts at the leading edge";
+        if (line == 1) EXPECT_LT((rightmost - leftmost) / scale, title->frame.width * 0.8) << "the second line is the shorter one";
+    }
+    const LayoutNode* annotation = textNode(layout.content, "Fri");
+    ASSERT_NE(annotation, nullptr);
+    EXPECT_NEAR(annotation->frame.x, title->frame.x, 1e-6);
+}
+
+TEST(WidgetTexts, ALongWordBrokenAcrossLinesGetsNoHyphen) {
+    auto drawing = openDrawing();
+    const std::string word = "Donaudampfschifffahrtsgesellschaftskapitänsmütze";
+    // A title alone, so that the SVG's glyphs are the word's: Cairo's SVG writes one <use> per glyph drawn.
+    const View view = VStack(HorizontalAlignment::leading, 0, {Text(Verbatim(word)).font(Font::subheadline.weight(Font::Weight::semibold))})
+                          .frame(Frame::fill(Alignment::topLeading));
+    EnvironmentValues environment;
+    environment.widgetFamily = WidgetFamily::systemSmall;
+    const auto layout = drawing->layout(std::make_shared<const ResolvedView>(resolve(view, environment)), environment);
+    const LayoutNode* text = textNode(layout.content, word);
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(text->lines);
+    ASSERT_GE(text->lines->count, 2) << "the word is broken across lines";
+    EXPECT_FALSE(text->lines->truncated);
+
+    const std::string svg = drawing->renderSVG(layout, environment);
+    const std::regex use("<use xlink:href=\"#glyph");
+    const auto glyphs = std::distance(std::sregex_iterator(svg.begin(), svg.end(), use), std::sregex_iterator());
+    const auto letters = std::count_if(word.begin(), word.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    EXPECT_EQ(glyphs, letters) << "one glyph per letter, and none for a hyphen";
+}
