@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,16 +77,17 @@ inline Bytes arrayOfSharedData(std::size_t count, std::size_t length) {
 
 // Puts bytes under key in the store at path, as they are.
 inline bool storeRawValue(const std::filesystem::path& path, std::string_view key, const Bytes& bytes) {
-    sqlite3* db = nullptr;
-    bool done = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-    sqlite3_stmt* write = nullptr;
-    done = done && sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO defaults (key, value) VALUES (?1, ?2)", -1, &write, nullptr) == SQLITE_OK;
-    done = done && sqlite3_bind_text(write, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
-           sqlite3_bind_blob(write, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
-           sqlite3_step(write) == SQLITE_DONE;
-    sqlite3_finalize(write);
-    sqlite3_close(db);
-    return done;
+    sqlite3* opened = nullptr;
+    const int code = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(opened, sqlite3_close);
+    sqlite3_stmt* prepared = nullptr;
+    if (code != SQLITE_OK ||
+        sqlite3_prepare_v2(db.get(), "INSERT OR REPLACE INTO defaults (key, value) VALUES (?1, ?2)", -1, &prepared, nullptr) != SQLITE_OK)
+        return false;
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> write(prepared, sqlite3_finalize);
+    return sqlite3_bind_text(write.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+           sqlite3_bind_blob(write.get(), 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+           sqlite3_step(write.get()) == SQLITE_DONE;
 }
 
 }  // namespace stored_bytes
