@@ -64,6 +64,7 @@ int markDone(sd_bus_message*, void* userdata, sd_bus_error*) {
 }  // namespace
 
 std::string_view describe(Result result) {
+    static_assert(maxNameLength == 255, "the message below states the bound");
     switch (result) {
         case Result::done: return {};
         case Result::invalidName: return "not a notification name (1 to 255 bytes of UTF-8 text without control characters)";

@@ -126,15 +126,22 @@ TEST_F(Programs, HelpAnswersAtOnceWhileStandardInputStaysOpen) {
     }
 }
 
+// nesk-widget-host running a command against the real extension, with limits that leave room for a
+// sanitized build: these tests are about what the host prints, not about its limits.
+std::vector<std::string> host(std::vector<std::string> command) {
+    command.insert(command.begin(), {NESK_WIDGET_HOST, "--memory-limit", "1024", "--timeout", "20000"});
+    return command;
+}
+
 // Commands that print, for every program; each must notice when what it printed went nowhere.
 std::vector<std::vector<std::string>> printingCommands() {
     std::vector<std::vector<std::string>> commands;
     for (const Program& program : programs) commands.push_back({program.path, "--help"});
     const std::string now = "com.brolt.nesk.widget.now";
-    commands.push_back({NESK_WIDGET_HOST, "timeline", now});
-    commands.push_back({NESK_WIDGET_HOST, "catalog", "--json"});
-    commands.push_back({NESK_WIDGET_HOST, "a11y", now, "--family", "medium"});
-    commands.push_back({NESK_WIDGET_HOST, "tap", now, "--family", "medium", "10", "10"});
+    commands.push_back(host({"timeline", now}));
+    commands.push_back(host({"catalog", "--json"}));
+    commands.push_back(host({"a11y", now, "--family", "medium"}));
+    commands.push_back(host({"tap", now, "--family", "medium", "10", "10"}));
     commands.push_back({NESK_DEFAULTS, "path"});
     return commands;
 }
@@ -142,7 +149,9 @@ std::vector<std::vector<std::string>> printingCommands() {
 TEST_F(Programs, OutputLostToAFullDeviceOrAClosedPipeIsAnError) {
     for (const auto& command : printingCommands()) {
         for (const Output output : {Output::fullDevice, Output::closedPipe}) {
-            SCOPED_TRACE(command[0] + " " + command[1] + (output == Output::fullDevice ? " > /dev/full" : " | (closed)"));
+            std::string line;
+            for (const auto& arg : command) line += arg + " ";
+            SCOPED_TRACE(line + (output == Output::fullDevice ? "> /dev/full" : "| (closed)"));
             const auto result = runHoldingInputOpen(command, output, scratch);
             ASSERT_TRUE(result.ended);
             EXPECT_EQ(result.status, 1) << "a closed pipe must not kill it silently, nor a lost output pass: " << result.err;
@@ -231,9 +240,7 @@ TEST_F(Programs, AWidgetHostCommandTakesTheOptionsItActsOn) {
     };
     for (const auto& command : commands) {
         SCOPED_TRACE(command[0] + " " + command[2]);
-        std::vector<std::string> args{NESK_WIDGET_HOST};
-        args.insert(args.end(), command.begin(), command.end());
-        const auto result = run(args, scratch);
+        const auto result = run(host(command), scratch);
         ASSERT_TRUE(result.ended);
         EXPECT_EQ(result.status, 0) << result.err;
     }
