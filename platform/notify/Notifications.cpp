@@ -43,10 +43,12 @@ bool runUntil(sd_bus* bus, Clock::time_point deadline, Done done) {
     return true;
 }
 
-bool isPostableName(std::string_view name) { return !name.empty() && name.find('\0') == std::string_view::npos; }
-
-// The match rule for posts of name. The bus picks the name out itself when it can be quoted plainly;
-// a name with an apostrophe or a backslash is left to the observer's own check of every post.
+// The match rule for posts of name (a valid name). The bus picks the name out itself when it can be quoted
+// plainly. The bus daemon and sd-bus read escapes in a quoted value differently (sd-bus takes a backslash
+// as an escape everywhere, the daemon only before an apostrophe), so a name with an apostrophe or a
+// backslash gets no arg0 term and is left to the observer's own check of every post. Commas and every
+// other character stand for themselves inside the quotes. With names of at most maxNameLength bytes the
+// rule stays well under the daemon's 1024-byte limit.
 std::string matchRule(std::string_view name) {
     std::string rule = std::string("type='signal',path='") + objectPath + "',interface='" + interfaceName + "',member='" +
                        memberName + "'";
@@ -61,19 +63,31 @@ int markDone(sd_bus_message*, void* userdata, sd_bus_error*) {
 
 }  // namespace
 
-void post(std::string_view name) {
-    if (!isPostableName(name)) return;
+std::string_view describe(Result result) {
+    static_assert(maxNameLength == 255, "the message below states the bound");
+    switch (result) {
+        case Result::done: return {};
+        case Result::invalidName: return "not a notification name (1 to 255 bytes of UTF-8 text without control characters)";
+        case Result::noBus: return "no session bus reachable";
+        case Result::busFailed: return "the session bus refused or did not answer in time";
+    }
+    return "failed";
+}
+
+Result post(std::string_view name) {
+    if (!isValidName(name)) return Result::invalidName;
     const Bus bus = openSessionBus();
-    if (!bus) return;
+    if (!bus) return Result::noBus;
     const std::string text(name);
-    if (sd_bus_emit_signal(bus.get(), objectPath, interfaceName, memberName, "s", text.c_str()) < 0) return;
+    if (sd_bus_emit_signal(bus.get(), objectPath, interfaceName, memberName, "s", text.c_str()) < 0)
+        return Result::busFailed;
     // The bus handles one sender's messages in order: once it answers a call sent after the signal, the
     // signal has been handed to every observer, so the process may exit at once.
     bool answered = false;
     if (sd_bus_call_method_async(bus.get(), nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                  "GetId", markDone, &answered, "") < 0)
-        return;
-    runUntil(bus.get(), Clock::now() + busDeadline, [&] { return answered; });
+        return Result::busFailed;
+    return runUntil(bus.get(), Clock::now() + busDeadline, [&] { return answered; }) ? Result::done : Result::busFailed;
 }
 
 struct Observer::State {
@@ -104,13 +118,18 @@ struct Observer::State {
     }
 };
 
-std::optional<Observer> Observer::observe(std::string_view name) {
-    if (!isPostableName(name)) return std::nullopt;
+std::optional<Observer> Observer::observe(std::string_view name, Result* why) {
+    Result ignored = Result::done;
+    Result& result = why != nullptr ? *why : ignored;
+    result = Result::invalidName;
+    if (!isValidName(name)) return std::nullopt;
     auto state = std::make_unique<State>();
     state->bus = openSessionBus();
+    result = Result::noBus;
     if (!state->bus) return std::nullopt;
     state->name = std::string(name);
     const std::string rule = matchRule(name);
+    result = Result::busFailed;
     if (sd_bus_add_match_async(state->bus.get(), &state->match, rule.c_str(), State::onSignal, State::onInstalled,
                                state.get()) < 0)
         return std::nullopt;
@@ -119,6 +138,7 @@ std::optional<Observer> Observer::observe(std::string_view name) {
     if (!runUntil(raw->bus.get(), Clock::now() + busDeadline, [raw] { return raw->installed || raw->refused; }) ||
         raw->refused)
         return std::nullopt;
+    result = Result::done;
     return Observer(std::move(state));
 }
 

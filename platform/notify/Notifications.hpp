@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notify/NotificationName.hpp"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -11,19 +13,32 @@ namespace notify {
 
 // System-wide notifications by name travel as D-Bus signals on the session bus: object path
 // /org/desktopplatform/Notify, interface org.desktopplatform.Notify, member Posted, one string argument
-// holding the name (`dbus-monitor` shows them). Any process on the bus may post any name.
+// holding the name (`dbus-monitor` shows them). Any process on the bus may post any name that
+// isValidName accepts; posting and observing refuse every other name alike.
+
+// How a post or a subscription went. Callers that report nothing (an extension) may ignore it.
+enum class Result {
+    done,
+    invalidName,  // refused before the bus was asked: see isValidName
+    noBus,        // no session bus reachable
+    busFailed,    // the bus was reached but refused, failed or did not answer within two seconds
+};
+
+// What went wrong, for a message to a person ("no session bus reachable"); empty for done.
+std::string_view describe(Result result);
 
 // Posts a system-wide notification by name: every observer of that name in other processes receives it.
-// Returns once the bus has delivered it, so a process may exit right after posting. With no session bus
-// reachable it does nothing and reports nothing, giving up on an unresponsive bus after two seconds.
-void post(std::string_view name);
+// Returns once the bus has delivered it, so a process may exit right after posting, giving up on an
+// unresponsive bus after two seconds.
+Result post(std::string_view name);
 
 // Watches one notification name on the session bus.
 class Observer {
 public:
-    // Subscribed once this returns: every later post of the name is received. Nothing when the session bus
-    // cannot be reached (or does not answer within two seconds) or the name is empty or holds a NUL.
-    static std::optional<Observer> observe(std::string_view name);
+    // Subscribed once this returns: every later post of the name is received. Nothing, with the reason in
+    // *why when given, when the name is not valid or the session bus cannot be reached, refuses the
+    // subscription or does not answer within two seconds.
+    static std::optional<Observer> observe(std::string_view name, Result* why = nullptr);
 
     // Waits up to timeout for the next post of the name; true when one arrived. Posts that arrive while
     // nobody waits are kept and returned by the next waits, one each.

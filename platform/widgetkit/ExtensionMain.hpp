@@ -20,7 +20,9 @@ int widgetBundleMain(std::filesystem::path resources) {
 }
 
 // The extension process's entry: prepares the process (a closed pipe ends it quietly rather than by a
-// signal), runs the bundle's main() and returns 0 when it returns. Arguments are not read.
+// signal), runs the bundle's main() and returns 0 when it returns. The host passes no arguments; only
+// --help (or -h) is read: it prints a short usage and returns at once, without reading the input or
+// running the bundle (1 when the usage could not be written).
 int NSExtensionMain(int argc, char** argv, int (*bundleMain)());
 
 }  // namespace widgetkit

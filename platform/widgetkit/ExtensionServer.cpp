@@ -202,19 +202,28 @@ nlohmann::json ExtensionServer::intents(const nlohmann::json& request) const {
 
 int ExtensionServer::serve(int inFD, int outFD) const {
     LineReader reader(inFD, wire::maxRequestLength);
-    for (;;) {
+    for (bool last = false; !last;) {
         const auto result = reader.next(std::nullopt, appintents::MainActor::notifyFD(), &appintents::MainActor::drain);
         nlohmann::json reply;
         switch (result.status) {
             case LineReader::Status::line: reply = handleLine(result.line); break;
             case LineReader::Status::overlong: reply = errorReply(nullptr, "the request is too long"); break;
-            case LineReader::Status::endOfFile:
+            case LineReader::Status::endOfFile: {
+                // A host may close its end right after a last request that has no newline: a complete
+                // request is answered; the rest of a request cut short is not.
+                const auto request = nlohmann::json::parse(reader.takeUnterminated(), nullptr, /*allow_exceptions*/ false);
+                if (request.is_discarded()) return 0;
+                reply = handle(request);
+                last = true;
+                break;
+            }
             case LineReader::Status::timedOut:
             case LineReader::Status::error: return 0;
         }
         const std::string text = reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
         if (!writeAll(outFD, text)) return 0;
     }
+    return 0;
 }
 
 }  // namespace widgetkit

@@ -29,8 +29,9 @@ public:
     nlohmann::json handleLine(std::string_view line) const;
     nlohmann::json handle(const nlohmann::json& request) const;
 
-    // Serves requests from inFD, writing replies to outFD, until inFD reaches its end (also in the middle
-    // of a line) or outFD is closed. Returns 0.
+    // Serves requests from inFD, writing replies to outFD, until inFD reaches its end or outFD is closed.
+    // A last line that ends without a newline is answered when it is complete JSON; the rest of a request
+    // cut short is not. Returns 0.
     int serve(int inFD, int outFD) const;
 
 private:

@@ -77,4 +77,12 @@ LineReader::Result LineReader::next(std::optional<std::chrono::milliseconds> tim
     }
 }
 
+std::string LineReader::takeUnterminated() {
+    if (!endOfFile_ || discarding_) return {};
+    std::string rest = std::move(buffer_);
+    buffer_.clear();
+    scanned_ = 0;
+    return rest;
+}
+
 }  // namespace widgetkit

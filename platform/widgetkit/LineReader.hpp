@@ -26,6 +26,10 @@ public:
     Result next(std::optional<std::chrono::milliseconds> timeout = std::nullopt, int waitFD = -1,
                 void (*onReadable)() = nullptr);
 
+    // Once next() has reported endOfFile: the last line when the input ended without its newline, taken
+    // once; empty when there was none or when it was overlong (already reported).
+    std::string takeUnterminated();
+
 private:
     bool takeLine(Result& result);
 

@@ -81,10 +81,44 @@ TEST_F(NotificationsOnBus, SeveralObserversEachReceiveThePost) {
     EXPECT_TRUE(second->wait(5s));
 }
 
-TEST_F(NotificationsOnBus, NamesThatCannotTravelAreNotObserved) {
-    EXPECT_FALSE(notify::Observer::observe(""));
-    EXPECT_FALSE(notify::Observer::observe(std::string("a\0b", 3)));
-    notify::post("");  // does nothing, reports nothing
+TEST_F(NotificationsOnBus, NamesAtTheLengthBoundTravelWhateverTheyHold) {
+    // Each name is 255 bytes after its unique prefix: apostrophes, backslashes and commas are what a match
+    // rule quotes or separates; two-byte characters fill it to an odd edge.
+    const std::string prefix = unique("edge.");
+    const auto filled = [&](const std::string& unit) {
+        std::string name = prefix;
+        while (name.size() + unit.size() <= notify::maxNameLength) name += unit;
+        return name;
+    };
+    for (const std::string& unit : {std::string("'"), std::string("\\"), std::string(","), std::string("',arg1='x"),
+                                    std::string("\xC3\xA9")}) {
+        const std::string name = filled(unit);
+        SCOPED_TRACE(unit);
+        ASSERT_LE(name.size(), notify::maxNameLength);
+        notify::Result why = notify::Result::busFailed;
+        auto observer = notify::Observer::observe(name, &why);
+        ASSERT_TRUE(observer);
+        EXPECT_EQ(why, notify::Result::done);
+        postFromAnotherProcess({name.substr(0, name.size() - 1), prefix, name});
+        EXPECT_TRUE(observer->wait(5s));
+        EXPECT_FALSE(observer->wait(50ms)) << "only its own name";
+    }
+}
+
+TEST_F(NotificationsOnBus, NamesThatCannotTravelAreRefusedByPostAndObserveAlike) {
+    const std::string names[] = {
+        "", std::string("a\0b", 3), "line\nbreak", "bell\a", "delete\x7f", "next\xC2\x85line", "caf\xC3", "\xC0\xAF",
+        "\xED\xA0\x80", "\xF4\x90\x80\x80", std::string(notify::maxNameLength + 1, 'a'),
+    };
+    for (const auto& name : names) {
+        SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+        EXPECT_FALSE(notify::isValidName(name));
+        EXPECT_EQ(notify::post(name), notify::Result::invalidName);
+        notify::Result why = notify::Result::done;
+        EXPECT_FALSE(notify::Observer::observe(name, &why));
+        EXPECT_EQ(why, notify::Result::invalidName);
+    }
+    EXPECT_EQ(notify::post(unique("org.example.fine")), notify::Result::done);
 }
 
 }  // namespace

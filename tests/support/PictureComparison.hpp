@@ -1,7 +1,7 @@
 #pragma once
 
 // Pictures for tests that compare what the host draws: a PNG decoded to pixels, and how many pixels of
-// two pictures differ by more than a tolerance.
+// two pictures of the same size differ by more than a tolerance.
 
 #include <cairo.h>
 
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,19 @@ inline std::string readFile(const std::filesystem::path& path) {
     return bytes.str();
 }
 
-// Pixels whose channels differ by more than `tolerance` of 255 in some channel.
+inline std::string sizeText(const Picture& picture) {
+    return std::to_string(picture.width) + " x " + std::to_string(picture.height);
+}
+
+// Pixels whose channels differ by more than `tolerance` of 255 in some channel. Only pictures of one size
+// compare: a picture that could not be decoded, or two of different sizes, throw with both sizes named,
+// which fails the test that asked.
 inline std::size_t differingPixels(const Picture& a, const Picture& b, int tolerance) {
+    if (a.pixels.empty() || b.pixels.empty())
+        throw std::invalid_argument("cannot compare pictures: " + std::string(a.pixels.empty() ? "the first" : "the second") +
+                                    " is empty or could not be decoded (" + sizeText(a) + " and " + sizeText(b) + ")");
+    if (a.width != b.width || a.height != b.height)
+        throw std::invalid_argument("cannot compare pictures of different sizes: " + sizeText(a) + " and " + sizeText(b));
     std::size_t count = 0;
     for (std::size_t i = 0; i < a.pixels.size(); ++i) {
         for (int shift = 0; shift < 32; shift += 8) {

@@ -73,4 +73,42 @@ TEST_F(NotifyTool, BadUseExitsNonZeroWithAMessage) {
     EXPECT_NE(help.out.find("--ready"), std::string::npos);
 }
 
+TEST_F(NotifyTool, NamesTheBusCannotCarryAreRefusedByPostAndObserveAlike) {
+    // No bus at all: the refusal must name the name, not the missing bus.
+    const std::string address = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (scratch / "no-bus").string();
+    const std::string runtime = "XDG_RUNTIME_DIR=" + scratch.string();
+    const std::string names[] = {
+        "",
+        "line\nbreak",
+        "tab\there",
+        "delete\x7f",
+        "next\xC2\x85line",      // U+0085, a C1 control
+        "caf\xC3",               // cut in the middle of a character
+        "\xC0\xAF",              // an overlong form of '/'
+        "\xED\xA0\x80",          // a UTF-16 surrogate
+        std::string(256, 'a'),   // one byte over the bound
+    };
+    for (const auto& name : names) {
+        for (const char* verb : {"post", "observe"}) {
+            SCOPED_TRACE(std::string(verb) + " of a " + std::to_string(name.size()) + "-byte name");
+            const auto result = run({"env", address, runtime, NESK_NOTIFY, verb, name}, scratch);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_NE(result.err.find("not a notification name"), std::string::npos) << result.err;
+            EXPECT_EQ(result.err.find("session bus"), std::string::npos) << result.err;
+        }
+    }
+    const auto longest = run({"env", address, runtime, NESK_NOTIFY, "post", std::string(255, 'a')}, scratch);
+    EXPECT_EQ(longest.status, 0) << longest.err;
+}
+
+TEST_F(NotifyTool, AnObserverWhoseReaderIsGoneStopsAtOnce) {
+    requireBus();
+    const std::string name = "org.example.gone.test" + std::to_string(::getpid());
+    const std::string command = std::string("exec '") + NESK_NOTIFY + "' observe " + name + " --ready --timeout 30 >/dev/full";
+    const auto result = run({"sh", "-c", command}, scratch);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("standard output"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("timed out"), std::string::npos) << result.err;
+}
+
 }  // namespace

@@ -46,10 +46,10 @@ TEST(ExampleSnapshots, DecodeAndShowTheirRows) {
     for (const auto& c : cases) {
         const nesk::NowSnapshot snapshot = example(c.file);
         EXPECT_EQ(snapshot.rows.size(), c.rows) << c.file;
-        const LaidOutWidget medium(nowWidget(snapshot, WidgetFamily::systemMedium),
+        const LaidOutWidget medium(nowWidget(snapshot),
                                    environment(WidgetFamily::systemMedium, ColorScheme::light, WidgetRenderingMode::fullColor));
         EXPECT_EQ(medium.all(Drawn::What::stroke).size(), c.listed) << c.file;
-        const LaidOutWidget small(nowWidget(snapshot, WidgetFamily::systemSmall),
+        const LaidOutWidget small(nowWidget(snapshot),
                                   environment(WidgetFamily::systemSmall, ColorScheme::dark, WidgetRenderingMode::fullColor));
         const auto texts = small.texts();
         if (c.firstSmall) {

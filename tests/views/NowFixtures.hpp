@@ -9,13 +9,7 @@
 #include "snapshot/NowSnapshot.hpp"
 #include "toolkit/view/View.hpp"
 
-#if __has_include("NeskWidgets/NowEntry.hpp")
 #include "NeskWidgets/NowWidgetEntryView.hpp"
-#define NESK_HAS_NOW_ENTRY_VIEW 1
-#else
-#include "LauncherViews/NowSmallView.hpp"
-#include "LauncherViews/NowWidgetView.hpp"
-#endif
 
 inline nesk::NowSnapshot::Row nowRow(int n, std::string title, nesk::NowSnapshot::Kind kind,
                                      std::optional<std::string> meta = std::nullopt) {
@@ -39,13 +33,7 @@ inline nesk::NowSnapshot nowSnapshot(std::int64_t count, std::vector<nesk::NowSn
     return snapshot;
 }
 
-// The Now widget as the host shows it for `family`: the entry view when the Now timeline's entry type is
-// in the tree, else the layout the entry view would pick.
-inline toolkit::View nowWidget(const nesk::NowSnapshot& snapshot, [[maybe_unused]] toolkit::WidgetFamily family) {
-#ifdef NESK_HAS_NOW_ENTRY_VIEW
+// The Now widget as the host shows it: its entry view, which picks the layout for the environment's family.
+inline toolkit::View nowWidget(const nesk::NowSnapshot& snapshot) {
     return nesk::NowWidgetEntryView(nesk::NowEntry{foundation::Date{0}, snapshot});
-#else
-    if (family == toolkit::WidgetFamily::systemSmall) return nesk::NowSmallView(snapshot);
-    return nesk::NowWidgetView(snapshot);
-#endif
 }

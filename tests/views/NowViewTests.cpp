@@ -166,7 +166,7 @@ TEST(NowWidget, ShowsTheTextsOfEachSnapshotInTheirColoursFontsAndLineLimits) {
                     const bool fullColor = mode == WidgetRenderingMode::fullColor;
                     SCOPED_TRACE(testing::Message() << fixture.name << ", family " << static_cast<int>(family) << ", dark " << dark
                                                     << ", mode " << static_cast<int>(mode));
-                    const LaidOutWidget widget(nowWidget(fixture.snapshot, family), environment(family, scheme, mode));
+                    const LaidOutWidget widget(nowWidget(fixture.snapshot), environment(family, scheme, mode));
                     const std::vector<Shown>& expected = small ? fixture.small : fixture.regular;
 
                     std::vector<std::string> expectedTexts;
@@ -210,7 +210,7 @@ TEST(NowWidget, RegularLayoutDrawsButtonsAndOneRingPerListedRow) {
                 const bool fullColor = mode == WidgetRenderingMode::fullColor;
                 const LauncherPalette palette{dark};
                 SCOPED_TRACE(testing::Message() << fixture.name << ", dark " << dark << ", mode " << static_cast<int>(mode));
-                const LaidOutWidget widget(nowWidget(fixture.snapshot, WidgetFamily::systemMedium),
+                const LaidOutWidget widget(nowWidget(fixture.snapshot),
                                            environment(WidgetFamily::systemMedium, scheme, mode));
 
                 const auto glyphs = widget.all(Drawn::What::image);
@@ -253,7 +253,7 @@ TEST(NowWidget, RegularLayoutDrawsButtonsAndOneRingPerListedRow) {
 
 TEST(NowWidget, SmallLayoutHasNoButtonsRingsOrLinks) {
     for (const auto& fixture : nowFixtures()) {
-        const LaidOutWidget widget(nowWidget(fixture.snapshot, WidgetFamily::systemSmall),
+        const LaidOutWidget widget(nowWidget(fixture.snapshot),
                                    environment(WidgetFamily::systemSmall, ColorScheme::light, WidgetRenderingMode::fullColor));
         EXPECT_TRUE(widget.all(Drawn::What::image).empty()) << fixture.name;
         EXPECT_TRUE(widget.all(Drawn::What::stroke).empty()) << fixture.name;
@@ -265,7 +265,7 @@ TEST(NowWidget, SmallLayoutHasNoButtonsRingsOrLinks) {
 TEST(NowWidget, EmptyStateSitsAtTheLeadingEdgeCentredInTheHeightBelowTheHeader) {
     for (WidgetFamily family : {WidgetFamily::systemSmall, WidgetFamily::systemMedium}) {
         for (std::int64_t count : {0, 3}) {
-            const LaidOutWidget widget(nowWidget(nowSnapshot(count, {}), family),
+            const LaidOutWidget widget(nowWidget(nowSnapshot(count, {})),
                                        environment(family, ColorScheme::light, WidgetRenderingMode::fullColor));
             const auto content = widget.layout.margins;
             const Rect text = widget.text(empty).frame;
@@ -283,7 +283,7 @@ TEST(NowWidget, EmptyStateSitsAtTheLeadingEdgeCentredInTheHeightBelowTheHeader) 
 }
 
 TEST(NowWidget, HeaderButtonsSitAtTheTrailingEdgeWithTheTitleBaselineSixBelowTheirCentre) {
-    const LaidOutWidget widget(nowWidget(nowSnapshot(4, threeRows()), WidgetFamily::systemMedium),
+    const LaidOutWidget widget(nowWidget(nowSnapshot(4, threeRows())),
                                environment(WidgetFamily::systemMedium, ColorScheme::light, WidgetRenderingMode::fullColor));
     const auto links = widget.frames<node::Link>();
     ASSERT_EQ(links.size(), 2u);
@@ -308,7 +308,7 @@ TEST(NowWidget, LongTitlesAreCutWhileAnnotationsKeepTheirWidth) {
     const double caption = Typography::pointSize(TextStyle::caption);
 
     // Regular: one line for the title, which ends before the annotation; the annotation has all it needs.
-    const LaidOutWidget regular(nowWidget(snapshot, WidgetFamily::systemMedium),
+    const LaidOutWidget regular(nowWidget(snapshot),
                                 environment(WidgetFamily::systemMedium, ColorScheme::light, WidgetRenderingMode::fullColor));
     const Rect title = regular.text(longTitle).frame;
     const Rect meta = regular.text(place).frame;
@@ -319,7 +319,7 @@ TEST(NowWidget, LongTitlesAreCutWhileAnnotationsKeepTheirWidth) {
     EXPECT_LT(title.width, static_cast<double>(longTitle.size()) * subheadline / 2);
 
     // Small: the title wraps onto two lines and no more; the annotation and the next line keep one each.
-    const LaidOutWidget small(nowWidget(snapshot, WidgetFamily::systemSmall),
+    const LaidOutWidget small(nowWidget(snapshot),
                               environment(WidgetFamily::systemSmall, ColorScheme::light, WidgetRenderingMode::fullColor));
     EXPECT_DOUBLE_EQ(small.text(longTitle).frame.height, 2 * subheadline * 1.2);
     EXPECT_DOUBLE_EQ(small.text(place).frame.height, caption * 1.2);
@@ -343,7 +343,7 @@ TEST(NowWidget, AssistiveTechnologySeesTheHeaderTheButtonsAsLinksAndEachRowAsOne
          {"Now", "4", "Send invoice to Acme", "Overdue since Oct 13", "Then lunch"}},
     };
     for (const auto& c : cases) {
-        const LaidOutWidget widget(nowWidget(c.snapshot, c.family), environment(c.family, ColorScheme::dark, WidgetRenderingMode::fullColor));
+        const LaidOutWidget widget(nowWidget(c.snapshot), environment(c.family, ColorScheme::dark, WidgetRenderingMode::fullColor));
         const auto elements = accessibilityElements(widget.layout);
         std::vector<std::string> labels;
         for (const auto& e : elements) labels.push_back(e.label);
@@ -359,7 +359,7 @@ TEST(NowWidget, AssistiveTechnologySeesTheHeaderTheButtonsAsLinksAndEachRowAsOne
 }
 
 TEST(NowWidget, EachButtonOpensItsDeepLinkAndNothingElseCarriesOne) {
-    const LaidOutWidget widget(nowWidget(nowSnapshot(4, threeRows()), WidgetFamily::systemMedium),
+    const LaidOutWidget widget(nowWidget(nowSnapshot(4, threeRows())),
                                environment(WidgetFamily::systemMedium, ColorScheme::light, WidgetRenderingMode::accented));
     const auto links = widget.frames<node::Link>();
     ASSERT_EQ(links.size(), 2u);

@@ -177,25 +177,29 @@ TEST(Wire, KeepsServingAfterGarbageAndOverlongLinesAndEndsCleanlyAtEndOfInput) {
     EXPECT_EQ(replies[5]["id"], 2);
 }
 
-TEST(Wire, EndOfInputInTheMiddleOfALineEndsTheLoop) {
+TEST(Wire, EndOfInputAnswersALastCompleteRequestWithoutItsNewline) {
     struct Case {
         std::string tail;
-        std::size_t replies;
+        std::vector<nlohmann::json> ids;  // of the replies after the first request's
     };
     const Case cases[] = {
-        {R"({"id": 1, "request": "cata)", 1},  // an unfinished request is not answered
-        {"", 1},
-        {std::string(300 * 1024, 'z'), 2},      // an unfinished overlong one is refused once
+        {R"({"id": 1, "request": "intents"})", {1}},              // the newline is missing, the request is whole
+        {R"({"id": "last", "request": "catalog"} )", {"last"}},
+        {R"({"id": 2, "request": "nonsense"})", {2}},             // answered, with its error
+        {R"({"id": 1, "request": "cata)", {}},                    // a request cut short is not answered
+        {"", {}},
+        {" \r", {}},
+        {std::string(300 * 1024, 'z'), {nullptr}},                 // an unfinished overlong one is refused once
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail.substr(0, 40));
         const auto [replies, result] = serveInput(R"({"id": 0, "request": "intents"})" "\n" + c.tail);
         EXPECT_EQ(result, 0);
-        ASSERT_EQ(replies.size(), c.replies);
+        ASSERT_EQ(replies.size(), 1 + c.ids.size());
         EXPECT_EQ(replies[0]["id"], 0);
-        if (c.replies == 2) {
-            EXPECT_EQ(replies[1]["error"], "the request is too long");
-        }
+        for (std::size_t i = 0; i < c.ids.size(); ++i) EXPECT_EQ(replies[1 + i]["id"], c.ids[i]);
     }
+    EXPECT_EQ(serveInput(R"({"id": 1, "request": "intents"})").first.at(0)["ok"], true) << "the only request";
 }
 
 TEST(Wire, AClosedOutputEndsTheLoop) {

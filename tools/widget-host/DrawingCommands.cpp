@@ -133,6 +133,20 @@ std::string shortName(const std::string& kind) {
 
 }  // namespace
 
+void addDrawOptions(CLI::App* command, DrawOptions& options) {
+    addWidgetOptions(command, options.widget);
+    command->add_option("--request", options.request, "which entry to draw: the first of the reply to this request")
+        ->check(CLI::IsMember({"placeholder", "snapshot", "timeline"}));
+    command->add_flag("--redacted", options.redacted, "hide privacy-sensitive content, as on a locked screen");
+    addPreviewFlag(command, options.widget);
+    command->final_callback([command, &options] {
+        if (options.widget.preview && options.request != "snapshot")
+            throw CLI::ValidationError("--preview", "only a snapshot request reads it: add --request snapshot");
+        if (command->get_option_no_throw("--scale") != nullptr && command->count("--scale") > 0 && endsWith(options.output, ".svg"))
+            throw CLI::ValidationError("--scale", "an SVG picture has no pixels to scale");
+    });
+}
+
 int renderCommand(Host& host, const DrawOptions& options) {
     const bool svg = endsWith(options.output, ".svg");
     if (!svg && !endsWith(options.output, ".png")) {

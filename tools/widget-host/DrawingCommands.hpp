@@ -3,6 +3,8 @@
 #include "Host.hpp"
 #include "WidgetOptions.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <string>
 
 namespace widgethost {
@@ -24,6 +26,11 @@ struct GalleryOptions {
     double scale = 2;
     bool redacted = false;
 };
+
+// Adds what every drawing command takes: KIND, the environment options, --request, --redacted and
+// --preview, which is refused unless the request is a snapshot (the only request that reads it).
+// A --scale option added later is refused with an SVG --output, which has no pixels to scale.
+void addDrawOptions(CLI::App* command, DrawOptions& options);
 
 int renderCommand(Host& host, const DrawOptions& options);
 int accessibilityCommand(Host& host, const DrawOptions& options);

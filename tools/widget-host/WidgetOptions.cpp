@@ -25,14 +25,20 @@ CLI::Validator localeTag() {
         "LOCALE");
 }
 
-void addWidgetOptions(CLI::App* command, WidgetOptions& options, bool withPreview) {
+void addWidgetOptions(CLI::App* command, WidgetOptions& options) {
     command->add_option("KIND", options.kind, "widget kind, e.g. com.brolt.nesk.widget.now")->required();
     command->add_option("--family", options.family, "widget size")->check(CLI::IsMember({"small", "medium"}));
     command->add_option("--scheme", options.scheme, "colour scheme")->check(CLI::IsMember({"light", "dark"}));
     command->add_option("--mode", options.mode, "rendering mode")->check(CLI::IsMember({"full-color", "accented", "vibrant"}));
     command->add_option("--locale", options.locale, "locale, e.g. en or pl_PL (default: the user's)")->check(localeTag());
-    command->add_flag("--json", options.json, "print the reply as JSON, view archives included");
-    if (withPreview) command->add_flag("--preview", options.preview, "ask as the widget gallery does");
+}
+
+CLI::Option* addPreviewFlag(CLI::App* command, WidgetOptions& options) {
+    return command->add_flag("--preview", options.preview, "ask as the widget gallery does");
+}
+
+void addJSONFlag(CLI::App* command, WidgetOptions& options) {
+    command->add_flag("--json", options.json, "print the reply as JSON");
 }
 
 }  // namespace widgethost

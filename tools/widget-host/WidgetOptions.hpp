@@ -22,8 +22,13 @@ struct WidgetOptions {
     toolkit::EnvironmentValues environment() const;
 };
 
-// Adds KIND and the environment options (--family, --scheme, --mode, --locale, and --preview when asked).
-void addWidgetOptions(CLI::App* command, WidgetOptions& options, bool withPreview);
+// Each command takes exactly the options it honours: every widget command KIND and the environment
+// options (--family, --scheme, --mode, --locale); the flags below only where the command acts on them.
+void addWidgetOptions(CLI::App* command, WidgetOptions& options);
+// --preview: ask as the widget gallery does (only a snapshot request reads it).
+CLI::Option* addPreviewFlag(CLI::App* command, WidgetOptions& options);
+// --json: print the reply as JSON.
+void addJSONFlag(CLI::App* command, WidgetOptions& options);
 // A check for --locale options: accepts a plain language tag such as en or pl_PL.
 CLI::Validator localeTag();
 

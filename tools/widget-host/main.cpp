@@ -3,6 +3,7 @@
 
 #include "DrawingCommands.hpp"
 #include "Host.hpp"
+#include "ToolMain.hpp"
 #include "WidgetOptions.hpp"
 
 #include "foundation/Date.hpp"
@@ -87,19 +88,16 @@ int widgetCommand(Host& host, const std::string& type, const WidgetOptions& opti
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    using namespace widgethost;
+int run(int argc, char** argv) {
     CLI::App app{"The stand-in widget host: starts the widget extension and asks it for its catalog, entries "
                  "and timelines, presses its controls and runs its intents."};
     app.require_subcommand(1);
     HostOptions options;
     app.add_option("--extension", options.extension, "the extension executable (default: NeskMacWidgets beside this program)");
     app.add_option("--timeout", options.timeoutMs, "time limit of each request, in milliseconds")
-        ->check(CLI::Range(1LL, 600000LL));
+        ->check(tools::finiteNumber() & CLI::Range(1LL, 600000LL));
     app.add_option("--memory-limit", options.memoryLimitMB, "resident-memory limit of the extension, in MB")
-        ->check(CLI::Range(1.0, 65536.0));
+        ->check(tools::finiteNumber() & CLI::Range(1.0, 65536.0));
 
     bool catalogJSON = false;
     std::string catalogLocale;
@@ -109,11 +107,15 @@ int main(int argc, char** argv) {
 
     WidgetOptions placeholderOptions, snapshotOptions, timelineOptions;
     auto* placeholder = app.add_subcommand("placeholder", "ask a widget for its placeholder entry");
-    addWidgetOptions(placeholder, placeholderOptions, false);
+    addWidgetOptions(placeholder, placeholderOptions);
+    addJSONFlag(placeholder, placeholderOptions);
     auto* snapshot = app.add_subcommand("snapshot", "ask a widget for the entry to show at once");
-    addWidgetOptions(snapshot, snapshotOptions, true);
+    addWidgetOptions(snapshot, snapshotOptions);
+    addPreviewFlag(snapshot, snapshotOptions);
+    addJSONFlag(snapshot, snapshotOptions);
     auto* timeline = app.add_subcommand("timeline", "ask a widget for its timeline and reload policy");
-    addWidgetOptions(timeline, timelineOptions, false);
+    addWidgetOptions(timeline, timelineOptions);
+    addJSONFlag(timeline, timelineOptions);
 
     std::string controlKind;
     auto* press = app.add_subcommand("press", "press a control: the extension runs its action intent");
@@ -132,30 +134,27 @@ int main(int argc, char** argv) {
     for (auto* command : {catalog, intents}) command->get_option("--locale")->check(localeTag());
 
     // Commands that lay out or draw: they load the drawing library, the others never do.
-    const auto addDrawOptions = [](CLI::App* command, DrawOptions& draw) {
-        addWidgetOptions(command, draw.widget, true);
-        command->add_option("--request", draw.request, "which entry to draw: the first of the reply to this request")
-            ->check(CLI::IsMember({"placeholder", "snapshot", "timeline"}));
-        command->add_flag("--redacted", draw.redacted, "hide privacy-sensitive content, as on a locked screen");
-    };
     DrawOptions renderOptions, a11yOptions, tapOptions;
     auto* render = app.add_subcommand("render", "draw a widget to a PNG or SVG file");
     addDrawOptions(render, renderOptions);
     render->add_option("-o,--output", renderOptions.output, "FILE.png or FILE.svg")->required();
-    render->add_option("--scale", renderOptions.scale, "pixels per point of a PNG")->check(CLI::Range(0.25, 8.0));
+    render->add_option("--scale", renderOptions.scale, "pixels per point of a PNG")
+        ->check(tools::finiteNumber() & CLI::Range(0.25, 8.0));
     render->add_flag("--layout-json", renderOptions.layoutJSON, "also print the laid-out tree with each node's frame");
     auto* a11y = app.add_subcommand("a11y", "print a widget's accessibility elements in reading order");
     addDrawOptions(a11y, a11yOptions);
+    addJSONFlag(a11y, a11yOptions.widget);
     double tapX = 0, tapY = 0;
     auto* tap = app.add_subcommand("tap", "print the URL a tap at X Y (points from the widget's top-left corner) opens");
     addDrawOptions(tap, tapOptions);
-    tap->add_option("X", tapX, "points from the widget's left edge")->required();
-    tap->add_option("Y", tapY, "points from the widget's top edge")->required();
+    tap->add_option("X", tapX, "points from the widget's left edge")->required()->check(tools::finiteNumber());
+    tap->add_option("Y", tapY, "points from the widget's top edge")->required()->check(tools::finiteNumber());
     GalleryOptions galleryOptions;
     auto* gallery = app.add_subcommand("gallery", "draw every widget in every family, scheme and rendering mode, and a contact sheet");
     gallery->add_option("-o,--output", galleryOptions.folder, "folder for the pictures")->required();
     gallery->add_option("--locale", galleryOptions.locale, "locale of the texts")->check(localeTag());
-    gallery->add_option("--scale", galleryOptions.scale, "pixels per point")->check(CLI::Range(0.25, 8.0));
+    gallery->add_option("--scale", galleryOptions.scale, "pixels per point")
+        ->check(tools::finiteNumber() & CLI::Range(0.25, 8.0));
     gallery->add_flag("--redacted", galleryOptions.redacted, "hide privacy-sensitive content");
 
     CLI11_PARSE(app, argc, argv);
@@ -228,4 +227,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     return exitFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return tools::runTool("nesk-widget-host", [&] { return run(argc, argv); });
 }

@@ -1,45 +1,45 @@
 // nesk-widget-gallery OUTPUT_FOLDER [SCALE]: draws every widget of the extension (see WidgetGallery.hpp)
 // as PNG files named after what they show, for looking at them and for refreshing the reference images
 // (scripts/update-reference-images.sh).
-#include <cstdio>
-#include <cstdlib>
+#include <CLI/CLI.hpp>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "ToolMain.hpp"
 #include "WidgetGallery.hpp"
 #include "toolkit/Drawing.hpp"
 
+namespace {
+
+constexpr std::string_view program = "nesk-widget-gallery";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: nesk-widget-gallery OUTPUT_FOLDER [SCALE]\n");
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    const double scale = argc > 2 ? std::atof(argv[2]) : 1.0;
-    if (!(scale > 0 && scale <= 8)) {
-        std::fprintf(stderr, "nesk-widget-gallery: the scale must be a number above 0 and at most 8\n");
-        return 2;
-    }
-    try {
+    return tools::runTool(program, [&] {
+        CLI::App app{"Draws every widget of the extension in every family, scheme and rendering mode as PNG files."};
+        std::filesystem::path folder;
+        double scale = 1.0;
+        app.add_option("OUTPUT_FOLDER", folder, "folder for the pictures (made when missing)")->required();
+        app.add_option("SCALE", scale, "pixels per point, above 0 and at most 8")
+            ->capture_default_str()
+            ->check(tools::finiteNumber() & CLI::PositiveNumber & CLI::Range(0.0, 8.0));
+        CLI11_PARSE(app, argc, argv);
+
         std::filesystem::create_directories(folder);
         auto drawing = toolkit::loadDrawing(TOOLKIT_DRAW_LIBRARY);
-        if (!drawing->useResources(galleryResources())) {
-            std::fprintf(stderr, "nesk-widget-gallery: cannot read the bundle resources in %s\n", galleryResources().c_str());
-            return 1;
-        }
+        if (!drawing->useResources(galleryResources()))
+            return tools::fail(program, "cannot read the bundle resources in " + galleryResources());
         for (const auto& picture : widgetGallery()) {
             const auto layout = drawing->layout(picture.view, picture.environment);
-            std::ofstream out(folder / (picture.name + ".png"), std::ios::binary);
+            const auto path = folder / (picture.name + ".png");
+            std::ofstream out(path, std::ios::binary);
             out << drawing->renderPNG(layout, picture.environment, scale);
-            if (!out) {
-                std::fprintf(stderr, "nesk-widget-gallery: cannot write %s\n", (folder / (picture.name + ".png")).c_str());
-                return 1;
-            }
+            out.close();
+            if (!out) return tools::fail(program, "cannot write " + path.string());
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "nesk-widget-gallery: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
