@@ -107,7 +107,9 @@ TEST(WidgetTexts, AHebrewTitleKeepsTheLeadingAlignmentOfItsLayout) {
         });
         ASSERT_GE(rightmost, 0) << "line " << line << " has ink";
         EXPECT_LE(leftmost / scale - title->frame.x, 1.5) << "line " << line << " starts at the leading edge";
-        if (line == 1) EXPECT_LT((rightmost - leftmost) / scale, title->frame.width * 0.8) << "the second line is the shorter one";
+        if (line == 1) {
+            EXPECT_LT((rightmost - leftmost) / scale, title->frame.width * 0.8) << "the second line is the shorter one";
+        }
     }
     const LayoutNode* annotation = textNode(layout.content, "Fri");
     ASSERT_NE(annotation, nullptr);
