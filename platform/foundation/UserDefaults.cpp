@@ -228,4 +228,20 @@ bool UserDefaults::remove(std::string_view key) {
     return false;
 }
 
+std::optional<PropertyList> UserDefaults::take(std::string_view key) {
+    if (db_ == nullptr || key.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return std::nullopt;
+    // The write lock is taken before reading, so no other taker can read the same value in between.
+    if (!execute(db_, "BEGIN IMMEDIATE")) return std::nullopt;
+    auto value = object(key);
+    bool removed = false;
+    if (value) {
+        Statement erase(db_, "DELETE FROM defaults WHERE key = ?1");
+        removed = erase && sqlite3_bind_text(erase.handle, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+                  sqlite3_step(erase.handle) == SQLITE_DONE;
+    }
+    if (removed && execute(db_, "COMMIT")) return value;
+    execute(db_, "ROLLBACK");
+    return std::nullopt;
+}
+
 }  // namespace foundation
