@@ -3,6 +3,11 @@
 #include "Host.hpp"
 #include "WidgetOptions.hpp"
 
+#include "toolkit/Drawing.hpp"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <memory>
 #include <string>
 
 namespace widgethost {
@@ -24,6 +29,13 @@ struct GalleryOptions {
     double scale = 2;
     bool redacted = false;
 };
+
+// Shared with the live desktop (serve/): loading the drawing library (nothing, with the reason on stderr,
+// when it cannot be loaded), the host's own placeholder look, and the view of a reply's first entry
+// (null, with the reason in error, when the reply carries none that can be read).
+std::unique_ptr<toolkit::WidgetDrawing> openDrawing();
+std::shared_ptr<const toolkit::ResolvedView> placeholderLook(const toolkit::EnvironmentValues& environment);
+std::shared_ptr<const toolkit::ResolvedView> firstEntryView(const nlohmann::json& reply, std::string& error);
 
 int renderCommand(Host& host, const DrawOptions& options);
 int accessibilityCommand(Host& host, const DrawOptions& options);
