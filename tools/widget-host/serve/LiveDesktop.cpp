@@ -312,6 +312,7 @@ void LiveDesktop::reloadWidgets(const std::optional<std::string>& kind, const st
         widget.problem = problem;
         widget.rendered.clear();
         widget.generation = generation_ + 1;
+        drawForWatchers(widget);
         changed();
     }
     logEvent(why + " of " + what + ": asked " + std::to_string(targets.size()) + " widget" + (targets.size() == 1 ? "" : "s") +
@@ -360,6 +361,25 @@ LiveDesktop::PressResult LiveDesktop::press(const std::string& controlKind) {
         return {Outcome::failed, "the control did not answer in time"};
     if (auto error = answer.get()) return {Outcome::failed, std::move(*error)};
     return {Outcome::pressed, {}};
+}
+
+void LiveDesktop::watch(const Look& look) {
+    const std::lock_guard lock(mutex_);
+    ++watchedLooks_[{lookIndex(look), static_cast<int>(std::lround(look.scale * 4))}];
+}
+
+void LiveDesktop::unwatch(const Look& look) {
+    const std::lock_guard lock(mutex_);
+    const auto key = std::make_pair(lookIndex(look), static_cast<int>(std::lround(look.scale * 4)));
+    if (--watchedLooks_[key] <= 0) watchedLooks_.erase(key);
+}
+
+void LiveDesktop::drawForWatchers(PlacedWidget& widget) {
+    for (const auto& [key, watchers] : watchedLooks_) {
+        const Look look{schemes[key.first / modes.size()], modes[key.first % modes.size()], key.second / 4.0};
+        auto& picture = rendered(widget, look);
+        if (picture.png.empty()) picture.png = drawing_->renderPNG(picture.layout, environmentFor(widget.placement, look), look.scale);
+    }
 }
 
 LiveDesktop::Rendered& LiveDesktop::rendered(PlacedWidget& widget, const Look& look) {

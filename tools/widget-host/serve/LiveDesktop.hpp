@@ -79,6 +79,11 @@ public:
     // The SVG of the image a control's label names; nothing for an unknown control or an unreadable image.
     std::optional<std::string> controlImage(const std::string& controlKind);
 
+    // A page showing the desktop in look: while it watches, every change is drawn in its look before the
+    // change is announced, so the page's requests that follow find the picture ready.
+    void watch(const Look& look);
+    void unwatch(const Look& look);
+
     // Waits up to timeout for the desktop to change after generation seen; the current generation, or
     // nothing once the desktop is stopping.
     std::optional<std::uint64_t> waitForChange(std::uint64_t seen, std::chrono::milliseconds timeout);
@@ -121,6 +126,7 @@ private:
     std::optional<std::string> pressControl(const std::string& kind);
     void showPlaceholders(const std::string& problem);
     void changed();  // with mutex_ held
+    void drawForWatchers(PlacedWidget& widget);  // with mutex_ held
     Rendered& rendered(PlacedWidget& widget, const Look& look);  // with mutex_ held
     toolkit::EnvironmentValues environmentFor(const Placement& placement, const Look& look) const;
 
@@ -138,6 +144,7 @@ private:
     std::vector<PlacedWidget> widgets_;
     std::string problem_;  // why the extension is not running
     std::uint64_t generation_ = 1;
+    std::map<std::pair<std::size_t, int>, int> watchedLooks_;  // look index and scale in quarters: pages watching
     std::deque<Job> jobs_;
     bool stopping_ = false;
     std::thread worker_;

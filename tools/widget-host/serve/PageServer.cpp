@@ -48,9 +48,8 @@ std::optional<std::size_t> widgetID(const std::string& text) {
     return id;
 }
 
-std::string eventText(std::uint64_t generation) {
-    return "event: update\ndata: {\"generation\": " + std::to_string(generation) + "}\n\n";
-}
+// An event's data holds no line break: JSON as dumped has none.
+std::string eventText(const std::string& json) { return "event: update\ndata: " + json + "\n\n"; }
 
 }  // namespace
 
@@ -93,6 +92,8 @@ void PageServer::routes() {
     // Event streams hold a thread each for as long as a page is open: the pool leaves room for them.
     server.new_task_queue = [] { return new httplib::ThreadPool(maxEventStreams + 16); };
     server.set_payload_max_length(16 * 1024);
+    // Small answers go out at once, not after the peer's delayed acknowledgement.
+    server.set_tcp_nodelay(true);
     server.set_default_headers({
         {"Cache-Control", "no-store"},
         {"X-Content-Type-Options", "nosniff"},
@@ -172,28 +173,37 @@ void PageServer::routes() {
     });
 
     static std::atomic<int> openStreams{0};
-    server.Get("/events", [this](const httplib::Request&, httplib::Response& response) {
+    server.Get("/events", [this](const httplib::Request& request, httplib::Response& response) {
+        const auto look = lookOf(request);
+        if (!look) return refuse(response, 400, "scheme, mode and scale are needed");
         if (openStreams.fetch_add(1) >= maxEventStreams) {
             openStreams.fetch_sub(1);
             return refuse(response, 503, "too many open pages");
         }
+        desktop_.watch(*look);
         auto seen = std::make_shared<std::optional<std::uint64_t>>();
         response.set_chunked_content_provider(
             "text/event-stream",
-            [this, seen](std::size_t, httplib::DataSink& sink) {
-                if (!*seen) {
-                    // The first event tells a page that reconnects what it may have missed.
-                    *seen = desktop_.generation();
-                    const std::string first = "retry: 1000\n" + eventText(**seen);
-                    return sink.write(first.data(), first.size());
+            [this, seen, look = *look](std::size_t, httplib::DataSink& sink) {
+                const bool first = !seen->has_value();
+                std::optional<std::uint64_t> now;
+                if (first) {
+                    // The first event shows the desktop as it is, also to a page that reconnects.
+                    now = desktop_.generation();
+                } else {
+                    now = desktop_.waitForChange(**seen, keepAliveEvery);
+                    if (!now) return false;  // the host is stopping
+                    if (*now == **seen) return sink.write(": still here\n\n", 14);
                 }
-                const auto now = desktop_.waitForChange(**seen, keepAliveEvery);
-                if (!now) return false;  // the host is stopping
-                const std::string text = *now == **seen ? std::string(": still here\n\n") : eventText(*now);
+                // Each change is sent with the desktop in the stream's look, so the page needs no second request.
+                const std::string text = std::string(first ? "retry: 1000\n" : "") + eventText(desktop_.describe(look).dump());
                 *seen = *now;
                 return sink.write(text.data(), text.size());
             },
-            [](bool) { openStreams.fetch_sub(1); });
+            [this, look = *look](bool) {
+                desktop_.unwatch(look);
+                openStreams.fetch_sub(1);
+            });
     });
 
     server.Post("/api/tap", [this](const httplib::Request& request, httplib::Response& response) {

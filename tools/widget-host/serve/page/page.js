@@ -8,8 +8,6 @@ const view = {
   scheme: darkScheme.matches ? 'dark' : 'light',
   mode: 'full-color',
 };
-let fetching = null;
-let fetchAgain = false;
 
 function scale() {
   return Math.min(4, Math.max(1, window.devicePixelRatio || 1));
@@ -163,39 +161,42 @@ async function showDesktop(desktop) {
   document.documentElement.dataset.generation = String(desktop.generation);
 }
 
-// Fetches what the desktop shows; a change that arrives meanwhile fetches again once this one is done.
-function refresh() {
-  if (fetching) {
-    fetchAgain = true;
-    return fetching;
+// Shows the latest desktop the host sent; one that arrives while another is being shown waits for it, and
+// only the newest waiting one is shown.
+let showing = null;
+let waiting = null;
+async function show(desktop) {
+  waiting = desktop;
+  if (showing) return;
+  while (waiting) {
+    const next = waiting;
+    waiting = null;
+    showing = showDesktop(next).catch((error) => setStatus(`Cannot show the desktop: ${error.message}`));
+    await showing;
+    showing = null;
   }
-  fetching = (async () => {
-    do {
-      fetchAgain = false;
-      try {
-        const response = await fetch(`/api/desktop?${lookQuery()}`);
-        if (!response.ok) throw new Error((await response.text()).trim() || response.statusText);
-        await showDesktop(await response.json());
-      } catch (error) {
-        setStatus(`The host does not answer: ${error.message}`);
-      }
-    } while (fetchAgain);
-  })().finally(() => {
-    fetching = null;
+}
+
+// The host's event stream sends the desktop in this page's look at once and after every change; a change of
+// look opens a new stream.
+let events = null;
+function watch() {
+  if (events) events.close();
+  events = new EventSource(`/events?${lookQuery()}`);
+  events.addEventListener('update', (event) => show(JSON.parse(event.data)));
+  events.addEventListener('error', () => {
+    if (events.readyState === EventSource.CLOSED) setStatus('The host does not answer; reload the page once it runs again.');
   });
-  return fetching;
 }
 
 darkScheme.addEventListener('change', (event) => {
   view.scheme = event.matches ? 'dark' : 'light';
-  refresh();
+  watch();
 });
 for (const input of document.querySelectorAll('#modes input')) {
   input.addEventListener('change', () => {
     view.mode = input.value;
-    refresh();
+    watch();
   });
 }
-const events = new EventSource('/events');
-events.addEventListener('update', () => refresh());
-refresh();
+watch();
