@@ -42,7 +42,9 @@ WidgetCenter::Delivery call(const char* method, const std::string* argument) {
                             sd_bus_error_has_name(&error, SD_BUS_ERROR_NAME_HAS_NO_OWNER) ||
                             sd_bus_error_has_name(&error, SD_BUS_ERROR_UNKNOWN_OBJECT) ||
                             sd_bus_error_has_name(&error, SD_BUS_ERROR_UNKNOWN_METHOD);
-        delivery = nobody ? WidgetCenter::Delivery::noHost : WidgetCenter::Delivery::noBus;
+        delivery = nobody                                                  ? WidgetCenter::Delivery::noHost
+                   : sd_bus_error_has_name(&error, SD_BUS_ERROR_INVALID_ARGS) ? WidgetCenter::Delivery::badKind
+                                                                               : WidgetCenter::Delivery::noBus;
     }
     sd_bus_error_free(&error);
     return delivery;

@@ -22,7 +22,7 @@ public:
         delivered,  // a host took the request
         noHost,     // the session bus is there but no host serves widgets on it
         noBus,      // no session bus could be reached (or it did not answer within two seconds)
-        badKind,    // the kind holds a NUL, so it cannot name a widget: nothing was sent
+        badKind,    // the kind cannot name a widget (it holds a NUL, or the host refused it): nothing reloads
     };
 
     static WidgetCenter& shared();

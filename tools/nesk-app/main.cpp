@@ -137,8 +137,10 @@ int publishCommand(const std::string& file) {
             say("Published the Now snapshot; asked the widgets to reload");
             break;
         case widgetkit::WidgetCenter::Delivery::noHost:
-        case widgetkit::WidgetCenter::Delivery::badKind:
             say("Published the Now snapshot; no widget host is running, so no widget to reload");
+            break;
+        case widgetkit::WidgetCenter::Delivery::badKind:
+            say("Published the Now snapshot; the widget host refused the reload");
             break;
         case widgetkit::WidgetCenter::Delivery::noBus:
             say("Published the Now snapshot; the session bus cannot be reached, so no widget was asked to reload");

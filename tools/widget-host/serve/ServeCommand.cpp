@@ -44,7 +44,7 @@ int reloadCommand(const ReloadOptions& options) {
             std::cerr << "nesk-widget-host: the session bus cannot be reached\n";
             return exitFailure;
         case widgetkit::WidgetCenter::Delivery::badKind:
-            std::cerr << "nesk-widget-host: a widget kind cannot hold a NUL character\n";
+            std::cerr << "nesk-widget-host: the host refused the kind: a widget kind is 1 to 256 characters, none of them NUL\n";
             return exitFailure;
     }
     return exitFailure;
