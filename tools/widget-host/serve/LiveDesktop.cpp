@@ -4,6 +4,7 @@
 
 #include "widgetkit/Wire.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -66,14 +67,10 @@ std::optional<Look> Look::parse(const std::string& scheme, const std::string& mo
     else if (mode == "vibrant") look.mode = toolkit::WidgetRenderingMode::vibrant;
     else if (mode != "full-color") return std::nullopt;
     if (scale.empty() || scale.size() > 16) return std::nullopt;
-    std::size_t used = 0;
+    // from_chars reads the same whatever the process's locale.
     double value = 0;
-    try {
-        value = std::stod(scale, &used);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    if (used != scale.size() || !std::isfinite(value) || value <= 0) return std::nullopt;
+    const auto [end, error] = std::from_chars(scale.data(), scale.data() + scale.size(), value);
+    if (error != std::errc() || end != scale.data() + scale.size() || !std::isfinite(value) || value <= 0) return std::nullopt;
     // A browser zoomed in or out asks for odd ratios: the nearest quarter from 1 to 4 bounds the pictures kept.
     look.scale = std::clamp(std::round(value * 4) / 4, 1.0, 4.0);
     return look;
