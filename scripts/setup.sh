@@ -13,6 +13,7 @@ packages=(
   fonts-dejavu-core fonts-noto-color-emoji fonts-droid-fallback
   woff2
   gettext
+  libcpp-httplib-dev libglib2.0-dev libglib2.0-bin
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   chromium

@@ -483,4 +483,22 @@ UserDefaults::Outcome UserDefaults::remove(std::string_view key) {
     return {writeFailure(code)};
 }
 
+std::optional<PropertyList> UserDefaults::take(std::string_view key) {
+    if (!db_ || !lookup_ || sqlite3_db_readonly(db_.get(), "main") != 0) return std::nullopt;
+    if (key.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return std::nullopt;
+    // The write lock is taken before reading, so no other taker can read the same value in between.
+    if (execute(db_.get(), "BEGIN IMMEDIATE") != SQLITE_OK) return std::nullopt;
+    auto value = object(key);
+    int code = SQLITE_ERROR;
+    if (value) {
+        StatementHandle erase(db_.get(), "DELETE FROM defaults WHERE key = ?1");
+        code = erase.code();
+        if (code == SQLITE_OK) code = sqlite3_bind_text(erase.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        if (code == SQLITE_OK && (code = sqlite3_step(erase.get())) == SQLITE_DONE) code = SQLITE_OK;
+    }
+    if (code == SQLITE_OK && execute(db_.get(), "COMMIT") == SQLITE_OK) return value;
+    execute(db_.get(), "ROLLBACK");
+    return std::nullopt;
+}
+
 }  // namespace foundation

@@ -81,6 +81,10 @@ public:
     Outcome set(std::string_view key, const PropertyList& value);
     // Removes key, or leaves it as it was; removing a missing key succeeds.
     Outcome remove(std::string_view key);
+    // Reads and removes the value under key in one transaction: of several processes taking the same key
+    // at once, exactly one gets the value. Nothing when the key is missing, or when the value could not be
+    // read or removed (it then stays in the store).
+    std::optional<PropertyList> take(std::string_view key);
 
     // The store's path as pathForSuite gives it.
     const std::filesystem::path& path() const { return path_; }

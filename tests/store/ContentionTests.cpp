@@ -136,6 +136,38 @@ TEST_F(ContentionTest, ProcessesOpeningANewStoreAtOnceAllSucceed) {
     }
 }
 
+TEST_F(ContentionTest, OfManyProcessesTakingOneValueExactlyOneGetsIt) {
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        {
+            auto store = UserDefaults::open(suite);
+            ASSERT_TRUE(store);
+            ASSERT_TRUE(store->set("pending", std::int64_t{round}));
+        }
+        std::vector<pid_t> children;
+        for (int i = 0; i < 8; ++i) {
+            // Exit 0: took the value; 1: found nothing; 2: took something else.
+            children.push_back(spawn([round] {
+                auto store = UserDefaults::open(suite);
+                if (!store) return 3;
+                const auto taken = store->take("pending");
+                if (!taken) return 1;
+                return *taken == PropertyList(std::int64_t{round}) ? 0 : 2;
+            }));
+        }
+        int takers = 0;
+        for (const pid_t child : children) {
+            const int status = exitStatus(child);
+            EXPECT_TRUE(status == 0 || status == 1) << status;
+            takers += status == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(takers, 1);
+        auto store = UserDefaults::open(suite);
+        ASSERT_TRUE(store);
+        EXPECT_FALSE(store->object("pending"));
+    }
+}
+
 TEST_F(ContentionTest, AWriterKilledMidWriteLeavesTheOldOrTheNewValue) {
     constexpr std::int64_t perWriter = 1'000'000;
     {

@@ -490,3 +490,16 @@ TEST_F(UserDefaultsTest, AnUnsetDataHomeFallsBackToTheHomeFolder) {
 }
 
 }  // namespace
+
+TEST_F(UserDefaultsTest, TakeReadsAndRemovesOnce) {
+    auto store = UserDefaults::open(suite);
+    ASSERT_TRUE(store);
+    const PropertyList record = PropertyList::Dictionary{{"action", "talk"}, {"from", "control"}, {"at", 1.7e9 + 0.25}};
+    ASSERT_TRUE(store->set("nesk.launch.pending", record));
+    ASSERT_TRUE(store->set("other", "kept"));
+    EXPECT_EQ(store->take("nesk.launch.pending"), record);
+    EXPECT_FALSE(store->take("nesk.launch.pending"));
+    EXPECT_FALSE(store->object("nesk.launch.pending"));
+    EXPECT_EQ(store->object("other"), PropertyList("kept"));
+    EXPECT_FALSE(store->take("never.written"));
+}

@@ -19,27 +19,6 @@ using toolkit::EnvironmentValues;
 using toolkit::ResolvedView;
 using toolkit::WidgetDrawing;
 
-// What the host draws when the extension gives it nothing: a skeleton of grey bars, the placeholder
-// look every widget has while its content loads.
-std::shared_ptr<const ResolvedView> placeholderLook(const EnvironmentValues& environment) {
-    using namespace toolkit;
-    const auto bar = [](double width) {
-        return Rectangle().fill(Color::secondary.opacity(0.35)).frame(width, 10, Alignment::leading);
-    };
-    const View look = VStack(HorizontalAlignment::leading, 10, {bar(64), bar(112), bar(88), Spacer(0)})
-                          .frame(MaxWidth(infinity), MaxHeight(infinity), Alignment::topLeading);
-    return std::make_shared<const ResolvedView>(resolve(look, environment));
-}
-
-std::unique_ptr<WidgetDrawing> openDrawing() {
-    try {
-        return toolkit::loadDrawing(toolkit::defaultDrawingLibraryPath());
-    } catch (const toolkit::DrawingLoadError& error) {
-        std::cerr << "nesk-widget-host: cannot load the drawing library: " << error.what() << "\n";
-        return nullptr;
-    }
-}
-
 // A widget as the extension describes it, ready to lay out: the view of the request's first entry and
 // the extension's bundle resources. When the extension fails, the placeholder look with exitCode set.
 struct Picture {
@@ -61,13 +40,10 @@ std::optional<Picture> fetchPicture(Host& host, const WidgetOptions& options, co
     }
     Picture picture;
     picture.resources = (*replies)[0].value("resources", std::string());
-    const auto& entries = (*replies)[1]["entries"];
-    try {
-        if (!entries.is_array() || entries.empty() || !entries[0].contains("view"))
-            throw toolkit::ArchiveError("the reply carries no entry with a view");
-        picture.view = std::make_shared<const ResolvedView>(toolkit::unarchiveJSON(entries[0]["view"]));
-    } catch (const toolkit::ArchiveError& error) {
-        std::cerr << "nesk-widget-host: the extension's view cannot be read (" << error.what()
+    std::string error;
+    picture.view = firstEntryView((*replies)[1], error);
+    if (!picture.view) {
+        std::cerr << "nesk-widget-host: the extension's view cannot be read (" << error
                   << "); drawing the placeholder look instead\n";
         exitCode = exitLimitOrCrash;
         return Picture{placeholderLook(environment), picture.resources};
@@ -145,6 +121,40 @@ void addDrawOptions(CLI::App* command, DrawOptions& options) {
         if (command->get_option_no_throw("--scale") != nullptr && command->count("--scale") > 0 && endsWith(options.output, ".svg"))
             throw CLI::ValidationError("--scale", "an SVG picture has no pixels to scale");
     });
+}
+
+// What the host draws when the extension gives it nothing: a skeleton of grey bars, the placeholder
+// look every widget has while its content loads.
+std::shared_ptr<const ResolvedView> placeholderLook(const EnvironmentValues& environment) {
+    using namespace toolkit;
+    const auto bar = [](double width) {
+        return Rectangle().fill(Color::secondary.opacity(0.35)).frame(width, 10, Alignment::leading);
+    };
+    const View look = VStack(HorizontalAlignment::leading, 10, {bar(64), bar(112), bar(88), Spacer(0)})
+                          .frame(MaxWidth(infinity), MaxHeight(infinity), Alignment::topLeading);
+    return std::make_shared<const ResolvedView>(resolve(look, environment));
+}
+
+std::unique_ptr<WidgetDrawing> openDrawing() {
+    try {
+        return toolkit::loadDrawing(toolkit::defaultDrawingLibraryPath());
+    } catch (const toolkit::DrawingLoadError& error) {
+        std::cerr << "nesk-widget-host: cannot load the drawing library: " << error.what() << "\n";
+        return nullptr;
+    }
+}
+
+std::shared_ptr<const ResolvedView> firstEntryView(const nlohmann::json& reply, std::string& error) {
+    const auto entries = reply.find("entries");
+    try {
+        if (entries == reply.end() || !entries->is_array() || entries->empty() || !(*entries)[0].is_object() ||
+            !(*entries)[0].contains("view"))
+            throw toolkit::ArchiveError("the reply carries no entry with a view");
+        return std::make_shared<const ResolvedView>(toolkit::unarchiveJSON((*entries)[0]["view"]));
+    } catch (const toolkit::ArchiveError& archiveError) {
+        error = archiveError.what();
+        return nullptr;
+    }
 }
 
 int renderCommand(Host& host, const DrawOptions& options) {

@@ -5,6 +5,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include "toolkit/Drawing.hpp"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <memory>
 #include <string>
 
 namespace widgethost {
@@ -31,6 +36,13 @@ struct GalleryOptions {
 // --preview, which is refused unless the request is a snapshot (the only request that reads it).
 // A --scale option added later is refused with an SVG --output, which has no pixels to scale.
 void addDrawOptions(CLI::App* command, DrawOptions& options);
+
+// Shared with the live desktop (serve/): loading the drawing library (nothing, with the reason on stderr,
+// when it cannot be loaded), the host's own placeholder look, and the view of a reply's first entry
+// (null, with the reason in error, when the reply carries none that can be read).
+std::unique_ptr<toolkit::WidgetDrawing> openDrawing();
+std::shared_ptr<const toolkit::ResolvedView> placeholderLook(const toolkit::EnvironmentValues& environment);
+std::shared_ptr<const toolkit::ResolvedView> firstEntryView(const nlohmann::json& reply, std::string& error);
 
 int renderCommand(Host& host, const DrawOptions& options);
 int accessibilityCommand(Host& host, const DrawOptions& options);

@@ -5,6 +5,7 @@
 #include "Host.hpp"
 #include "ToolMain.hpp"
 #include "WidgetOptions.hpp"
+#include "serve/ServeCommand.hpp"
 
 #include "foundation/Date.hpp"
 #include "foundation/LocalizedString.hpp"
@@ -157,7 +158,15 @@ int run(int argc, char** argv) {
         ->check(tools::finiteNumber() & CLI::Range(0.25, 8.0));
     gallery->add_flag("--redacted", galleryOptions.redacted, "hide privacy-sensitive content");
 
+    // The live desktop: serve, and reload from outside.
+    serve::ServeOptions serveOptions;
+    serve::ReloadOptions reloadOptions;
+    auto* serveCommand = serve::addServeCommand(app, serveOptions);
+    auto* reloadCommand = serve::addReloadCommand(app, reloadOptions);
+
     CLI11_PARSE(app, argc, argv);
+    if (serveCommand->parsed()) return serve::runLiveCommand(serve::LiveCommand{options, serveOptions});
+    if (reloadCommand->parsed()) return serve::reloadCommand(reloadOptions);
     Host host(options);
     int exitCode = 0;
 

@@ -1,0 +1,105 @@
+// What it compares, in one run and on one machine:
+//   redraw: from `nesk-widget-host reload KIND` (the command started) to the widget's new picture loaded in
+//           the live page (headless Chromium), against the floor of one cold `nesk-widget-host render` of
+//           the same widget (medium Now widget, scale 2): start the host, start the extension, load the
+//           drawing library, ask, lay out and draw. Aim: ratio <= 1.0.
+//   memory: the serving host's resident memory after 100 and after 1,000 reloads, each redrawn in the page.
+//           Aim: growth ratio <= 1.10 (flat).
+// Medians of 25 runs each. Exits 1 when an aim is missed; prints "skipped" when the browser cannot start.
+//   node live-bench.mjs --bin BUILD/bin --examples examples --chromium /usr/bin/chromium [--reloads 1000]
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync, readFileSync, existsSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const require = createRequire(join(here, '..', '..', 'package.json'));
+const { chromium } = require('playwright-core');
+const option = (name) => resolve(process.argv[process.argv.indexOf(`--${name}`) + 1]);
+const bin = option('bin');
+const examples = option('examples');
+const chromiumPath = option('chromium');
+const kind = 'com.brolt.nesk.widget.now';
+const runs = 25;
+const reloads = process.argv.includes('--reloads') ? Number(process.argv[process.argv.indexOf('--reloads') + 1]) : 1000;
+
+const work = mkdtempSync(join(tmpdir(), 'nesk-live-bench-'));
+const env = { ...process.env, XDG_DATA_HOME: join(work, 'data'), XDG_CONFIG_HOME: join(work, 'config'), XDG_STATE_HOME: join(work, 'state') };
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const residentKiB = (pid) => Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
+
+let host;
+let browser;
+let missed = false;
+try {
+  mkdirSync(join(work, 'config', 'nesk-widget-host'), { recursive: true });
+  writeFileSync(join(work, 'config', 'nesk-widget-host', 'desktop.json'), JSON.stringify([{ kind, family: 'medium' }]));
+  spawnSync(join(bin, 'nesk-app'), ['publish', join(examples, 'now-typical.json')], { env });
+
+  host = spawn(join(bin, 'nesk-widget-host'), ['serve'], { env, stdio: ['ignore', 'pipe', 'ignore'] });
+  const address = await new Promise((done, fail) => {
+    let out = '';
+    host.stdout.on('data', (chunk) => { out += chunk; if (out.includes('\n')) done(out.split('\n')[0]); });
+    host.on('exit', () => fail(new Error('the host ended')));
+  });
+  try {
+    if (!existsSync(chromiumPath)) throw new Error(`no browser at ${chromiumPath}`);
+    browser = await chromium.launch({ executablePath: chromiumPath, headless: false, timeout: 60000,
+      args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+             '--disable-background-networking', '--disable-component-update', '--disable-sync'] });
+  } catch (error) {
+    console.log(`skipped: the browser cannot start: ${error.message.split('\n')[0]}`);
+    throw null;
+  }
+  const page = await (await browser.newContext({ deviceScaleFactor: 2 })).newPage();
+  await page.goto(address);
+  await page.waitForSelector('figure.widget[data-state="live"]', { timeout: 20000 });
+
+  // One reload, timed from the command's start to the new picture shown in the page.
+  const reloadOnce = async () => {
+    const shown = page.evaluate(() => new Promise((done) => window.addEventListener('widget-shown', () => done(), { once: true })));
+    await page.evaluate(() => 0);  // the listener is in place before the reload starts
+    const started = performance.now();
+    spawn(join(bin, 'nesk-widget-host'), ['reload', kind], { env, stdio: 'ignore' });
+    await shown;
+    return performance.now() - started;
+  };
+  for (let i = 0; i < 3; i += 1) await reloadOnce();
+  const redraws = [];
+  for (let i = 0; i < runs; i += 1) redraws.push(await reloadOnce());
+  const renders = [];
+  const picture = join(work, 'cold.png');
+  for (let i = 0; i < runs; i += 1) {
+    const started = performance.now();
+    const done = spawnSync(join(bin, 'nesk-widget-host'), ['render', kind, '--family', 'medium', '-o', picture], { env });
+    if (done.status !== 0) throw new Error(`render failed: ${done.stderr}`);
+    renders.push(performance.now() - started);
+  }
+  const ratio = median(redraws) / median(renders);
+  console.log(`redraw after reload (command start to new picture loaded in the page): ${median(redraws).toFixed(1)} ms; ` +
+              `floor (one cold render of the same widget): ${median(renders).toFixed(1)} ms; ratio ${ratio.toFixed(2)} (aim <= 1.0)`);
+  if (ratio > 1.0) missed = true;
+
+  let after100 = 0;
+  for (let i = runs + 3; i < reloads; i += 1) {
+    await reloadOnce();
+    if (i + 1 === 100) after100 = residentKiB(host.pid);
+  }
+  const after1000 = residentKiB(host.pid);
+  const growth = after1000 / after100;
+  console.log(`host resident memory: after 100 reloads ${(after100 / 1024).toFixed(1)} MB, after 1,000 ${(after1000 / 1024).toFixed(1)} MB; ` +
+              `growth ratio ${growth.toFixed(2)} (aim <= 1.10, flat: 1.00)`);
+  if (growth > 1.1) missed = true;
+} catch (error) {
+  if (error !== null) {
+    console.log(`failed: ${error && error.stack ? error.stack : error}`);
+    missed = true;
+  }
+} finally {
+  if (browser) await browser.close().catch(() => {});
+  if (host) host.kill('SIGTERM');
+  rmSync(work, { recursive: true, force: true });
+}
+process.exitCode = missed ? 1 : 0;

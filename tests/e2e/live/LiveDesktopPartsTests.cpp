@@ -1,0 +1,137 @@
+// The live desktop's parts on their own: the placements file, the access token, the looks a page may ask
+// for, which URLs the host hands to the desktop, and reloads over the session bus (run on a private bus).
+#include "AccessToken.hpp"
+#include "DesktopConfig.hpp"
+#include "LiveDesktop.hpp"
+#include "ReloadService.hpp"
+#include "UrlOpener.hpp"
+
+#include "widgetkit/WidgetCenter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace widgethost::serve;
+using toolkit::WidgetFamily;
+
+TEST(DesktopConfig, ReadsPlacementsInOrder) {
+    std::string error;
+    const auto config = DesktopConfig::parse(
+        R"([{"kind": "com.example.clock", "family": "medium"}, {"kind": "com.example.clock", "family": "small"}])", error);
+    ASSERT_TRUE(config) << error;
+    ASSERT_TRUE(config->placements);
+    EXPECT_EQ(*config->placements, (std::vector<Placement>{{"com.example.clock", WidgetFamily::systemMedium},
+                                                           {"com.example.clock", WidgetFamily::systemSmall}}));
+}
+
+TEST(DesktopConfig, RefusesWhatIsNotAListOfPlacements) {
+    const std::string tooMany = [] {
+        std::string text = "[";
+        for (int i = 0; i < 65; ++i) text += std::string(i ? "," : "") + R"({"kind": "k", "family": "small"})";
+        return text + "]";
+    }();
+    for (const std::string& text : {std::string("{}"), std::string("[1]"), std::string(R"([{"kind": "k"}])"),
+                                    std::string(R"([{"kind": "k", "family": "large"}])"),
+                                    std::string(R"([{"kind": "", "family": "small"}])"),
+                                    std::string(R"([{"kind": 7, "family": "small"}])"), std::string("[{"), tooMany}) {
+        std::string error;
+        EXPECT_FALSE(DesktopConfig::parse(text, error)) << text.substr(0, 60);
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(DesktopConfig, AMissingFileIsTheDefaultDesktop) {
+    std::string error;
+    const auto config = DesktopConfig::read("/nonexistent/desktop.json", error);
+    ASSERT_TRUE(config);
+    EXPECT_FALSE(config->placements);
+}
+
+TEST(AccessToken, Is64HexDigitsFreshEachTimeAndMatchesOnlyItself) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 8; ++i) {
+        const auto token = AccessToken::generate();
+        ASSERT_TRUE(token);
+        EXPECT_EQ(token->text().size(), 64u);
+        EXPECT_EQ(token->text().find_first_not_of("0123456789abcdef"), std::string::npos);
+        seen.insert(token->text());
+        EXPECT_TRUE(token->matches(token->text()));
+        std::string other = token->text();
+        other.back() = other.back() == '0' ? '1' : '0';
+        EXPECT_FALSE(token->matches(other));
+        EXPECT_FALSE(token->matches(token->text().substr(0, 63)));
+        EXPECT_FALSE(token->matches(""));
+    }
+    EXPECT_EQ(seen.size(), 8u);
+}
+
+TEST(Look, TakesThePageNamesAndRoundsTheScaleToAQuarterFromOneToFour) {
+    const struct {
+        const char *scheme, *mode, *scale;
+        bool valid;
+        double expectedScale;
+    } cases[] = {
+        {"light", "full-color", "2", true, 2},  {"dark", "vibrant", "1.3", true, 1.25}, {"dark", "accented", "0.5", true, 1},
+        {"light", "full-color", "9", true, 4},  {"Light", "full-color", "2", false, 0}, {"light", "fullColor", "2", false, 0},
+        {"light", "full-color", "", false, 0},  {"light", "full-color", "2x", false, 0}, {"light", "full-color", "nan", false, 0},
+        {"light", "full-color", "inf", false, 0}, {"light", "full-color", "-2", false, 0},
+    };
+    for (const auto& c : cases) {
+        const auto look = Look::parse(c.scheme, c.mode, c.scale);
+        EXPECT_EQ(look.has_value(), c.valid) << c.scheme << " " << c.mode << " " << c.scale;
+        if (look && c.valid) {
+            EXPECT_EQ(look->scale, c.expectedScale) << c.scale;
+        }
+    }
+}
+
+TEST(UrlOpener, HandsOverOnlyAnApplicationsOwnScheme) {
+    // None of these reaches GIO's launcher: no handler is registered for anything in a test's environment.
+    UrlOpener opener;
+    for (const std::string& url : std::vector<std::string>{"file:///etc/passwd", "https://example.com/", "http://example.com/", "nesk://add?from=widget x",
+                                  "nesk://add\n", "relative/path", ":nothing", std::string("nesk://") + std::string(2100, 'a'),
+                                  "no-handler-here://x"}) {
+        EXPECT_TRUE(opener.open(url).has_value()) << url;
+    }
+}
+
+// WidgetCenter (an application's side) against ReloadService (the host's side) on the session bus.
+TEST(WidgetCenter, ReachesTheHostWhileItServesAndSaysWhenNoneDoes) {
+    auto& center = widgetkit::WidgetCenter::shared();
+    EXPECT_EQ(center.reloadAllTimelines(), widgetkit::WidgetCenter::Delivery::noHost);
+
+    std::mutex lock;
+    std::vector<std::optional<std::string>> asked;
+    std::string error;
+    auto service = ReloadService::start(
+        [&](const std::optional<std::string>& kind, const std::string&) {
+            const std::lock_guard guard(lock);
+            asked.push_back(kind);
+        },
+        error);
+    ASSERT_TRUE(service) << error;
+    std::string secondError;
+    EXPECT_FALSE(ReloadService::start([](const std::optional<std::string>&, const std::string&) {}, secondError));
+    EXPECT_NE(secondError.find("another widget host"), std::string::npos) << secondError;
+
+    EXPECT_EQ(center.reloadTimelines("com.example.clock"), widgetkit::WidgetCenter::Delivery::delivered);
+    EXPECT_EQ(center.reloadAllTimelines(), widgetkit::WidgetCenter::Delivery::delivered);
+    EXPECT_EQ(center.reloadTimelines(std::string(300, 'k')), widgetkit::WidgetCenter::Delivery::badKind);
+    EXPECT_EQ(center.reloadTimelines(std::string_view("a\0b", 3)), widgetkit::WidgetCenter::Delivery::badKind);
+    {
+        const std::lock_guard guard(lock);
+        // The overlong kind was refused by the host before reaching the desktop.
+        EXPECT_EQ(asked, (std::vector<std::optional<std::string>>{std::string("com.example.clock"), std::nullopt}));
+    }
+    service.reset();
+    EXPECT_EQ(center.reloadTimelines("com.example.clock"), widgetkit::WidgetCenter::Delivery::noHost);
+}
+
+}  // namespace

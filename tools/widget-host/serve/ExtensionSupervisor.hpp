@@ -1,0 +1,67 @@
+#pragma once
+
+#include "WidgetHostSession.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace widgethost::serve {
+
+// How the supervisor gets a running extension: the one place that knows how a process is started, so
+// that a change of spawner touches only the launcher.
+using ExtensionLauncher = std::function<std::unique_ptr<WidgetHostSession>(std::string& error)>;
+
+// Keeps one extension process for a long-running host. A process that exits, breaks a limit (time, memory,
+// an unreadable reply) or cannot be started is dropped, and the next one is started after a back-off that
+// doubles from 200 ms up to 5 s and starts again from 200 ms once a process has stayed up for 10 s.
+// Used from one thread.
+class ExtensionSupervisor {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    ExtensionSupervisor(ExtensionLauncher launch, HostLimits limits);
+    ~ExtensionSupervisor();
+
+    // Starts a process when none runs and the back-off has passed. True when one was started now; false
+    // otherwise, with the reason in failure when the start failed.
+    bool startIfDue(std::string& failure);
+    bool running() const { return session_ != nullptr; }
+    std::optional<pid_t> pid() const;
+    // When the next start may happen.
+    Clock::time_point nextStart() const { return nextStart_; }
+
+    // Looks at an idle process: the reason when it has exited or holds more memory than its limit (it is
+    // then dropped), nothing while it is well.
+    std::optional<std::string> check();
+
+    // Sends a request. Nothing, with the reason in failure, when the process failed it (and was dropped)
+    // or none runs; otherwise the reply, which may still say "ok": false.
+    std::optional<nlohmann::json> ask(const nlohmann::json& request, std::string& failure);
+
+    // Drops a process that misbehaved in a way only the caller can see (a refused catalog): it is killed
+    // and the next start waits for the back-off.
+    void abandon() { drop(); }
+
+    // Ends the process: its input is closed, then it is killed if it does not end by itself.
+    void stop();
+
+private:
+    void drop();
+
+    ExtensionLauncher launch_;
+    HostLimits limits_;
+    std::unique_ptr<WidgetHostSession> session_;
+    Clock::time_point startedAt_{};
+    Clock::time_point nextStart_{};
+    std::chrono::milliseconds backOff_;
+};
+
+// The launcher for the extension a host's options name, run in locale.
+ExtensionLauncher extensionLauncher(const std::filesystem::path& executable, HostLimits limits, const std::string& locale);
+
+}  // namespace widgethost::serve

@@ -1,0 +1,477 @@
+#include "LiveDesktop.hpp"
+
+#include "EventLog.hpp"
+
+#include "widgetkit/Wire.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace widgethost::serve {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds tick{100};
+constexpr std::size_t maxImageLength = 1024 * 1024;
+
+constexpr std::array<toolkit::ColorScheme, 2> schemes{toolkit::ColorScheme::light, toolkit::ColorScheme::dark};
+constexpr std::array<toolkit::WidgetRenderingMode, 3> modes{toolkit::WidgetRenderingMode::fullColor,
+                                                           toolkit::WidgetRenderingMode::accented,
+                                                           toolkit::WidgetRenderingMode::vibrant};
+
+std::string familyName(toolkit::WidgetFamily family) {
+    return family == toolkit::WidgetFamily::systemMedium ? "medium" : "small";
+}
+
+std::string modeName(toolkit::WidgetRenderingMode mode) {
+    switch (mode) {
+        case toolkit::WidgetRenderingMode::accented: return "accented";
+        case toolkit::WidgetRenderingMode::vibrant: return "vibrant";
+        default: return "full-color";
+    }
+}
+
+std::string describeWidget(const Placement& placement) { return placement.kind + " (" + familyName(placement.family) + ")"; }
+
+std::string role(const toolkit::AccessibilityNode& element) {
+    using toolkit::AccessibilityTraits;
+    if (element.destination || element.traits.contains(AccessibilityTraits::isLink)) return "link";
+    if (element.traits.contains(AccessibilityTraits::isButton)) return "button";
+    if (element.traits.contains(AccessibilityTraits::isHeader)) return "header";
+    if (element.traits.contains(AccessibilityTraits::isImage)) return "image";
+    return "text";
+}
+
+bool isPlainImageName(const std::string& name) {
+    if (name.empty() || name.size() > 128 || name.front() == '.') return false;
+    for (const char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_'))
+            return false;
+    return true;
+}
+
+long long millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+std::optional<Look> Look::parse(const std::string& scheme, const std::string& mode, const std::string& scale) {
+    Look look;
+    if (scheme == "dark") look.scheme = toolkit::ColorScheme::dark;
+    else if (scheme != "light") return std::nullopt;
+    if (mode == "accented") look.mode = toolkit::WidgetRenderingMode::accented;
+    else if (mode == "vibrant") look.mode = toolkit::WidgetRenderingMode::vibrant;
+    else if (mode != "full-color") return std::nullopt;
+    if (scale.empty() || scale.size() > 16) return std::nullopt;
+    // from_chars reads the same whatever the process's locale.
+    double value = 0;
+    const auto [end, error] = std::from_chars(scale.data(), scale.data() + scale.size(), value);
+    if (error != std::errc() || end != scale.data() + scale.size() || !std::isfinite(value) || value <= 0) return std::nullopt;
+    // A browser zoomed in or out asks for odd ratios: the nearest quarter from 1 to 4 bounds the pictures kept.
+    look.scale = std::clamp(std::round(value * 4) / 4, 1.0, 4.0);
+    return look;
+}
+
+std::size_t LiveDesktop::lookIndex(const Look& look) {
+    const std::size_t scheme = look.scheme == toolkit::ColorScheme::dark ? 1 : 0;
+    const std::size_t mode = look.mode == toolkit::WidgetRenderingMode::accented ? 1
+                             : look.mode == toolkit::WidgetRenderingMode::vibrant ? 2
+                                                                                   : 0;
+    return scheme * modes.size() + mode;
+}
+
+std::unique_ptr<LiveDesktop> LiveDesktop::make(Options options, ExtensionLauncher launch) {
+    auto drawing = openDrawing();
+    if (!drawing) return nullptr;
+    return std::unique_ptr<LiveDesktop>(new LiveDesktop(std::move(options), std::move(launch), std::move(drawing)));
+}
+
+LiveDesktop::LiveDesktop(Options options, ExtensionLauncher launch, std::unique_ptr<toolkit::WidgetDrawing> drawing)
+    : options_(std::move(options)), extension_(std::move(launch), options_.limits), drawing_(std::move(drawing)) {
+    // Placed widgets show the placeholder look until the extension has described them.
+    if (options_.placements) {
+        for (const auto& placement : *options_.placements) widgets_.push_back(PlacedWidget{placement, placement.kind, {}, {}, 0, {}});
+        showPlaceholders("starting the extension");
+    }
+}
+
+LiveDesktop::~LiveDesktop() { stop(); }
+
+void LiveDesktop::start() {
+    worker_ = std::thread([this] { run(); });
+}
+
+void LiveDesktop::stop() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    changedSignal_.notify_all();
+    if (worker_.joinable()) worker_.join();
+    extension_.stop();
+    // Presses still queued are answered.
+    const std::lock_guard lock(mutex_);
+    for (auto& job : jobs_)
+        if (job.done) job.done->set_value("the host is stopping");
+    jobs_.clear();
+}
+
+toolkit::EnvironmentValues LiveDesktop::environmentFor(const Placement& placement, const Look& look) const {
+    toolkit::EnvironmentValues environment;
+    environment.widgetFamily = placement.family;
+    environment.colorScheme = look.scheme;
+    environment.widgetRenderingMode = look.mode;
+    environment.locale = options_.locale;
+    return environment;
+}
+
+void LiveDesktop::changed() {
+    ++generation_;
+    changedSignal_.notify_all();
+}
+
+void LiveDesktop::run() {
+    for (;;) {
+        std::deque<Job> jobs;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, tick, [this] { return stopping_ || !jobs_.empty(); });
+            if (stopping_) return;
+            jobs.swap(jobs_);
+        }
+        supervise();
+        for (auto& job : jobs) {
+            if (job.type == Job::Type::reload) {
+                reloadWidgets(job.kind, "reload");
+            } else {
+                job.done->set_value(pressControl(*job.kind));
+            }
+        }
+    }
+}
+
+void LiveDesktop::supervise() {
+    if (extension_.running()) {
+        if (const auto reason = extension_.check()) extensionFailed(*reason);
+        return;
+    }
+    std::string failure;
+    if (!extension_.startIfDue(failure)) {
+        if (!failure.empty()) extensionFailed(failure);
+        return;
+    }
+    logEvent("started the extension (pid " + std::to_string(extension_.pid().value_or(0)) + ")");
+    if (!loadCatalog()) return;
+    {
+        const std::lock_guard lock(mutex_);
+        problem_.clear();
+        changed();
+    }
+    reloadWidgets(std::nullopt, "start");
+}
+
+void LiveDesktop::extensionFailed(const std::string& reason) {
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(extension_.nextStart() - Clock::now());
+    logEvent(reason + "; showing the placeholder look, starting the extension again in " +
+             std::to_string(std::max<long long>(0, wait.count())) + " ms");
+    showPlaceholders(reason);
+}
+
+void LiveDesktop::showPlaceholders(const std::string& problem) {
+    const std::lock_guard lock(mutex_);
+    problem_ = problem;
+    for (auto& widget : widgets_) {
+        for (std::size_t s = 0; s < schemes.size(); ++s)
+            for (std::size_t m = 0; m < modes.size(); ++m)
+                widget.views[s * modes.size() + m] = placeholderLook(environmentFor(widget.placement, Look{schemes[s], modes[m]}));
+        widget.problem = problem;
+        widget.rendered.clear();
+        widget.generation = generation_ + 1;
+    }
+    changed();
+}
+
+bool LiveDesktop::loadCatalog() {
+    std::string failure;
+    const auto reply = extension_.ask(nlohmann::json{{"request", "catalog"}, {"locale", options_.locale}}, failure);
+    if (!reply) {
+        extensionFailed(failure);
+        return false;
+    }
+    if (!reply->value("ok", false) || !(*reply)["members"].is_array()) {
+        extension_.abandon();
+        extensionFailed("the extension refused its catalog: " + reply->value("error", std::string("no reason given")));
+        return false;
+    }
+    std::map<std::string, std::string> names;
+    std::vector<Placement> everyWidget;
+    std::vector<Control> controls;
+    for (const auto& member : (*reply)["members"]) {
+        if (!member.is_object()) continue;
+        const std::string type = member.value("type", std::string());
+        const std::string kind = member.value("kind", std::string());
+        if (kind.empty()) continue;
+        if (type == "widget") {
+            names[kind] = member.value("displayName", kind);
+            for (const auto& family : member.value("families", nlohmann::json::array())) {
+                const auto parsed = widgetkit::wire::widgetFamily(family.is_string() ? family.get<std::string>() : "");
+                if (parsed) everyWidget.push_back(Placement{kind, *parsed});
+            }
+        } else if (type == "control") {
+            const auto label = member.value("label", nlohmann::json::object());
+            controls.push_back(Control{kind, label.is_object() ? label.value("title", kind) : kind, member.value("displayName", kind),
+                                       label.is_object() ? label.value("image", std::string()) : std::string()});
+        }
+    }
+
+    const std::lock_guard lock(mutex_);
+    const std::string resources = reply->value("resources", std::string());
+    if (resources != resources_) {
+        if (!resources.empty() && !drawing_->useResources(resources))
+            logEvent("cannot read all of the extension's resources in " + resources);
+        resources_ = resources;
+    }
+    widgetNames_ = names;
+    controls_ = controls;
+    if (!catalogLoaded_) {
+        catalogLoaded_ = true;
+        std::vector<PlacedWidget> placed;
+        const auto& wanted = options_.placements ? *options_.placements : everyWidget;
+        for (const auto& placement : wanted) {
+            const bool offered = std::find(everyWidget.begin(), everyWidget.end(), placement) != everyWidget.end();
+            if (!offered) {
+                logEvent("the extension offers no widget " + describeWidget(placement) + ": not placed");
+                continue;
+            }
+            placed.push_back(PlacedWidget{placement, names[placement.kind], {}, {}, 0, {}});
+        }
+        widgets_ = std::move(placed);
+        logEvent("placed " + std::to_string(widgets_.size()) + " widgets");
+    }
+    return true;
+}
+
+void LiveDesktop::reloadWidgets(const std::optional<std::string>& kind, const std::string& why) {
+    const std::string what = kind ? *kind : "every widget";
+    if (!extension_.running()) {
+        logEvent(why + " of " + what + ": the extension is not running; its next start loads every widget");
+        return;
+    }
+    const auto started = Clock::now();
+    std::vector<std::pair<std::size_t, Placement>> targets;
+    {
+        const std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < widgets_.size(); ++i)
+            if (!kind || widgets_[i].placement.kind == *kind) targets.emplace_back(i, widgets_[i].placement);
+    }
+    if (targets.empty()) {
+        logEvent(why + " of " + what + ": no such widget is placed");
+        return;
+    }
+    for (const auto& [index, placement] : targets) {
+        std::array<std::shared_ptr<const toolkit::ResolvedView>, lookCount> views;
+        std::string problem;
+        for (std::size_t s = 0; s < schemes.size() && problem.empty(); ++s) {
+            for (std::size_t m = 0; m < modes.size() && problem.empty(); ++m) {
+                const auto environment = environmentFor(placement, Look{schemes[s], modes[m]});
+                std::string failure;
+                const auto reply = extension_.ask(nlohmann::json{{"request", "timeline"}, {"kind", placement.kind},
+                                                                 {"environment", widgetkit::wire::encodeEnvironment(environment)}},
+                                                  failure);
+                if (!reply) {
+                    extensionFailed(failure);
+                    return;
+                }
+                if (!reply->value("ok", false)) {
+                    problem = "the extension refused the timeline of " + describeWidget(placement) + ": " +
+                              reply->value("error", std::string("no reason given"));
+                    break;
+                }
+                std::string error;
+                views[s * modes.size() + m] = firstEntryView(*reply, error);
+                if (!views[s * modes.size() + m]) problem = "the view of " + describeWidget(placement) + " cannot be read: " + error;
+            }
+        }
+        if (!problem.empty()) logEvent(problem + "; showing the placeholder look");
+        const std::lock_guard lock(mutex_);
+        auto& widget = widgets_[index];
+        for (std::size_t s = 0; s < schemes.size(); ++s)
+            for (std::size_t m = 0; m < modes.size(); ++m) {
+                auto& view = widget.views[s * modes.size() + m];
+                view = problem.empty() ? views[s * modes.size() + m]
+                                       : placeholderLook(environmentFor(placement, Look{schemes[s], modes[m]}));
+            }
+        widget.problem = problem;
+        widget.rendered.clear();
+        widget.generation = generation_ + 1;
+        drawForWatchers(widget);
+        changed();
+    }
+    logEvent(why + " of " + what + ": asked " + std::to_string(targets.size()) + " widget" + (targets.size() == 1 ? "" : "s") +
+             " for timelines in " + std::to_string(millisecondsSince(started)) + " ms");
+}
+
+std::optional<std::string> LiveDesktop::pressControl(const std::string& kind) {
+    std::string failure;
+    const auto reply = extension_.ask(nlohmann::json{{"request", "press"}, {"kind", kind}}, failure);
+    if (!reply) {
+        extensionFailed(failure);
+        return "the control could not be pressed: " + failure;
+    }
+    if (!reply->value("ok", false)) {
+        const std::string reason = "the extension refused the press of " + kind + ": " + reply->value("error", std::string("no reason given"));
+        logEvent(reason);
+        return reason;
+    }
+    logEvent("pressed " + kind + ": ran " + reply->value("intent", std::string("its intent")));
+    return std::nullopt;
+}
+
+void LiveDesktop::reload(const std::optional<std::string>& kind) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        jobs_.push_back(Job{Job::Type::reload, kind, nullptr});
+    }
+    wake_.notify_all();
+}
+
+LiveDesktop::PressResult LiveDesktop::press(const std::string& controlKind) {
+    using Outcome = PressResult::Outcome;
+    auto done = std::make_shared<std::promise<std::optional<std::string>>>();
+    auto answer = done->get_future();
+    {
+        const std::lock_guard lock(mutex_);
+        if (stopping_) return {Outcome::failed, "the host is stopping"};
+        if (std::none_of(controls_.begin(), controls_.end(), [&](const Control& c) { return c.kind == controlKind; }))
+            return {Outcome::unknownControl, "no such control"};
+        jobs_.push_back(Job{Job::Type::press, controlKind, done});
+    }
+    wake_.notify_all();
+    // Longer than one request may take, so the worker has answered or failed the extension by then.
+    if (answer.wait_for(options_.limits.requestTimeout * 2 + std::chrono::seconds(1)) != std::future_status::ready)
+        return {Outcome::failed, "the control did not answer in time"};
+    if (auto error = answer.get()) return {Outcome::failed, std::move(*error)};
+    return {Outcome::pressed, {}};
+}
+
+void LiveDesktop::watch(const Look& look) {
+    const std::lock_guard lock(mutex_);
+    ++watchedLooks_[{lookIndex(look), static_cast<int>(std::lround(look.scale * 4))}];
+}
+
+void LiveDesktop::unwatch(const Look& look) {
+    const std::lock_guard lock(mutex_);
+    const auto key = std::make_pair(lookIndex(look), static_cast<int>(std::lround(look.scale * 4)));
+    if (--watchedLooks_[key] <= 0) watchedLooks_.erase(key);
+}
+
+void LiveDesktop::drawForWatchers(PlacedWidget& widget) {
+    for (const auto& [key, watchers] : watchedLooks_) {
+        const Look look{schemes[key.first / modes.size()], modes[key.first % modes.size()], key.second / 4.0};
+        auto& picture = rendered(widget, look);
+        if (picture.png.empty()) picture.png = drawing_->renderPNG(picture.layout, environmentFor(widget.placement, look), look.scale);
+    }
+}
+
+LiveDesktop::Rendered& LiveDesktop::rendered(PlacedWidget& widget, const Look& look) {
+    const auto key = std::make_pair(lookIndex(look), static_cast<int>(std::lround(look.scale * 4)));
+    if (const auto found = widget.rendered.find(key); found != widget.rendered.end()) return found->second;
+    const auto environment = environmentFor(widget.placement, look);
+    auto view = widget.views[lookIndex(look)];
+    if (!view) view = placeholderLook(environment);
+    return widget.rendered.emplace(key, Rendered{drawing_->layout(view, environment), {}}).first->second;
+}
+
+nlohmann::json LiveDesktop::describe(const Look& look) {
+    const std::lock_guard lock(mutex_);
+    nlohmann::json widgets = nlohmann::json::array();
+    for (std::size_t id = 0; id < widgets_.size(); ++id) {
+        auto& widget = widgets_[id];
+        const auto& layout = rendered(widget, look).layout;
+        nlohmann::json elements = nlohmann::json::array();
+        if (widget.problem.empty()) {
+            for (const auto& element : toolkit::WidgetDrawing::accessibility(layout))
+                elements.push_back({{"label", element.label},
+                                    {"role", role(element)},
+                                    {"frame", {element.frame.x, element.frame.y, element.frame.width, element.frame.height}}});
+        }
+        std::ostringstream picture;
+        picture << "/picture/" << id << "?scheme=" << (look.scheme == toolkit::ColorScheme::dark ? "dark" : "light")
+                << "&mode=" << modeName(look.mode) << "&scale=" << look.scale << "&v=" << widget.generation;
+        widgets.push_back({{"id", id},
+                           {"kind", widget.placement.kind},
+                           {"family", familyName(widget.placement.family)},
+                           {"name", widget.name},
+                           {"width", layout.size.width},
+                           {"height", layout.size.height},
+                           {"generation", widget.generation},
+                           {"problem", widget.problem},
+                           {"picture", picture.str()},
+                           {"elements", std::move(elements)}});
+    }
+    nlohmann::json controls = nlohmann::json::array();
+    for (const auto& control : controls_)
+        controls.push_back({{"kind", control.kind}, {"title", control.title}, {"name", control.name},
+                            {"image", "/control-image/" + control.kind}});
+    return {{"generation", generation_}, {"problem", problem_}, {"widgets", std::move(widgets)}, {"controls", std::move(controls)}};
+}
+
+std::optional<std::string> LiveDesktop::picture(std::size_t id, const Look& look) {
+    const std::lock_guard lock(mutex_);
+    if (id >= widgets_.size()) return std::nullopt;
+    auto& widget = widgets_[id];
+    auto& picture = rendered(widget, look);
+    if (picture.png.empty()) picture.png = drawing_->renderPNG(picture.layout, environmentFor(widget.placement, look), look.scale);
+    return picture.png;
+}
+
+std::optional<std::string> LiveDesktop::hitTest(std::size_t id, const Look& look, toolkit::Point point, bool& unknownWidget) {
+    const std::lock_guard lock(mutex_);
+    unknownWidget = id >= widgets_.size();
+    if (unknownWidget) return std::nullopt;
+    auto& widget = widgets_[id];
+    // A widget showing the placeholder look opens nothing.
+    if (!widget.problem.empty()) return std::nullopt;
+    const auto& layout = rendered(widget, look).layout;
+    if (point.x < 0 || point.y < 0 || point.x > layout.size.width || point.y > layout.size.height) return std::nullopt;
+    return toolkit::WidgetDrawing::hitTest(layout, point);
+}
+
+std::optional<std::string> LiveDesktop::controlImage(const std::string& controlKind) {
+    std::filesystem::path path;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto control = std::find_if(controls_.begin(), controls_.end(), [&](const Control& c) { return c.kind == controlKind; });
+        if (control == controls_.end() || !isPlainImageName(control->image) || resources_.empty()) return std::nullopt;
+        path = std::filesystem::path(resources_) / "Images" / (control->image + ".svg");
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string svg;
+    char buffer[8192];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        svg.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (svg.size() > maxImageLength) return std::nullopt;
+    }
+    return svg;
+}
+
+std::optional<std::uint64_t> LiveDesktop::waitForChange(std::uint64_t seen, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    changedSignal_.wait_for(lock, timeout, [&] { return stopping_ || generation_ != seen; });
+    if (stopping_) return std::nullopt;
+    return generation_;
+}
+
+std::uint64_t LiveDesktop::generation() {
+    const std::lock_guard lock(mutex_);
+    return generation_;
+}
+
+}  // namespace widgethost::serve

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "DesktopConfig.hpp"
+#include "ExtensionSupervisor.hpp"
+
+#include "DrawingCommands.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace widgethost::serve {
+
+// How a picture is asked for: colour scheme and rendering mode (the page's), and pixels per point.
+struct Look {
+    toolkit::ColorScheme scheme = toolkit::ColorScheme::light;
+    toolkit::WidgetRenderingMode mode = toolkit::WidgetRenderingMode::fullColor;
+    double scale = 2;  // 1 to 4, in steps of 0.25
+
+    // Parses the page's names ("light" | "dark", "full-color" | "accented" | "vibrant") and a scale, which is
+    // rounded to the nearest step; nothing for other values.
+    static std::optional<Look> parse(const std::string& scheme, const std::string& mode, const std::string& scale);
+};
+
+// The live desktop: the placed widgets, what each shows, and the one extension behind them.
+//
+// One worker thread owns the extension (through ExtensionSupervisor): it starts and restarts it, asks for
+// timelines when a reload is asked for, and presses controls. When a placed widget is reloaded the host asks
+// its timeline in each of the six colour-scheme and rendering-mode environments at once, so that whichever
+// look the page shows, it shows the same entry, and nothing else the extension could read later (policy
+// `never`) slips into a picture. Pictures are laid out and drawn only when the page asks for them, and kept
+// until the widget changes.
+class LiveDesktop {
+public:
+    struct Options {
+        std::optional<std::vector<Placement>> placements;  // nothing: every widget in each of its families
+        std::string locale;
+        HostLimits limits;
+    };
+
+    // Nothing, with the reason on stderr, when the drawing library cannot be loaded.
+    static std::unique_ptr<LiveDesktop> make(Options options, ExtensionLauncher launch);
+    ~LiveDesktop();
+
+    // Starts the worker: it starts the extension and loads every widget.
+    void start();
+    // Ends the worker and the extension.
+    void stop();
+
+    // Queues a reload of the placed widgets of kind (every widget when nothing).
+    void reload(const std::optional<std::string>& kind);
+
+    // Presses a control: the extension runs its intent.
+    struct PressResult {
+        enum class Outcome { pressed, unknownControl, failed } outcome;
+        std::string reason;  // for a failure
+    };
+    PressResult press(const std::string& controlKind);
+
+    // What the page shows in look: the widgets with their pictures' addresses and accessibility elements,
+    // the controls, and why the extension is not running, if it is not.
+    nlohmann::json describe(const Look& look);
+    // The PNG of widget id in look; nothing for an unknown id.
+    std::optional<std::string> picture(std::size_t id, const Look& look);
+    // The URL a tap at point (points from the widget's top-left corner) opens in look; nothing when the tap
+    // hits no link. unknownWidget is set for an id that names no widget.
+    std::optional<std::string> hitTest(std::size_t id, const Look& look, toolkit::Point point, bool& unknownWidget);
+    // The SVG of the image a control's label names; nothing for an unknown control or an unreadable image.
+    std::optional<std::string> controlImage(const std::string& controlKind);
+
+    // A page showing the desktop in look: while it watches, every change is drawn in its look before the
+    // change is announced, so the page's requests that follow find the picture ready.
+    void watch(const Look& look);
+    void unwatch(const Look& look);
+
+    // Waits up to timeout for the desktop to change after generation seen; the current generation, or
+    // nothing once the desktop is stopping.
+    std::optional<std::uint64_t> waitForChange(std::uint64_t seen, std::chrono::milliseconds timeout);
+    std::uint64_t generation();
+
+    LiveDesktop(const LiveDesktop&) = delete;
+    LiveDesktop& operator=(const LiveDesktop&) = delete;
+
+private:
+    static constexpr std::size_t lookCount = 6;  // 2 colour schemes x 3 rendering modes
+    static std::size_t lookIndex(const Look& look);
+
+    struct Rendered {
+        toolkit::WidgetLayout layout;
+        std::string png;  // drawn on first ask
+    };
+    struct PlacedWidget {
+        Placement placement;
+        std::string name;
+        std::array<std::shared_ptr<const toolkit::ResolvedView>, lookCount> views;
+        std::string problem;  // why the placeholder look is shown, if it is
+        std::uint64_t generation = 0;
+        std::map<std::pair<std::size_t, int>, Rendered> rendered;  // by look index and scale in quarters
+    };
+    struct Control {
+        std::string kind, title, name, image;
+    };
+    struct Job {
+        enum class Type { reload, press } type;
+        std::optional<std::string> kind;
+        std::shared_ptr<std::promise<std::optional<std::string>>> done;
+    };
+
+    LiveDesktop(Options options, ExtensionLauncher launch, std::unique_ptr<toolkit::WidgetDrawing> drawing);
+    void run();
+    void supervise();
+    void extensionFailed(const std::string& reason);
+    bool loadCatalog();
+    void reloadWidgets(const std::optional<std::string>& kind, const std::string& why);
+    std::optional<std::string> pressControl(const std::string& kind);
+    void showPlaceholders(const std::string& problem);
+    void changed();  // with mutex_ held
+    void drawForWatchers(PlacedWidget& widget);  // with mutex_ held
+    Rendered& rendered(PlacedWidget& widget, const Look& look);  // with mutex_ held
+    toolkit::EnvironmentValues environmentFor(const Placement& placement, const Look& look) const;
+
+    Options options_;
+    ExtensionSupervisor extension_;  // the worker's alone
+
+    std::mutex mutex_;  // guards everything below, the drawing library included
+    std::condition_variable wake_;
+    std::condition_variable changedSignal_;
+    std::unique_ptr<toolkit::WidgetDrawing> drawing_;
+    std::string resources_;
+    bool catalogLoaded_ = false;
+    std::map<std::string, std::string> widgetNames_;
+    std::vector<Control> controls_;
+    std::vector<PlacedWidget> widgets_;
+    std::string problem_;  // why the extension is not running
+    std::uint64_t generation_ = 1;
+    std::map<std::pair<std::size_t, int>, int> watchedLooks_;  // look index and scale in quarters: pages watching
+    std::deque<Job> jobs_;
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+}  // namespace widgethost::serve

@@ -1,0 +1,108 @@
+#include "ReloadService.hpp"
+
+#include "widgetkit/WidgetCenter.hpp"
+
+#include <systemd/sd-bus.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+namespace widgethost::serve {
+namespace {
+
+constexpr std::size_t maxKindLength = 256;
+constexpr std::uint64_t pollMicroseconds = 100'000;
+
+}  // namespace
+
+struct ReloadService::State {
+    sd_bus* bus = nullptr;
+    sd_bus_slot* object = nullptr;
+    Handler onReload;
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+
+    ~State() {
+        stopping = true;
+        if (thread.joinable()) thread.join();
+        sd_bus_slot_unref(object);
+        if (bus != nullptr) {
+            sd_bus_release_name(bus, widgetkit::WidgetCenter::busName);
+            sd_bus_flush_close_unref(bus);
+        }
+    }
+
+    static std::string caller(sd_bus_message* message) {
+        const char* sender = sd_bus_message_get_sender(message);
+        return sender != nullptr ? sender : "?";
+    }
+
+    static int reloadKind(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+        auto* state = static_cast<State*>(userdata);
+        const char* kind = nullptr;
+        if (sd_bus_message_read(message, "s", &kind) < 0 || kind == nullptr)
+            return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "ReloadTimelines takes one text, the widget kind");
+        if (std::strlen(kind) == 0 || std::strlen(kind) > maxKindLength)
+            return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "a widget kind is 1 to 256 characters");
+        state->onReload(std::string(kind), caller(message));
+        return sd_bus_reply_method_return(message, "");
+    }
+
+    static int reloadAll(sd_bus_message* message, void* userdata, sd_bus_error*) {
+        auto* state = static_cast<State*>(userdata);
+        state->onReload(std::nullopt, caller(message));
+        return sd_bus_reply_method_return(message, "");
+    }
+
+    static const sd_bus_vtable* table() {
+        static const sd_bus_vtable methods[] = {
+            SD_BUS_VTABLE_START(0),
+            SD_BUS_METHOD("ReloadTimelines", "s", "", reloadKind, SD_BUS_VTABLE_UNPRIVILEGED),
+            SD_BUS_METHOD("ReloadAllTimelines", "", "", reloadAll, SD_BUS_VTABLE_UNPRIVILEGED),
+            SD_BUS_VTABLE_END,
+        };
+        return methods;
+    }
+
+    void run() {
+        while (!stopping) {
+            const int processed = sd_bus_process(bus, nullptr);
+            if (processed < 0) break;
+            if (processed > 0) continue;
+            if (sd_bus_wait(bus, pollMicroseconds) < 0 && errno != EINTR) break;
+        }
+    }
+};
+
+std::unique_ptr<ReloadService> ReloadService::start(Handler onReload, std::string& error) {
+    auto state = std::make_unique<State>();
+    state->onReload = std::move(onReload);
+    if (const int r = sd_bus_open_user(&state->bus); r < 0) {
+        state->bus = nullptr;
+        error = std::string("cannot reach the session bus: ") + std::strerror(-r);
+        return nullptr;
+    }
+    if (const int r = sd_bus_add_object_vtable(state->bus, &state->object, widgetkit::WidgetCenter::objectPath,
+                                               widgetkit::WidgetCenter::interfaceName, State::table(), state.get());
+        r < 0) {
+        error = std::string("cannot serve on the session bus: ") + std::strerror(-r);
+        return nullptr;
+    }
+    // Without queueing: a second host fails here instead of waiting for the first to go.
+    if (const int r = sd_bus_request_name(state->bus, widgetkit::WidgetCenter::busName, 0); r < 0) {
+        error = r == -EEXIST ? std::string("another widget host already serves ") + widgetkit::WidgetCenter::busName +
+                                   " on this session bus"
+                             : std::string("cannot own ") + widgetkit::WidgetCenter::busName + ": " + std::strerror(-r);
+        return nullptr;
+    }
+    State* raw = state.get();
+    raw->thread = std::thread([raw] { raw->run(); });
+    return std::unique_ptr<ReloadService>(new ReloadService(std::move(state)));
+}
+
+ReloadService::ReloadService(std::unique_ptr<State> state) : state_(std::move(state)) {}
+ReloadService::~ReloadService() = default;
+
+}  // namespace widgethost::serve

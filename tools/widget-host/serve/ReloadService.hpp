@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace widgethost::serve {
+
+// The host's side of WidgetCenter (platform/widgetkit/WidgetCenter.hpp): owns the name
+// org.desktopplatform.WidgetCenter on the session bus and serves ReloadTimelines(kind) and
+// ReloadAllTimelines() on its own thread. Each call is handed to onReload (the kind, or nothing for
+// every widget) and answered at once.
+class ReloadService {
+public:
+    using Handler = std::function<void(const std::optional<std::string>& kind, const std::string& caller)>;
+
+    // Nothing, with the reason in error, when the session bus cannot be reached or another host already
+    // owns the name.
+    static std::unique_ptr<ReloadService> start(Handler onReload, std::string& error);
+    // Releases the name and ends the thread.
+    ~ReloadService();
+
+    ReloadService(const ReloadService&) = delete;
+    ReloadService& operator=(const ReloadService&) = delete;
+
+private:
+    struct State;
+    explicit ReloadService(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace widgethost::serve

@@ -1,0 +1,78 @@
+#include "ServeCommand.hpp"
+
+#include "widgetkit/WidgetCenter.hpp"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <iostream>
+
+namespace widgethost::serve {
+
+CLI::App* addServeCommand(CLI::App& app, ServeOptions& options) {
+    auto* serve = app.add_subcommand(
+        "serve",
+        "run the live desktop: keep the extension running, draw the placed widgets on a page served on 127.0.0.1 "
+        "(its address, with the access token, is the first line of output), redraw them when told to reload "
+        "(`nesk-widget-host reload`), open their links and press their controls; ends on SIGINT or SIGTERM");
+    serve->add_option("--port", options.port, "port on 127.0.0.1 (default: a free one)")->check(CLI::Range(0, 65535));
+    serve->add_option("--desktop", options.desktop,
+                      "the placed widgets, a JSON list of {\"kind\", \"family\"} (default: "
+                      "$XDG_CONFIG_HOME/nesk-widget-host/desktop.json; without it every widget in each of its families)");
+    return serve;
+}
+
+CLI::App* addReloadCommand(CLI::App& app, ReloadOptions& options) {
+    auto* reload = app.add_subcommand("reload", "ask the running host (`serve`) to reload timelines, of KIND or of every widget");
+    reload->add_option("KIND", options.kind, "widget kind, e.g. com.brolt.nesk.widget.now (default: every widget)");
+    return reload;
+}
+
+int reloadCommand(const ReloadOptions& options) {
+    auto& center = widgetkit::WidgetCenter::shared();
+    const auto delivery = options.kind.empty() ? center.reloadAllTimelines() : center.reloadTimelines(options.kind);
+    switch (delivery) {
+        case widgetkit::WidgetCenter::Delivery::delivered:
+            std::cout << "asked the host to reload " << (options.kind.empty() ? "every widget" : options.kind) << "\n";
+            return 0;
+        case widgetkit::WidgetCenter::Delivery::noHost:
+            std::cerr << "nesk-widget-host: no widget host is running on this session bus (start one with "
+                         "`nesk-widget-host serve`)\n";
+            return exitFailure;
+        case widgetkit::WidgetCenter::Delivery::noBus:
+            std::cerr << "nesk-widget-host: the session bus cannot be reached\n";
+            return exitFailure;
+        case widgetkit::WidgetCenter::Delivery::badKind:
+            std::cerr << "nesk-widget-host: the host refused the kind: a widget kind is 1 to 256 characters, none of them NUL\n";
+            return exitFailure;
+    }
+    return exitFailure;
+}
+
+int runLiveCommand(const LiveCommand& command) {
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string bin = ".";
+    if (length > 0) {
+        const std::string exe(self, static_cast<std::size_t>(length));
+        bin = exe.substr(0, exe.rfind('/'));
+    }
+    const std::string path = bin + "/../lib/libwidget_host_live.so";
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        const char* why = dlerror();
+        std::cerr << "nesk-widget-host: cannot load the live desktop: " << (why != nullptr ? why : path) << "\n";
+        return exitFailure;
+    }
+    using Entry = int (*)(const LiveCommand*);
+    const auto entry = reinterpret_cast<Entry>(dlsym(module, "widget_host_live_main"));
+    if (entry == nullptr) {
+        std::cerr << "nesk-widget-host: " << path << " is not the live desktop\n";
+        return exitFailure;
+    }
+    // The module stays loaded until the program ends: its threads and handlers live as long.
+    return entry(&command);
+}
+
+}  // namespace widgethost::serve

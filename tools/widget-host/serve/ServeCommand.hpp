@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Host.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+namespace widgethost::serve {
+
+struct ServeOptions {
+    int port = 0;         // 0: a free port
+    std::string desktop;  // the placements file; empty: $XDG_CONFIG_HOME/nesk-widget-host/desktop.json
+};
+
+struct ReloadOptions {
+    std::string kind;  // empty: every widget
+};
+
+// `serve` as the host's command line gave it.
+struct LiveCommand {
+    HostOptions host;
+    ServeOptions serve;
+};
+
+// Adds `serve` and `reload` to the host's command line.
+CLI::App* addServeCommand(CLI::App& app, ServeOptions& options);
+CLI::App* addReloadCommand(CLI::App& app, ReloadOptions& options);
+
+// Runs `serve`. The live desktop (its web server, GIO) is a module of its own, libwidget_host_live.so beside
+// the drawing library, loaded only here: the host's other commands start without those libraries.
+int runLiveCommand(const LiveCommand& command);
+// Asks the running host to reload timelines, through WidgetCenter.
+int reloadCommand(const ReloadOptions& options);
+
+}  // namespace widgethost::serve
+
+// The module's one entry point.
+extern "C" int widget_host_live_main(const widgethost::serve::LiveCommand* command);
