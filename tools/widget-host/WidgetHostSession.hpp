@@ -64,6 +64,8 @@ public:
     std::optional<int> close();
 
     pid_t pid() const { return process_.pid(); }
+    // Whether the extension has ended (it is not reaped until close).
+    bool hasEnded() const { return process_.hasEnded(); }
     // The resident memory of the extension's group now, in bytes; nothing once it has ended.
     std::optional<std::size_t> residentBytes() const { return process_.residentBytes(); }
     // The largest group resident memory sampled.

@@ -53,13 +53,14 @@ bool ExtensionSupervisor::startIfDue(std::string& failure) {
 
 std::optional<std::string> ExtensionSupervisor::check() {
     if (!session_) return std::nullopt;
-    const auto resident = session_->residentBytes();
-    if (!resident) {
-        // The process has ended (an ended process has no resident memory): reap it and say how it ended.
+    if (session_->hasEnded()) {
+        // Reap it and say how it ended.
         const std::string reason = "the extension " + endText(session_->close());
         drop();
         return reason;
     }
+    const auto resident = session_->residentBytes();
+    if (!resident) return std::nullopt;
     if (*resident > limits_.memoryLimitBytes) {
         const std::string reason = "memory limit: the extension held " + std::to_string(*resident / 1024) +
                                    " KiB resident, over the limit of " + std::to_string(limits_.memoryLimitBytes / 1024) +
