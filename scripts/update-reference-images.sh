@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Redraws the toolkit's reference images (tests/fixtures/reference/toolkit/*.png) from the sample
 # widgets, and the extension's (tests/fixtures/reference/widgets/*.png) from its widget gallery, at
-# scale 1, and the README's picture (docs/contact-sheet.png: the main job's contact sheet of the typical
-# example). Run it when the look is meant to change, look at the pictures, then commit them.
+# scale 1, and the README's pictures (docs/contact-sheet.png: the main job's contact sheet of the typical
+# example; docs/live-desktop.png: the live desktop's page in headless Chromium). Run it when the look is meant to change, look at the pictures, then commit them.
 #   scripts/update-reference-images.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 [ -d "$build" ] || cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" -j2 --target toolkit-render-demo nesk-widget-gallery nesk-widget-host nesk-defaults NeskMacWidgets
+cmake --build "$build" -j2 --target toolkit-render-demo nesk-widget-gallery nesk-widget-host nesk-defaults nesk-app NeskMacWidgets
 mkdir -p tests/fixtures/reference/toolkit
 "$build/bin/toolkit-render-demo" tests/fixtures/reference/toolkit 1
 echo "Redrew $(ls tests/fixtures/reference/toolkit/*.png | wc -l) reference images in tests/fixtures/reference/toolkit" >&2
@@ -25,3 +25,8 @@ XDG_DATA_HOME="$data" "$build/bin/nesk-widget-host" gallery -o "$data/gallery" -
 mkdir -p docs
 cp "$data/gallery/contact-sheet.png" docs/contact-sheet.png
 echo "Redrew docs/contact-sheet.png" >&2
+
+# The live desktop's page, as the browser test leaves it (after publishing a new snapshot).
+dbus-run-session -- node tests/e2e/live/live-desktop.mjs --bin "$build/bin" --installer tools/nesk-app/install.sh \
+  --examples examples --chromium /usr/bin/chromium --screenshot docs/live-desktop.png >/dev/null
+echo "Redrew docs/live-desktop.png" >&2
