@@ -282,6 +282,22 @@ std::optional<std::filesystem::path> UserDefaults::pathForSuite(std::string_view
     return *root / "app-groups" / std::string(suiteName) / storeFileName;
 }
 
+// Opens the store file with mode (read-only or read-write), never through a symbolic link, and waits
+// while another process holds it; nothing, with the cause in why, when it cannot be opened.
+UserDefaults::Connection UserDefaults::connect(const std::filesystem::path& file, int mode, const std::filesystem::path& root, std::string_view suiteName,
+                   Failure* why) {
+    sqlite3* handle = nullptr;
+    const int opened = sqlite3_open_v2(file.c_str(), &handle, mode | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_EXRESCODE, nullptr);
+    Connection db(handle);
+    if (opened != SQLITE_OK) {
+        const Failure problem = pathProblem(root, suiteName);
+        report(why, problem != Failure::none ? problem : failureOf(opened));
+        return Connection(nullptr);
+    }
+    sqlite3_busy_handler(db.get(), waitWhileBusy, nullptr);
+    return db;
+}
+
 std::optional<UserDefaults> UserDefaults::openForReading(std::string_view suiteName, Failure* why) {
     const auto path = pathForSuite(suiteName);
     if (!path) {
@@ -294,15 +310,8 @@ std::optional<UserDefaults> UserDefaults::openForReading(std::string_view suiteN
 
     // No link is followed below the data folder: SQLite refuses a link anywhere in the path it is given,
     // and opens its journal without following one either.
-    sqlite3* handle = nullptr;
-    const int opened = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_EXRESCODE, nullptr);
-    Connection db(handle);
-    if (opened != SQLITE_OK) {
-        const Failure problem = pathProblem(*root, suiteName);
-        report(why, problem != Failure::none ? problem : failureOf(opened));
-        return std::nullopt;
-    }
-    sqlite3_busy_handler(db.get(), waitWhileBusy, nullptr);
+    Connection db = connect(file, SQLITE_OPEN_READONLY, *root, suiteName, why);
+    if (!db) return std::nullopt;
 
     sqlite3_stmt* lookup = nullptr;
     const int prepared = sqlite3_prepare_v2(db.get(), lookupSQL, -1, &lookup, nullptr);
@@ -344,15 +353,8 @@ std::optional<UserDefaults> UserDefaults::open(std::string_view suiteName, Failu
         }
     }
 
-    sqlite3* handle = nullptr;
-    const int opened = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_EXRESCODE, nullptr);
-    Connection db(handle);
-    if (opened != SQLITE_OK) {
-        const Failure problem = pathProblem(*root, suiteName);
-        report(why, problem != Failure::none ? problem : failureOf(opened));
-        return std::nullopt;
-    }
-    sqlite3_busy_handler(db.get(), waitWhileBusy, nullptr);
+    Connection db = connect(file, SQLITE_OPEN_READWRITE, *root, suiteName, why);
+    if (!db) return std::nullopt;
     // Look before changing anything: a damaged or foreign file fails here and stays as it was.
     int code = SQLITE_OK;
     const auto schema = readSchemaAtOnce(db.get(), code);

@@ -104,6 +104,8 @@ private:
     using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 
     UserDefaults(Connection db, Statement lookup, std::filesystem::path path);
+    static Connection connect(const std::filesystem::path& file, int mode, const std::filesystem::path& root,
+                              std::string_view suiteName, Failure* why);
     // The stored bytes under key, handed to use while the lookup statement holds them.
     Failure writeFailure(int sqliteCode) const;
     template <class Use>
