@@ -8,7 +8,8 @@ namespace nesk {
 std::optional<NowSnapshot> NowSnapshot::load() {
     std::optional<foundation::PropertyList::Data> blob;
     {
-        const auto store = foundation::UserDefaults::open(AppGroupIdentifier);
+        // Read-only: a missing store stays missing, and a store in a read-only place is still read.
+        const auto store = foundation::UserDefaults::openForReading(AppGroupIdentifier);
         if (!store) return std::nullopt;
         blob = store->data("nesk.widget.now");
     }  // the store is let go before decoding

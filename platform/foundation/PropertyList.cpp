@@ -15,13 +15,16 @@ struct PlistFree {
 };
 using Node = std::unique_ptr<void, PlistFree>;
 
-// True for well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) without NUL.
-bool isWritableText(std::string_view text) {
+// True for well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) without NUL. For
+// the XML form also without the characters XML 1.0 cannot carry at all, escaped or not: the C0 controls
+// other than tab, line feed and carriage return, and U+FFFE, U+FFFF.
+bool isWritableText(std::string_view text, bool forXML) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
         if (lead == 0) return false;
         if (lead < 0x80) {
+            if (forXML && lead < 0x20 && lead != '\t' && lead != '\n' && lead != '\r') return false;
             ++i;
             continue;
         }
@@ -47,21 +50,23 @@ bool isWritableText(std::string_view text) {
         }
         const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
         if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        if (forXML && (code == 0xFFFE || code == 0xFFFF)) return false;
         i += length;
     }
     return true;
 }
 
-Node toNode(const PropertyList& value, int depth);
+Node toNode(const PropertyList& value, int depth, bool forXML);
 
 struct NodeMaker {
     int depth;
+    bool forXML;
 
     Node operator()(const PropertyList::Data& data) const {
         return Node(plist_new_data(reinterpret_cast<const char*>(data.data()), data.size()));
     }
     Node operator()(const std::string& text) const {
-        if (!isWritableText(text)) return nullptr;
+        if (!isWritableText(text, forXML)) return nullptr;
         return Node(plist_new_string(text.c_str()));
     }
     Node operator()(std::int64_t number) const {
@@ -83,7 +88,7 @@ struct NodeMaker {
     Node operator()(const PropertyList::Array& array) const {
         Node node(plist_new_array());
         for (const auto& item : array) {
-            Node child = toNode(item, depth + 1);
+            Node child = toNode(item, depth + 1, forXML);
             if (!child) return nullptr;
             plist_array_append_item(node.get(), child.release());
         }
@@ -92,8 +97,8 @@ struct NodeMaker {
     Node operator()(const PropertyList::Dictionary& dictionary) const {
         Node node(plist_new_dict());
         for (const auto& [key, item] : dictionary) {
-            if (!isWritableText(key)) return nullptr;
-            Node child = toNode(item, depth + 1);
+            if (!isWritableText(key, forXML)) return nullptr;
+            Node child = toNode(item, depth + 1, forXML);
             if (!child) return nullptr;
             plist_dict_set_item(node.get(), key.c_str(), child.release());
         }
@@ -101,9 +106,9 @@ struct NodeMaker {
     }
 };
 
-Node toNode(const PropertyList& value, int depth) {
+Node toNode(const PropertyList& value, int depth, bool forXML) {
     if (depth > maximumPropertyListDepth) return nullptr;
-    return std::visit(NodeMaker{depth}, value.value);
+    return std::visit(NodeMaker{depth, forXML}, value.value);
 }
 
 // The binary form of one node on its own: the node at object 0, right after the magic.
@@ -215,110 +220,168 @@ std::optional<PropertyList> fromNode(plist_t node, int depth) {
     }
 }
 
-// libplist reads nested arrays and dictionaries by recursion, so a few megabytes of deliberately deep
-// nesting would overflow the stack. Before libplist sees the bytes, this walks the object graph of the
-// binary form without recursion and accepts it only when nothing nests deeper than the limit and no
-// container contains itself. Anything it cannot follow is malformed.
-bool nestingWithinLimit(std::span<const std::uint8_t> bytes) {
-    constexpr std::size_t headerLength = 8;
-    constexpr std::size_t trailerLength = 32;
-    if (bytes.size() < headerLength + trailerLength) return false;
-    const auto readUnsigned = [&](std::size_t at, std::size_t width, std::uint64_t& out) {
+// The frame of a binary property list: "bplist00", the objects, a table of their offsets and a 32-byte
+// trailer that gives the widths of offsets and references, the number of objects, the top object and
+// where the table starts.
+struct BinaryLayout {
+    std::span<const std::uint8_t> bytes;
+    std::size_t offsetWidth = 0;
+    std::size_t referenceWidth = 0;
+    std::uint64_t objectCount = 0;
+    std::uint64_t top = 0;
+    std::size_t tableAt = 0;  // objects lie between the magic and the table
+
+    bool readUnsigned(std::size_t at, std::size_t width, std::uint64_t& out) const {
         if (width == 0 || width > 8 || at > bytes.size() || bytes.size() - at < width) return false;
         out = 0;
         for (std::size_t i = 0; i < width; ++i) out = (out << 8) | bytes[at + i];
         return true;
-    };
-    const std::size_t trailer = bytes.size() - trailerLength;
-    const std::size_t offsetWidth = bytes[trailer + 6];
-    const std::size_t referenceWidth = bytes[trailer + 7];
-    std::uint64_t objectCount = 0, top = 0, tableAt = 0;
-    if (!readUnsigned(trailer + 8, 8, objectCount) || !readUnsigned(trailer + 16, 8, top) ||
-        !readUnsigned(trailer + 24, 8, tableAt))
-        return false;
-    if (offsetWidth == 0 || offsetWidth > 8 || referenceWidth == 0 || referenceWidth > 8 || top >= objectCount ||
-        tableAt > trailer || objectCount > (trailer - tableAt) / offsetWidth)
-        return false;
+    }
+};
 
-    // The references an object holds: where they start and how many (none for a leaf).
-    struct Children {
-        std::size_t at = 0;
-        std::uint64_t count = 0;
-    };
-    const auto childrenOf = [&](std::uint64_t object, Children& out) {
-        std::uint64_t offset = 0;
-        if (!readUnsigned(static_cast<std::size_t>(tableAt + object * offsetWidth), offsetWidth, offset) ||
-            offset < headerLength || offset >= tableAt)
-            return false;
-        std::size_t at = static_cast<std::size_t>(offset);
-        const std::uint8_t marker = bytes[at++];
-        const int kind = marker >> 4;
-        if (kind != 0xA && kind != 0xB && kind != 0xC && kind != 0xD) {
-            out = {};
-            return true;
-        }
-        std::uint64_t count = marker & 0x0F;
-        if (count == 0x0F) {
-            if (at >= bytes.size() || (bytes[at] >> 4) != 0x1 || (bytes[at] & 0x0F) > 3) return false;
-            const std::size_t width = std::size_t{1} << (bytes[at] & 0x0F);
-            if (!readUnsigned(at + 1, width, count)) return false;
-            at += 1 + width;
-        }
-        if (kind == 0xD) {
-            if (count > std::numeric_limits<std::uint64_t>::max() / 2) return false;
-            count *= 2;
-        }
-        if (count > (bytes.size() - at) / referenceWidth) return false;
-        out = {at, count};
-        return true;
-    };
+constexpr std::string_view binaryMagic = "bplist00";
+constexpr std::size_t binaryHeaderLength = 8;
+constexpr std::size_t binaryTrailerLength = 32;
 
+std::optional<BinaryLayout> layoutOf(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < binaryHeaderLength + binaryTrailerLength || bytes.size() > std::numeric_limits<std::uint32_t>::max() ||
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), binaryMagic.size()) != binaryMagic)
+        return std::nullopt;
+    BinaryLayout layout;
+    layout.bytes = bytes;
+    const std::size_t trailer = bytes.size() - binaryTrailerLength;
+    layout.offsetWidth = bytes[trailer + 6];
+    layout.referenceWidth = bytes[trailer + 7];
+    std::uint64_t tableAt = 0;
+    if (!layout.readUnsigned(trailer + 8, 8, layout.objectCount) || !layout.readUnsigned(trailer + 16, 8, layout.top) ||
+        !layout.readUnsigned(trailer + 24, 8, tableAt))
+        return std::nullopt;
+    if (layout.offsetWidth == 0 || layout.offsetWidth > 8 || layout.referenceWidth == 0 || layout.referenceWidth > 8 ||
+        layout.top >= layout.objectCount || tableAt < binaryHeaderLength || tableAt > trailer ||
+        layout.objectCount > (trailer - tableAt) / layout.offsetWidth)
+        return std::nullopt;
+    layout.tableAt = static_cast<std::size_t>(tableAt);
+    return layout;
+}
+
+// One object as the walk sees it: its kind (the high half of its marker byte) and either the references
+// it holds (arrays, sets, dictionaries: keys then values) or the bytes of text or data it carries.
+struct ObjectShape {
+    int kind = 0;
+    std::size_t at = 0;              // where the references or the payload start
+    std::uint64_t references = 0;
+    std::uint64_t payloadBytes = 0;  // bytes of text or data
+};
+
+constexpr int dataKind = 0x4;
+
+std::optional<ObjectShape> shapeOf(const BinaryLayout& layout, std::uint64_t object) {
+    std::uint64_t offset = 0;
+    if (!layout.readUnsigned(layout.tableAt + static_cast<std::size_t>(object) * layout.offsetWidth, layout.offsetWidth, offset) ||
+        offset < binaryHeaderLength || offset >= layout.tableAt)
+        return std::nullopt;
+    const auto& bytes = layout.bytes;
+    std::size_t at = static_cast<std::size_t>(offset);
+    const std::uint8_t marker = bytes[at++];
+    ObjectShape shape;
+    shape.kind = marker >> 4;
+    const bool counted = shape.kind == 0x4 || shape.kind == 0x5 || shape.kind == 0x6 || shape.kind == 0xA ||
+                         shape.kind == 0xC || shape.kind == 0xD;
+    if (!counted) return shape;  // numbers, dates, booleans, UIDs: small and fixed
+    std::uint64_t count = marker & 0x0F;
+    if (count == 0x0F) {
+        if (at >= layout.tableAt || (bytes[at] >> 4) != 0x1 || (bytes[at] & 0x0F) > 3) return std::nullopt;
+        const std::size_t width = std::size_t{1} << (bytes[at] & 0x0F);
+        if (!layout.readUnsigned(at + 1, width, count)) return std::nullopt;
+        at += 1 + width;
+    }
+    if (at > layout.tableAt) return std::nullopt;
+    const std::size_t room = layout.tableAt - at;
+    shape.at = at;
+    if (shape.kind == 0x4 || shape.kind == 0x5 || shape.kind == 0x6) {
+        const std::uint64_t unit = shape.kind == 0x6 ? 2 : 1;  // UTF-16 texts count 16-bit units
+        if (count > room / unit) return std::nullopt;
+        shape.payloadBytes = count * unit;
+        return shape;
+    }
+    if (shape.kind == 0xD) {
+        if (count > std::numeric_limits<std::uint64_t>::max() / 2) return std::nullopt;
+        count *= 2;
+    }
+    if (count > room / layout.referenceWidth) return std::nullopt;
+    shape.references = count;
+    return shape;
+}
+
+// libplist reads nested arrays and dictionaries by recursion, and copies a shared object wherever it is
+// referenced, so a few hundred bytes of arrays that each hold the same child twice would become a billion
+// objects. Before libplist sees the bytes, this walks the object graph without recursion, visiting each
+// object once, and accepts it only when nothing nests deeper than the limit, no container contains
+// itself, and the value written out in full stays within maximumPropertyListExpansion units per stored
+// byte. Anything it cannot follow is malformed.
+bool withinReadingBounds(const BinaryLayout& layout) {
+    const std::uint64_t budget = static_cast<std::uint64_t>(layout.bytes.size()) * maximumPropertyListExpansion;
     constexpr int unknown = -1;
     constexpr int inProgress = -2;
-    std::vector<int> height(static_cast<std::size_t>(objectCount), unknown);
+    struct Visit {
+        int height = unknown;
+        std::uint64_t cost = 0;  // units of the object written out in full
+    };
+    std::vector<Visit> visits(static_cast<std::size_t>(layout.objectCount));
     struct Frame {
         std::uint64_t object;
-        Children children;
+        ObjectShape shape;
         std::uint64_t next = 0;
         int height = 0;
+        std::uint64_t cost = 0;
     };
     std::vector<Frame> stack;
     const auto enter = [&](std::uint64_t object) {
-        Children children;
-        if (stack.size() > static_cast<std::size_t>(maximumPropertyListDepth) || !childrenOf(object, children)) return false;
-        height[object] = inProgress;
-        stack.push_back({object, children});
-        return true;
+        const auto shape = shapeOf(layout, object);
+        if (!shape || stack.size() > static_cast<std::size_t>(maximumPropertyListDepth)) return false;
+        visits[object].height = inProgress;
+        stack.push_back({object, *shape, 0, 0, 1 + shape->payloadBytes});
+        return stack.back().cost <= budget;
     };
-    if (!enter(top)) return false;
+    if (!enter(layout.top)) return false;
     while (!stack.empty()) {
         Frame& frame = stack.back();
-        if (frame.next == frame.children.count) {
-            const int done = frame.height;
-            height[frame.object] = done;
+        if (frame.next == frame.shape.references) {
+            const Visit done{frame.height, frame.cost};
+            visits[frame.object] = done;
             stack.pop_back();
-            if (!stack.empty()) stack.back().height = std::max(stack.back().height, done + 1);
+            if (!stack.empty()) {
+                Frame& parent = stack.back();
+                parent.height = std::max(parent.height, done.height + 1);
+                parent.cost += done.cost;
+                if (parent.cost > budget) return false;
+            }
             continue;
         }
         std::uint64_t child = 0;
-        if (!readUnsigned(frame.children.at + frame.next * referenceWidth, referenceWidth, child) || child >= objectCount)
+        if (!layout.readUnsigned(frame.shape.at + static_cast<std::size_t>(frame.next) * layout.referenceWidth,
+                                 layout.referenceWidth, child) ||
+            child >= layout.objectCount)
             return false;
         ++frame.next;
-        if (height[child] == inProgress) return false;
-        if (height[child] >= 0) {
-            frame.height = std::max(frame.height, height[child] + 1);
-            if (frame.height + static_cast<int>(stack.size()) - 1 > maximumPropertyListDepth) return false;
+        const Visit& seen = visits[child];
+        if (seen.height == inProgress) return false;
+        if (seen.height >= 0) {
+            // Already walked: its depth and its cost count again here, as the reader copies it again.
+            frame.height = std::max(frame.height, seen.height + 1);
+            frame.cost += seen.cost;
+            if (frame.cost > budget || frame.height + static_cast<int>(stack.size()) - 1 > maximumPropertyListDepth) return false;
         } else if (!enter(child)) {
             return false;
         }
     }
-    return height[top] <= maximumPropertyListDepth;
+    return visits[layout.top].height <= maximumPropertyListDepth;
 }
 
 }  // namespace
 
 std::optional<PropertyList::Data> encodeBinaryPropertyList(const PropertyList& value) {
-    Node node = toNode(value, 0);
+    Node node = toNode(value, 0, false);
     if (!node) return std::nullopt;
     char* bytes = nullptr;
     std::uint32_t length = 0;
@@ -326,23 +389,38 @@ std::optional<PropertyList::Data> encodeBinaryPropertyList(const PropertyList& v
     if (bytes == nullptr) return std::nullopt;
     PropertyList::Data out(reinterpret_cast<const std::uint8_t*>(bytes), reinterpret_cast<const std::uint8_t*>(bytes) + length);
     plist_to_bin_free(bytes);
+    // The writer stores equal texts and data once; a value that repeats long texts or data very often
+    // would expand past what a reader accepts, so it is not written at all.
+    const auto layout = layoutOf(out);
+    if (!layout || !withinReadingBounds(*layout)) return std::nullopt;
     return out;
 }
 
 std::optional<PropertyList> decodeBinaryPropertyList(std::span<const std::uint8_t> bytes) {
-    constexpr std::string_view magic = "bplist00";
-    if (bytes.size() < magic.size() || bytes.size() > std::numeric_limits<std::uint32_t>::max() ||
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), magic.size()) != magic)
-        return std::nullopt;
-    if (!nestingWithinLimit(bytes)) return std::nullopt;
+    const auto layout = layoutOf(bytes);
+    if (!layout || !withinReadingBounds(*layout)) return std::nullopt;
     plist_t root = nullptr;
     plist_from_bin(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &root);
     Node owner(root);
     return fromNode(root, 0);
 }
 
+std::optional<PropertyList::Data> decodeBinaryPropertyListData(std::span<const std::uint8_t> bytes, bool* otherKind) {
+    if (otherKind != nullptr) *otherKind = false;
+    const auto layout = layoutOf(bytes);
+    if (!layout) return std::nullopt;
+    const auto shape = shapeOf(*layout, layout->top);
+    if (!shape) return std::nullopt;
+    if (shape->kind != dataKind) {
+        if (otherKind != nullptr) *otherKind = true;
+        return std::nullopt;
+    }
+    const auto* begin = bytes.data() + shape->at;
+    return PropertyList::Data(begin, begin + shape->payloadBytes);
+}
+
 std::string encodeXMLPropertyList(const PropertyList& value) {
-    Node node = toNode(value, 0);
+    Node node = toNode(value, 0, true);
     if (!node) return {};
     char* text = nullptr;
     std::uint32_t length = 0;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits>
@@ -11,108 +12,254 @@
 #include <unistd.h>
 
 namespace foundation {
+
+void UserDefaults::CloseConnection::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+void UserDefaults::FinalizeStatement::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+
 namespace {
 
+using Failure = UserDefaults::Failure;
+
 constexpr std::size_t maximumSuiteNameLength = 255;
-constexpr int busyTimeoutMilliseconds = 5000;
 // Marks a database as a key-value store of this platform ("KVST"), so that a foreign SQLite file that
 // happens to sit at a store's path is never taken for one.
 constexpr int applicationID = 0x4B565354;
 constexpr const char* createTable = "CREATE TABLE defaults (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL) WITHOUT ROWID";
+// The read path's one statement: the store's mark and the value, in one step. It always yields one row.
+constexpr const char* lookupSQL =
+    "SELECT (SELECT application_id FROM pragma_application_id()), (SELECT value FROM defaults WHERE key = ?1)";
+constexpr const char* storeFileName = "defaults.sqlite";
 
-struct Statement {
-    sqlite3_stmt* handle = nullptr;
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &handle, nullptr) != SQLITE_OK) handle = nullptr;
+// A file descriptor that is closed when it goes out of scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
     }
-    ~Statement() { sqlite3_finalize(handle); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    explicit operator bool() const { return handle != nullptr; }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
 };
 
-bool execute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+class StatementHandle {
+public:
+    StatementHandle(sqlite3* db, const char* sql) : code_(sqlite3_prepare_v2(db, sql, -1, &handle_, nullptr)) {}
+    ~StatementHandle() { sqlite3_finalize(handle_); }
+    StatementHandle(const StatementHandle&) = delete;
+    StatementHandle& operator=(const StatementHandle&) = delete;
+    sqlite3_stmt* get() const { return handle_; }
+    int code() const { return code_; }
+    explicit operator bool() const { return handle_ != nullptr; }
 
+private:
+    sqlite3_stmt* handle_ = nullptr;
+    int code_;
+};
+
+int execute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+// Waits for another connection's lock by trying again every millisecond, up to the busy timeout. SQLite's
+// own timeout sleeps ever longer, up to 100 ms, so that under steady writing a waiting process keeps
+// missing the short moments between commits.
+int waitWhileBusy(void*, int attempts) {
+    constexpr int pauseMicroseconds = 1000;
+    if (attempts >= UserDefaults::busyTimeoutMilliseconds * 1000 / pauseMicroseconds) return 0;
+    ::usleep(pauseMicroseconds);
+    return 1;
+}
+
+// What an SQLite result code says went wrong, for the codes that say it plainly.
+Failure failureOf(int code) {
+    switch (code) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+        return Failure::none;
+    case SQLITE_READONLY_ROLLBACK:
+        return Failure::needsRecovery;
+    case SQLITE_CANTOPEN_SYMLINK:
+        return Failure::symbolicLink;
+    case SQLITE_TOOBIG:
+        return Failure::tooLarge;
+    default:
+        break;
+    }
+    switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Failure::busy;
+    case SQLITE_READONLY:
+        return Failure::readOnly;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return Failure::permissionDenied;
+    case SQLITE_NOTADB:
+    case SQLITE_ERROR:  // no such table or column: a database of another program
+        return Failure::notAStore;
+    case SQLITE_CORRUPT:
+        return Failure::damaged;
+    case SQLITE_FULL:
+        return Failure::diskFull;
+    default:
+        return Failure::ioError;
+    }
+}
+
+void report(Failure* why, Failure failure) {
+    if (why != nullptr) *why = failure;
+}
+
+// The data folder named by the XDG base directories: a relative or empty XDG_DATA_HOME is ignored.
 std::optional<std::filesystem::path> dataHome() {
-    // XDG base directories: a relative or empty XDG_DATA_HOME is ignored.
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') return std::filesystem::path(xdg);
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
         return std::filesystem::path(home) / ".local" / "share";
     return std::nullopt;
 }
 
-// Makes each missing folder of path with mode 0700; true when path ends up a folder.
-bool makeFolders(const std::filesystem::path& path) {
+// The data folder with every symbolic link in it resolved (a person may link it anywhere), so that the
+// store is then opened refusing any link below it.
+std::optional<std::filesystem::path> resolved(const std::filesystem::path& folder, Failure* why) {
+    char buffer[PATH_MAX];
+    if (::realpath(folder.c_str(), buffer) != nullptr) return std::filesystem::path(buffer);
+    report(why, errno == ENOENT ? Failure::missing
+                : errno == EACCES ? Failure::permissionDenied
+                : errno == ENOTDIR ? Failure::notAFolder
+                                   : Failure::ioError);
+    return std::nullopt;
+}
+
+// Why path cannot be used as a folder of the store (links are not followed), or none when it is one.
+Failure folderProblem(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? Failure::missing : errno == EACCES ? Failure::permissionDenied : Failure::ioError;
+    if (S_ISLNK(info.st_mode)) return Failure::symbolicLink;
+    if (!S_ISDIR(info.st_mode)) return Failure::notAFolder;
+    return Failure::none;
+}
+
+// Why the store file below root cannot be opened, found by looking at each part of its path; none when
+// nothing is plainly wrong.
+Failure pathProblem(const std::filesystem::path& root, std::string_view suite) {
+    const auto groups = root / "app-groups";
+    const auto folder = groups / std::string(suite);
+    for (const auto& path : {groups, folder})
+        if (const Failure problem = folderProblem(path); problem != Failure::none) return problem;
+    struct stat info {};
+    const auto file = folder / storeFileName;
+    if (::lstat(file.c_str(), &info) != 0) return errno == ENOENT ? Failure::missing : Failure::permissionDenied;
+    if (S_ISLNK(info.st_mode)) return Failure::symbolicLink;
+    if (!S_ISREG(info.st_mode)) return Failure::notAStore;
+    if (::access(file.c_str(), R_OK) != 0) return Failure::permissionDenied;
+    return Failure::none;
+}
+
+// Makes each missing folder of path with mode 0700 (links to folders are followed: this is the data folder
+// a person chose); none when path ends up a folder.
+Failure makeDataFolder(const std::filesystem::path& path) {
     std::filesystem::path partial;
     for (const auto& part : path) {
         partial /= part;
         struct stat info {};
         if (::stat(partial.c_str(), &info) == 0) {
-            if (!S_ISDIR(info.st_mode)) return false;
+            if (!S_ISDIR(info.st_mode)) return Failure::notAFolder;
             continue;
         }
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (::stat(partial.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            return errno == EACCES ? Failure::permissionDenied : errno == EROFS ? Failure::readOnly : Failure::ioError;
+        if (::stat(partial.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return Failure::notAFolder;
     }
-    return true;
+    return Failure::none;
+}
+
+// Makes a folder of the store with mode 0700 when it is missing; an existing one must be a real folder.
+Failure makeStoreFolder(const std::filesystem::path& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return errno == EACCES ? Failure::permissionDenied : errno == EROFS ? Failure::readOnly : Failure::ioError;
+    return folderProblem(path);
 }
 
 // Makes the database file with mode 0600 when it is missing; an existing file is left as it is.
-bool makeFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        const bool modeSet = ::fchmod(fd, 0600) == 0;
-        ::close(fd);
-        return modeSet;
-    }
-    return errno == EEXIST;
-}
-
-std::optional<int> integerPragma(sqlite3* db, const char* sql) {
-    Statement query(db, sql);
-    if (!query || sqlite3_step(query.handle) != SQLITE_ROW) return std::nullopt;
-    return sqlite3_column_int(query.handle, 0);
+Failure makeFile(const std::filesystem::path& path) {
+    const FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.get() >= 0) return ::fchmod(file.get(), 0600) == 0 ? Failure::none : Failure::ioError;
+    if (errno == EEXIST) return Failure::none;
+    return errno == EACCES ? Failure::permissionDenied : errno == EROFS ? Failure::readOnly : Failure::ioError;
 }
 
 // The schema entries of the database: nothing for a fresh file, exactly our table for one of our stores.
 enum class Schema { empty, ours, foreign };
 
-std::optional<Schema> readSchema(sqlite3* db) {
-    const auto id = integerPragma(db, "PRAGMA application_id");
-    if (!id) return std::nullopt;
-    Statement query(db, "SELECT type, name, sql FROM sqlite_schema");
-    if (!query) return std::nullopt;
+std::optional<Schema> readSchema(sqlite3* db, int& code) {
+    StatementHandle mark(db, "PRAGMA application_id");
+    if (!mark || (code = sqlite3_step(mark.get())) != SQLITE_ROW) {
+        code = mark ? code : mark.code();
+        return std::nullopt;
+    }
+    const int id = sqlite3_column_int(mark.get(), 0);
+    StatementHandle query(db, "SELECT type, name, sql FROM sqlite_schema");
+    if (!query) {
+        code = query.code();
+        return std::nullopt;
+    }
     int entries = 0;
     bool tableMatches = false;
     for (;;) {
-        const int step = sqlite3_step(query.handle);
-        if (step == SQLITE_DONE) break;
-        if (step != SQLITE_ROW) return std::nullopt;
+        code = sqlite3_step(query.get());
+        if (code == SQLITE_DONE) break;
+        if (code != SQLITE_ROW) return std::nullopt;
         ++entries;
-        const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(query.handle, 2));
+        const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(query.get(), 2));
         tableMatches = sql != nullptr && std::string_view(sql) == createTable;
     }
-    if (entries == 0 && *id == 0) return Schema::empty;
-    if (entries == 1 && tableMatches && *id == applicationID) return Schema::ours;
+    code = SQLITE_OK;
+    if (entries == 0 && id == 0) return Schema::empty;
+    if (entries == 1 && tableMatches && id == applicationID) return Schema::ours;
     return Schema::foreign;
 }
 
+// The schema, read in one transaction, so that a store another process is setting up at this moment is
+// seen either before or after, never half made.
+std::optional<Schema> readSchemaAtOnce(sqlite3* db, int& code) {
+    if ((code = execute(db, "BEGIN")) != SQLITE_OK) return std::nullopt;
+    const auto schema = readSchema(db, code);
+    execute(db, "COMMIT");
+    return schema;
+}
+
 // Turns a fresh database into a store; another process may be doing the same at the same moment.
-bool initialize(sqlite3* db) {
-    // The journal mode is fixed before any table exists; a concurrent opener may already have done it.
-    execute(db, "PRAGMA journal_mode=WAL");
-    if (!execute(db, "BEGIN IMMEDIATE")) return false;
-    const auto schema = readSchema(db);
-    bool done = false;
-    if (schema == Schema::ours) {
-        done = true;
-    } else if (schema == Schema::empty) {
+int initialize(sqlite3* db) {
+    int code = execute(db, "BEGIN IMMEDIATE");
+    if (code != SQLITE_OK) return code;
+    const auto schema = readSchema(db, code);
+    if (schema == Schema::empty) {
         const std::string setID = "PRAGMA application_id=" + std::to_string(applicationID);
-        done = execute(db, createTable) && execute(db, setID.c_str());
+        if ((code = execute(db, createTable)) == SQLITE_OK) code = execute(db, setID.c_str());
+    } else if (schema == Schema::foreign) {
+        code = SQLITE_NOTADB;
     }
-    if (done && execute(db, "COMMIT")) return true;
+    if (code == SQLITE_OK && (code = execute(db, "COMMIT")) == SQLITE_OK) return SQLITE_OK;
     execute(db, "ROLLBACK");
-    return false;
+    return code;
+}
+
+// Stores made by earlier versions are in write-ahead-log mode, in which even a reader makes files beside
+// the database; the first writer to open one alone turns it back to a rollback journal. While another
+// connection is open the change does not happen, and the store works as it is.
+void leaveWriteAheadLog(sqlite3* db) {
+    bool writeAheadLog = false;
+    {
+        StatementHandle mode(db, "PRAGMA journal_mode");
+        if (!mode || sqlite3_step(mode.get()) != SQLITE_ROW) return;
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0));
+        writeAheadLog = name != nullptr && std::string_view(name) == "wal";
+    }  // finished before the mode changes
+    if (writeAheadLog) execute(db, "PRAGMA journal_mode=DELETE");
 }
 
 }  // namespace
@@ -132,100 +279,208 @@ std::optional<std::filesystem::path> UserDefaults::pathForSuite(std::string_view
     if (!isValidSuiteName(suiteName)) return std::nullopt;
     const auto root = dataHome();
     if (!root) return std::nullopt;
-    return *root / "app-groups" / std::string(suiteName) / "defaults.sqlite";
+    return *root / "app-groups" / std::string(suiteName) / storeFileName;
 }
 
-std::optional<UserDefaults> UserDefaults::open(std::string_view suiteName) {
+std::optional<UserDefaults> UserDefaults::openForReading(std::string_view suiteName, Failure* why) {
     const auto path = pathForSuite(suiteName);
-    if (!path || !makeFolders(path->parent_path()) || !makeFile(*path)) return std::nullopt;
-
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path->c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
+    if (!path) {
+        report(why, isValidSuiteName(suiteName) ? Failure::noDataFolder : Failure::badSuiteName);
         return std::nullopt;
     }
-    UserDefaults store(db, *path);
-    sqlite3_busy_timeout(db, busyTimeoutMilliseconds);
-    // Look before changing anything: a damaged or foreign file fails here and stays as it was. The mark
-    // and the tables are read in one transaction, so a store that another process is setting up at this
-    // moment is seen either before or after, never half made.
-    if (!execute(db, "BEGIN")) return std::nullopt;
-    const auto schema = readSchema(db);
-    execute(db, "COMMIT");
-    if (!schema || *schema == Schema::foreign) return std::nullopt;
-    if (*schema == Schema::empty && !initialize(db)) return std::nullopt;
-    // With a write-ahead log, NORMAL keeps every committed write across a killed process and never
-    // damages the database; only a power cut may lose the last commits. It spares a sync per write.
-    execute(db, "PRAGMA synchronous=NORMAL");
-    return store;
-}
+    const auto root = resolved(path->parent_path().parent_path().parent_path(), why);
+    if (!root) return std::nullopt;
+    const auto file = *root / "app-groups" / std::string(suiteName) / storeFileName;
 
-UserDefaults::UserDefaults(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
-
-UserDefaults::UserDefaults(UserDefaults&& other) noexcept : db_(other.db_), path_(std::move(other.path_)) {
-    other.db_ = nullptr;
-}
-
-UserDefaults& UserDefaults::operator=(UserDefaults&& other) noexcept {
-    if (this != &other) {
-        sqlite3_close_v2(db_);
-        db_ = other.db_;
-        path_ = std::move(other.path_);
-        other.db_ = nullptr;
-    }
-    return *this;
-}
-
-UserDefaults::~UserDefaults() { sqlite3_close_v2(db_); }
-
-std::optional<PropertyList> UserDefaults::object(std::string_view key) const {
-    if (db_ == nullptr) return std::nullopt;
-    Statement query(db_, "SELECT value FROM defaults WHERE key = ?1");
-    if (key.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return std::nullopt;
-    if (!query || sqlite3_bind_text(query.handle, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+    // No link is followed below the data folder: SQLite refuses a link anywhere in the path it is given,
+    // and opens its journal without following one either.
+    sqlite3* handle = nullptr;
+    const int opened = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_EXRESCODE, nullptr);
+    Connection db(handle);
+    if (opened != SQLITE_OK) {
+        const Failure problem = pathProblem(*root, suiteName);
+        report(why, problem != Failure::none ? problem : failureOf(opened));
         return std::nullopt;
-    if (sqlite3_step(query.handle) != SQLITE_ROW) return std::nullopt;
-    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(query.handle, 0));
-    const auto length = static_cast<std::size_t>(sqlite3_column_bytes(query.handle, 0));
-    if (bytes == nullptr) return std::nullopt;
-    return decodeBinaryPropertyList(std::span(bytes, length));
+    }
+    sqlite3_busy_handler(db.get(), waitWhileBusy, nullptr);
+
+    sqlite3_stmt* lookup = nullptr;
+    const int prepared = sqlite3_prepare_v2(db.get(), lookupSQL, -1, &lookup, nullptr);
+    if (prepared == SQLITE_OK) return UserDefaults(std::move(db), Statement(lookup), *path);
+
+    // Not plainly a store: a fresh file that a writer is setting up at this moment holds nothing yet.
+    if ((prepared & 0xFF) == SQLITE_ERROR) {
+        int code = SQLITE_OK;
+        const auto schema = readSchemaAtOnce(db.get(), code);
+        if (schema == Schema::empty) return UserDefaults(std::move(db), Statement(), *path);
+        report(why, schema ? Failure::notAStore : failureOf(code));
+        return std::nullopt;
+    }
+    const Failure problem = (prepared & 0xFF) == SQLITE_CANTOPEN || (prepared & 0xFF) == SQLITE_IOERR ? pathProblem(*root, suiteName)
+                                                                                                        : Failure::none;
+    report(why, problem != Failure::none ? problem : failureOf(prepared));
+    return std::nullopt;
 }
 
-std::optional<PropertyList::Data> UserDefaults::data(std::string_view key) const {
-    auto value = object(key);
-    if (!value || !value->is<PropertyList::Data>()) return std::nullopt;
-    return std::get<PropertyList::Data>(std::move(value->value));
+std::optional<UserDefaults> UserDefaults::open(std::string_view suiteName, Failure* why) {
+    const auto path = pathForSuite(suiteName);
+    if (!path) {
+        report(why, isValidSuiteName(suiteName) ? Failure::noDataFolder : Failure::badSuiteName);
+        return std::nullopt;
+    }
+    const auto dataFolder = path->parent_path().parent_path().parent_path();
+    if (const Failure problem = makeDataFolder(dataFolder); problem != Failure::none) {
+        report(why, problem);
+        return std::nullopt;
+    }
+    const auto root = resolved(dataFolder, why);
+    if (!root) return std::nullopt;
+    const auto folder = *root / "app-groups" / std::string(suiteName);
+    const auto file = folder / storeFileName;
+    for (const Failure problem : {makeStoreFolder(folder.parent_path()), makeStoreFolder(folder), makeFile(file)}) {
+        if (problem != Failure::none) {
+            report(why, problem);
+            return std::nullopt;
+        }
+    }
+
+    sqlite3* handle = nullptr;
+    const int opened = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_EXRESCODE, nullptr);
+    Connection db(handle);
+    if (opened != SQLITE_OK) {
+        const Failure problem = pathProblem(*root, suiteName);
+        report(why, problem != Failure::none ? problem : failureOf(opened));
+        return std::nullopt;
+    }
+    sqlite3_busy_handler(db.get(), waitWhileBusy, nullptr);
+    // Look before changing anything: a damaged or foreign file fails here and stays as it was.
+    int code = SQLITE_OK;
+    const auto schema = readSchemaAtOnce(db.get(), code);
+    if (!schema || *schema == Schema::foreign) {
+        report(why, schema ? Failure::notAStore : failureOf(code));
+        return std::nullopt;
+    }
+    if (*schema == Schema::empty && (code = initialize(db.get())) != SQLITE_OK) {
+        report(why, failureOf(code));
+        return std::nullopt;
+    }
+    leaveWriteAheadLog(db.get());
+    // A killed process never damages a rollback-journal database, whatever this says; NORMAL spares the
+    // journal-header sync of every commit, and leaves only a power cut at the wrong moment a small chance
+    // of a damaged file on file systems that reorder writes.
+    execute(db.get(), "PRAGMA synchronous=NORMAL");
+
+    sqlite3_stmt* lookup = nullptr;
+    if ((code = sqlite3_prepare_v2(db.get(), lookupSQL, -1, &lookup, nullptr)) != SQLITE_OK) {
+        report(why, failureOf(code));
+        return std::nullopt;
+    }
+    return UserDefaults(std::move(db), Statement(lookup), *path);
 }
 
-bool UserDefaults::set(std::string_view key, const PropertyList& value) {
-    if (db_ == nullptr || key.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
+UserDefaults::UserDefaults(Connection db, Statement lookup, std::filesystem::path path)
+    : db_(std::move(db)), lookup_(std::move(lookup)), path_(std::move(path)) {}
+
+UserDefaults::UserDefaults(UserDefaults&&) noexcept = default;
+UserDefaults& UserDefaults::operator=(UserDefaults&&) noexcept = default;
+UserDefaults::~UserDefaults() = default;
+
+template <class Use>
+auto UserDefaults::withStoredBytes(std::string_view key, Failure* why, Use use) const
+    -> decltype(use(std::span<const std::uint8_t>{})) {
+    if (!db_ || key.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        report(why, Failure::noValue);
+        return std::nullopt;
+    }
+    if (!lookup_) {  // a fresh store that holds nothing yet
+        report(why, Failure::noValue);
+        return std::nullopt;
+    }
+    sqlite3_stmt* lookup = lookup_.get();
+    struct Reset {
+        sqlite3_stmt* statement;
+        ~Reset() {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        }
+    } reset{lookup};
+    int code = sqlite3_bind_text(lookup, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (code == SQLITE_OK) code = sqlite3_step(lookup);
+    if (code != SQLITE_ROW) {
+        report(why, failureOf(code));
+        return std::nullopt;
+    }
+    if (sqlite3_column_int(lookup, 0) != applicationID) {  // a table like ours in another program's database
+        report(why, Failure::notAStore);
+        return std::nullopt;
+    }
+    if (sqlite3_column_type(lookup, 1) == SQLITE_NULL) {
+        report(why, Failure::noValue);
+        return std::nullopt;
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(lookup, 1));
+    const auto length = static_cast<std::size_t>(sqlite3_column_bytes(lookup, 1));
+    return use(std::span<const std::uint8_t>(bytes == nullptr ? nullptr : bytes, bytes == nullptr ? 0 : length));
+}
+
+std::optional<PropertyList> UserDefaults::object(std::string_view key, Failure* why) const {
+    return withStoredBytes(key, why, [&](std::span<const std::uint8_t> bytes) {
+        auto value = decodeBinaryPropertyList(bytes);
+        if (!value) report(why, Failure::unreadableValue);
+        return value;
+    });
+}
+
+std::optional<PropertyList::Data> UserDefaults::data(std::string_view key, Failure* why) const {
+    return withStoredBytes(key, why, [&](std::span<const std::uint8_t> bytes) {
+        bool otherKind = false;
+        auto blob = decodeBinaryPropertyListData(bytes, &otherKind);
+        if (!blob) report(why, otherKind ? Failure::wrongKind : Failure::unreadableValue);
+        return blob;
+    });
+}
+
+// A failed write's cause. A journal that cannot be made beside the database means a read-only folder.
+Failure UserDefaults::writeFailure(int code) const {
+    if ((code & 0xFF) == SQLITE_CANTOPEN && ::access(path_.parent_path().c_str(), W_OK) != 0) return Failure::readOnly;
+    return failureOf(code);
+}
+
+UserDefaults::Outcome UserDefaults::set(std::string_view key, const PropertyList& value) {
+    if (!db_ || key.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return {Failure::ioError};
+    if (!lookup_ || sqlite3_db_readonly(db_.get(), "main") != 0) return {Failure::readOnly};
     const auto bytes = encodeBinaryPropertyList(value);
-    if (!bytes || bytes->size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
-    if (!execute(db_, "BEGIN IMMEDIATE")) return false;
-    bool done = false;
+    if (!bytes) return {Failure::unwritableValue};
+    if (bytes->size() > maximumValueSize) return {Failure::tooLarge};
+    int code = execute(db_.get(), "BEGIN IMMEDIATE");
+    if (code != SQLITE_OK) return {writeFailure(code)};
     {
-        Statement write(db_, "INSERT INTO defaults (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value");
-        done = write && sqlite3_bind_text(write.handle, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
-               sqlite3_bind_blob(write.handle, 2, bytes->data(), static_cast<int>(bytes->size()), SQLITE_TRANSIENT) == SQLITE_OK &&
-               sqlite3_step(write.handle) == SQLITE_DONE;
+        StatementHandle write(db_.get(),
+                              "INSERT INTO defaults (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value");
+        code = write.code();
+        if (code == SQLITE_OK) code = sqlite3_bind_text(write.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        if (code == SQLITE_OK) code = sqlite3_bind_blob(write.get(), 2, bytes->data(), static_cast<int>(bytes->size()), SQLITE_STATIC);
+        if (code == SQLITE_OK && (code = sqlite3_step(write.get())) == SQLITE_DONE) code = SQLITE_OK;
     }
-    if (done && execute(db_, "COMMIT")) return true;
-    execute(db_, "ROLLBACK");
-    return false;
+    if (code == SQLITE_OK && (code = execute(db_.get(), "COMMIT")) == SQLITE_OK) return {};
+    execute(db_.get(), "ROLLBACK");
+    return {writeFailure(code)};
 }
 
-bool UserDefaults::remove(std::string_view key) {
-    if (db_ == nullptr || key.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
-    if (!execute(db_, "BEGIN IMMEDIATE")) return false;
-    bool done = false;
+UserDefaults::Outcome UserDefaults::remove(std::string_view key) {
+    if (!db_ || key.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return {Failure::ioError};
+    if (!lookup_ || sqlite3_db_readonly(db_.get(), "main") != 0) return {Failure::readOnly};
+    int code = execute(db_.get(), "BEGIN IMMEDIATE");
+    if (code != SQLITE_OK) return {writeFailure(code)};
     {
-        Statement erase(db_, "DELETE FROM defaults WHERE key = ?1");
-        done = erase && sqlite3_bind_text(erase.handle, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
-               sqlite3_step(erase.handle) == SQLITE_DONE;
+        StatementHandle erase(db_.get(), "DELETE FROM defaults WHERE key = ?1");
+        code = erase.code();
+        if (code == SQLITE_OK) code = sqlite3_bind_text(erase.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        if (code == SQLITE_OK && (code = sqlite3_step(erase.get())) == SQLITE_DONE) code = SQLITE_OK;
     }
-    if (done && execute(db_, "COMMIT")) return true;
-    execute(db_, "ROLLBACK");
-    return false;
+    if (code == SQLITE_OK && (code = execute(db_.get(), "COMMIT")) == SQLITE_OK) return {};
+    execute(db_.get(), "ROLLBACK");
+    return {writeFailure(code)};
 }
 
 }  // namespace foundation

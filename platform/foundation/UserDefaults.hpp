@@ -2,46 +2,87 @@
 
 #include "PropertyList.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace foundation {
 
 // The key-value store of an application group, opened by its suite name: a persistent dictionary from
-// text keys to property-list values, shared by every process of the group.
+// text keys to property-list values, shared by every process of the group. How it is kept on disk, and
+// why, is in platform/foundation/README.md.
 //
 // A suite's store is one SQLite database, $XDG_DATA_HOME/app-groups/<suite>/defaults.sqlite (folders made
-// 0700, file 0600); XDG_DATA_HOME defaults to ~/.local/share, and setting it moves every store (tests point
-// it at a temporary folder). The database is in write-ahead-log mode, so readers never wait for a writer,
-// writers wait up to a few seconds for each other, and a writer killed mid-write leaves the old value or
-// the new one. Each value is kept as a binary property list in one table, key -> value. A file at that
-// path that is not one of these stores is left untouched and the store does not open.
+// 0700, file 0600); XDG_DATA_HOME defaults to ~/.local/share, a relative one is ignored. Readers open it
+// read-only and make nothing; writers make it when missing. Neither follows a symbolic link below the
+// data folder, and a file at that path that is not one of these stores is left untouched.
 //
 // An open store holds its database connection until it is destroyed: open one for each use and let it go
 // at the end of that use.
 class UserDefaults {
 public:
-    // Fails, without a message, for a suite name that is not a plain reverse-DNS identifier, or when the
-    // folder or the database cannot be made or read (a damaged or foreign file is never overwritten).
-    static std::optional<UserDefaults> open(std::string_view suiteName);
+    // Why an operation did not happen.
+    enum class Failure {
+        none,
+        badSuiteName,      // not a plain reverse-DNS identifier
+        noDataFolder,      // neither XDG_DATA_HOME nor HOME is an absolute path
+        missing,           // reading: no store has been made for the suite
+        symbolicLink,      // a symbolic link stands where the store or its folders belong
+        notAFolder,        // something other than a folder stands where a folder of the store belongs
+        notAStore,         // the file is not one of these stores (another program's database, any other file)
+        damaged,           // the file is one of these stores, but damaged
+        permissionDenied,  // the file or a folder may not be read (or, for a writer, made)
+        readOnly,          // writing: the store or its folder may only be read
+        busy,              // another process held the store longer than the busy timeout
+        needsRecovery,     // reading: a writer was stopped mid-write; the next writer puts the store right
+        noValue,           // nothing is stored under the key
+        wrongKind,         // the value under the key is not of the kind asked for
+        unreadableValue,   // the stored value is malformed, or expands past what a reader accepts
+        unwritableValue,   // the value has no binary property-list form
+        tooLarge,          // the value's stored form is larger than maximumValueSize
+        diskFull,
+        ioError,           // any other error of the file system or the database
+    };
 
-    // Where the store of a suite lives, or nothing for a bad suite name. Makes nothing.
+    // Whether a write or a removal happened; converts to true when it did.
+    struct Outcome {
+        Failure failure = Failure::none;
+        explicit operator bool() const { return failure == Failure::none; }
+    };
+
+    // The largest value the store keeps, in its binary property-list form.
+    static constexpr std::size_t maximumValueSize = 4 * 1024 * 1024;
+    // How long an operation waits for another process that holds the store.
+    static constexpr int busyTimeoutMilliseconds = 5000;
+
+    // Opens the store for reading and writing, making its folders and file when they are missing. Fails,
+    // without a message, for a bad suite name, or when the store cannot be made or read (a damaged or
+    // foreign file is never overwritten); why, in *why when given.
+    static std::optional<UserDefaults> open(std::string_view suiteName, Failure* why = nullptr);
+    // Opens the store for reading only: makes and changes nothing on disk, reads a store in a read-only
+    // folder or file, and fails with Failure::missing when no store has been made.
+    static std::optional<UserDefaults> openForReading(std::string_view suiteName, Failure* why = nullptr);
+
+    // Where the store of a suite lives, or nothing for a bad suite name or no data folder. Makes nothing.
     static std::optional<std::filesystem::path> pathForSuite(std::string_view suiteName);
     static bool isValidSuiteName(std::string_view suiteName);
 
-    // The byte blob under key; nothing when the key is missing or holds another kind of value.
-    std::optional<PropertyList::Data> data(std::string_view key) const;
+    // The byte blob under key; nothing when the key is missing or holds another kind of value (which is
+    // told from the stored form without converting it).
+    std::optional<PropertyList::Data> data(std::string_view key, Failure* why = nullptr) const;
     // Any value under key; nothing when missing or unreadable.
-    std::optional<PropertyList> object(std::string_view key) const;
-    // Replaces the value under key. False when the write did not happen.
-    bool set(std::string_view key, const PropertyList& value);
-    // Removes key. False when the removal did not happen; removing a missing key succeeds.
-    bool remove(std::string_view key);
+    std::optional<PropertyList> object(std::string_view key, Failure* why = nullptr) const;
+    // Replaces the value under key, or leaves it as it was.
+    Outcome set(std::string_view key, const PropertyList& value);
+    // Removes key, or leaves it as it was; removing a missing key succeeds.
+    Outcome remove(std::string_view key);
 
+    // The store's path as pathForSuite gives it.
     const std::filesystem::path& path() const { return path_; }
 
     UserDefaults(UserDefaults&&) noexcept;
@@ -49,8 +90,23 @@ public:
     ~UserDefaults();
 
 private:
-    UserDefaults(sqlite3* db, std::filesystem::path path);
-    sqlite3* db_ = nullptr;
+    struct CloseConnection {
+        void operator()(sqlite3* db) const;
+    };
+    struct FinalizeStatement {
+        void operator()(sqlite3_stmt* statement) const;
+    };
+    using Connection = std::unique_ptr<sqlite3, CloseConnection>;
+    using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+    UserDefaults(Connection db, Statement lookup, std::filesystem::path path);
+    // The stored bytes under key, handed to use while the lookup statement holds them.
+    Failure writeFailure(int sqliteCode) const;
+    template <class Use>
+    auto withStoredBytes(std::string_view key, Failure* why, Use use) const -> decltype(use(std::span<const std::uint8_t>{}));
+
+    Connection db_;       // declared first, so that it is closed last
+    Statement lookup_;    // the one statement of the read path
     std::filesystem::path path_;
 };
 

@@ -1,5 +1,7 @@
 #include "snapshot/NowSnapshot.hpp"
 
+#include "../store/StoredBytes.hpp"
+
 #include "Resources/Settings.hpp"
 #include "foundation/UserDefaults.hpp"
 
@@ -33,15 +35,12 @@ std::string fileBytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Every file under root with its bytes, apart from SQLite's transient journal files.
+// Every entry under root, with the bytes of each file: reading must leave all of it as it was.
 std::map<std::string, std::string> contents(const fs::path& root) {
     std::map<std::string, std::string> files;
     if (!fs::is_directory(root)) return {{root.string(), fileBytes(root)}};
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const auto name = entry.path().string();
-        if (!entry.is_regular_file() || name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal")) continue;
-        files[name] = fileBytes(entry.path());
-    }
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        files[entry.path().string()] = entry.is_regular_file() ? fileBytes(entry.path()) : "";
     return files;
 }
 
@@ -115,6 +114,50 @@ TEST_F(NowSnapshotLoad, EveryFailureIsAbsentAndLeavesTheStoreAsItWas) {
         ASSERT_TRUE(defaults);
         EXPECT_EQ(defaults->object(snapshotKey), value);
     }
+}
+
+TEST_F(NowSnapshotLoad, AFreshDataFolderStaysEmpty) {
+    EXPECT_FALSE(NowSnapshot::load());
+    EXPECT_TRUE(fs::is_empty(root_));
+}
+
+TEST_F(NowSnapshotLoad, AStoreInAReadOnlyFolderIsRead) {
+    store(blob(validJSON));
+    const auto file = *UserDefaults::pathForSuite(nesk::AppGroupIdentifier);
+    fs::permissions(file, fs::perms::owner_read);
+    fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    const auto before = contents(root_);
+    EXPECT_EQ(NowSnapshot::load(), NowSnapshot::decodeJSON(validJSON));
+    EXPECT_EQ(contents(root_), before);
+    fs::permissions(file.parent_path(), fs::perms::owner_all);
+}
+
+// Values of another program's making under the snapshot key: absent at once, the store left as it was.
+TEST_F(NowSnapshotLoad, HostileStoredValuesAreAbsent) {
+    const auto file = *UserDefaults::pathForSuite(nesk::AppGroupIdentifier);
+    const std::pair<const char*, stored_bytes::Bytes> cases[] = {
+        {"arrays that expand to a billion values", stored_bytes::expandingArrays(30)},
+        {"a blob whose length passes its end", {'b', 'p', 'l', 'i', 's', 't', '0', '0', 0x4F, 0x13, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                 0xFF, 0xFF, 0xFF}},
+        {"JSON outside a property list", {'{', '}'}},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        store(PropertyList("placeholder"));
+        ASSERT_TRUE(stored_bytes::storeRawValue(file, snapshotKey, bytes));
+        const auto before = contents(root_);
+        EXPECT_FALSE(NowSnapshot::load());
+        EXPECT_EQ(contents(root_), before);
+    }
+}
+
+TEST_F(NowSnapshotLoad, AStoreReachedThroughASymbolicLinkIsAbsent) {
+    store(blob(validJSON));
+    const auto file = *UserDefaults::pathForSuite(nesk::AppGroupIdentifier);
+    const auto moved = root_ / "moved.sqlite";
+    fs::rename(file, moved);
+    fs::create_symlink(moved, file);
+    EXPECT_FALSE(NowSnapshot::load());
 }
 
 TEST_F(NowSnapshotLoad, AStoreThatCannotBeOpenedIsAbsent) {

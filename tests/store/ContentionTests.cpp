@@ -64,6 +64,7 @@ class ContentionTest : public TemporaryDataHome {};
 TEST_F(ContentionTest, ConcurrentWritersNeverTearAValue) {
     constexpr std::int64_t writers = 8;
     constexpr std::int64_t perWriter = 250;
+    ASSERT_TRUE(UserDefaults::open(suite));
     std::vector<pid_t> children;
     for (std::int64_t writer = 0; writer < writers; ++writer) {
         children.push_back(spawn([writer] {
@@ -78,7 +79,7 @@ TEST_F(ContentionTest, ConcurrentWritersNeverTearAValue) {
         }));
     }
 
-    // Poll while the writers run: every value read is whole.
+    // Poll with read-only readers while the writers run: every value read is whole.
     int reads = 0;
     int badReads = 0;
     int openFailures = 0;
@@ -94,7 +95,7 @@ TEST_F(ContentionTest, ConcurrentWritersNeverTearAValue) {
                 statuses[i] = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
         }
-        auto store = UserDefaults::open(suite);
+        auto store = UserDefaults::openForReading(suite);
         if (!store) {
             ++openFailures;
             continue;

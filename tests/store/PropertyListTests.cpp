@@ -1,3 +1,5 @@
+#include "StoredBytes.hpp"
+
 #include "foundation/PropertyList.hpp"
 
 #include <gtest/gtest.h>
@@ -188,6 +190,97 @@ TEST(PropertyList, DamagedBinaryInputNeverCrashes) {
         auto damaged = valid;
         damaged[random() % damaged.size()] = static_cast<std::uint8_t>(random());
         (void)foundation::decodeBinaryPropertyList(damaged);
+    }
+}
+
+// Reading costs in proportion to the stored size: a list is accepted exactly when its value written out
+// in full (one unit per object, one per byte of data) stays within 16 units per stored byte.
+TEST(PropertyList, ExpansionIsBoundedByTheStoredSize) {
+    const auto bomb = stored_bytes::expandingArrays(30);
+    ASSERT_LT(bomb.size(), 250u);
+    EXPECT_FALSE(foundation::decodeBinaryPropertyList(bomb));
+    EXPECT_FALSE(foundation::decodeBinaryPropertyListData(bomb));
+    EXPECT_EQ(foundation::decodeBinaryPropertyList(stored_bytes::expandingArrays(2)),
+              PropertyList(PropertyList::Array{PropertyList::Array{true, true}, PropertyList::Array{true, true}}));
+
+    // One array holding 20 references to one data object: 1 + 20 * (1 + length) units.
+    constexpr std::size_t count = 20;
+    for (std::size_t length = 0; length <= 40; ++length) {
+        SCOPED_TRACE(length);
+        const auto shared = stored_bytes::arrayOfSharedData(count, length);
+        const bool withinBound = 1 + count * (1 + length) <= 16 * shared.size();
+        const auto decoded = foundation::decodeBinaryPropertyList(shared);
+        EXPECT_EQ(decoded.has_value(), withinBound);
+        if (decoded) {
+            EXPECT_EQ(*decoded, PropertyList(PropertyList::Array(count, PropertyList::Data(length, 0x2A))));
+        }
+    }
+}
+
+TEST(PropertyList, TheEncoderRefusesWhatAReaderWouldRefuse) {
+    // The writer keeps equal texts once, so repeating a long text makes a small list with a large value.
+    const std::string line(200, 'x');
+    EXPECT_FALSE(foundation::encodeBinaryPropertyList(PropertyList::Array(500, line)));
+    const PropertyList rows = PropertyList::Array(500, PropertyList::Dictionary{{"kind", "none"}, {"title", "Buy milk"}});
+    const auto encoded = foundation::encodeBinaryPropertyList(rows);
+    ASSERT_TRUE(encoded);
+    EXPECT_EQ(foundation::decodeBinaryPropertyList(*encoded), rows);
+}
+
+TEST(PropertyList, ABlobIsToldFromOtherKindsWithoutConverting) {
+    const struct {
+        const char* name;
+        PropertyList::Data input;
+        std::optional<PropertyList::Data> expected;
+    } cases[] = {
+        {"a blob", *foundation::encodeBinaryPropertyList(bytes("{\"count\": 1}")), bytes("{\"count\": 1}")},
+        {"an empty blob", *foundation::encodeBinaryPropertyList(PropertyList::Data{}), PropertyList::Data{}},
+        {"a long blob", *foundation::encodeBinaryPropertyList(PropertyList::Data(70000, 7)), PropertyList::Data(70000, 7)},
+        {"a text", *foundation::encodeBinaryPropertyList("{}"), std::nullopt},
+        {"an array of blobs", *foundation::encodeBinaryPropertyList(PropertyList::Array{bytes("x")}), std::nullopt},
+        {"a dictionary", *foundation::encodeBinaryPropertyList(PropertyList::Dictionary{{"k", bytes("x")}}), std::nullopt},
+        {"arrays that expand to a billion values", stored_bytes::expandingArrays(30), std::nullopt},
+        {"a blob cut short", [] {
+             auto cut = *foundation::encodeBinaryPropertyList(bytes("abcdef"));
+             cut[8] = 0x4E;  // claims 14 bytes where there are 6
+             return cut;
+         }(), std::nullopt},
+        {"not a binary list", bytes("{\"count\": 1}"), std::nullopt},
+    };
+    for (const auto& [name, input, expected] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(foundation::decodeBinaryPropertyListData(input), expected);
+    }
+}
+
+// XML 1.0 cannot carry most C0 control characters, not even as character references; a value holding
+// one has no XML form, while the binary form keeps it.
+TEST(PropertyList, TextsXMLCannotCarryHaveNoXMLForm) {
+    const struct {
+        const char* name;
+        PropertyList value;
+        bool xmlCarriesIt;
+    } cases[] = {
+        {"SOH", std::string("a\x01b"), false},
+        {"ESC", std::string("\x1B[0m"), false},
+        {"U+FFFE", std::string("\xEF\xBF\xBE"), false},
+        {"U+FFFF", std::string("\xEF\xBF\xBF"), false},
+        {"a key with BEL", PropertyList::Dictionary{{"\x07", 1}}, false},
+        {"deep inside", PropertyList::Array{PropertyList::Dictionary{{"k", std::string("\x1F")}}}, false},
+        {"tab and line feed", std::string("a\tb\nc"), true},
+        {"DEL and U+FFFD", std::string("\x7F\xEF\xBF\xBD"), true},
+        {"markup characters", std::string("<a href=\"x\">&amp;</a>"), true},
+    };
+    for (const auto& [name, value, xmlCarriesIt] : cases) {
+        SCOPED_TRACE(name);
+        const std::string xml = foundation::encodeXMLPropertyList(value);
+        EXPECT_EQ(!xml.empty(), xmlCarriesIt) << xml;
+        if (xmlCarriesIt) {
+            EXPECT_EQ(foundation::decodeXMLPropertyList(xml), value);
+        }
+        const auto binary = foundation::encodeBinaryPropertyList(value);
+        ASSERT_TRUE(binary);
+        EXPECT_EQ(foundation::decodeBinaryPropertyList(*binary), value);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "StoredBytes.hpp"
 #include "TemporaryDataHome.hpp"
 
 #include "foundation/UserDefaults.hpp"
@@ -6,10 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <map>
 #include <random>
 
 using foundation::PropertyList;
 using foundation::UserDefaults;
+using Failure = UserDefaults::Failure;
 
 namespace {
 
@@ -145,16 +149,259 @@ TEST_F(UserDefaultsTest, FoldersArePrivateAndTheFileIsOwnerOnly) {
     EXPECT_EQ(modeOf(storePath()), 0600u);
 }
 
-TEST_F(UserDefaultsTest, TheStoreIsAWriteAheadLogDatabase) {
-    ASSERT_TRUE(UserDefaults::open(suite));
+std::string journalMode(const std::filesystem::path& path) {
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(storePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* query = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &query, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)), "wal");
+    std::string mode;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &query, nullptr) == SQLITE_OK && sqlite3_step(query) == SQLITE_ROW)
+        mode = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
     sqlite3_finalize(query);
     sqlite3_close(db);
+    return mode;
+}
+
+// Every entry under root, with the bytes of each file.
+std::map<std::string, std::string> tree(const std::filesystem::path& root) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        entries[entry.path().string()] = entry.is_regular_file() ? std::string(std::istreambuf_iterator<char>(in), {}) : "";
+    }
+    return entries;
+}
+
+// A rollback journal lets a reader read without writing anything: no log or shared-memory file beside
+// the database, and nothing to make in a read-only folder.
+TEST_F(UserDefaultsTest, TheStoreKeepsARollbackJournal) {
+    ASSERT_TRUE(UserDefaults::open(suite));
+    EXPECT_EQ(journalMode(storePath()), "delete");
+}
+
+TEST_F(UserDefaultsTest, AWriteAheadLogStoreOfAnEarlierVersionIsReadAndTurnedBackByTheNextWriter) {
+    {
+        auto store = UserDefaults::open(suite);
+        ASSERT_TRUE(store && store->set("kept", "old"));
+    }
+    runSQL(storePath(), "PRAGMA journal_mode=WAL");
+    ASSERT_EQ(journalMode(storePath()), "wal");
+    {
+        const auto reader = UserDefaults::openForReading(suite);
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->object("kept"), PropertyList("old"));
+    }
+    auto writer = UserDefaults::open(suite);
+    ASSERT_TRUE(writer && writer->set("new", 1));
+    writer.reset();
+    EXPECT_EQ(journalMode(storePath()), "delete");
+    EXPECT_EQ(UserDefaults::openForReading(suite)->object("kept"), PropertyList("old"));
+}
+
+TEST_F(UserDefaultsTest, ReadingMakesNothingAndFindsNoStoreWhereNoneWasMade) {
+    Failure why = Failure::none;
+    EXPECT_FALSE(UserDefaults::openForReading(suite, &why));
+    EXPECT_EQ(why, Failure::missing);
+    EXPECT_TRUE(std::filesystem::is_empty(home));
+
+    // A made but empty store folder is no store either.
+    std::filesystem::create_directories(storePath().parent_path());
+    EXPECT_FALSE(UserDefaults::openForReading(suite, &why));
+    EXPECT_EQ(why, Failure::missing);
+    EXPECT_TRUE(std::filesystem::is_empty(storePath().parent_path()));
+}
+
+TEST_F(UserDefaultsTest, AStoreInAReadOnlyFolderOrFileIsReadAndNothingIsWritten) {
+    {
+        auto store = UserDefaults::open(suite);
+        ASSERT_TRUE(store && store->set("key", "value"));
+    }
+    std::filesystem::permissions(storePath(), std::filesystem::perms::owner_read);
+    std::filesystem::permissions(storePath().parent_path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const auto before = tree(home);
+    {
+        Failure why = Failure::none;
+        const auto reader = UserDefaults::openForReading(suite, &why);
+        ASSERT_TRUE(reader) << static_cast<int>(why);
+        EXPECT_EQ(reader->object("key"), PropertyList("value"));
+        EXPECT_EQ(reader->data("key", &why), std::nullopt);
+        EXPECT_EQ(why, Failure::wrongKind);
+        EXPECT_FALSE(reader->object("other", &why));
+        EXPECT_EQ(why, Failure::noValue);
+        EXPECT_EQ(tree(home), before);
+    }
+    EXPECT_EQ(tree(home), before);
+    std::filesystem::permissions(storePath().parent_path(), std::filesystem::perms::owner_all);
+}
+
+TEST_F(UserDefaultsTest, AWriteToAReadOnlyStoreSaysSoAndKeepsTheValue) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    const struct {
+        const char* name;
+        std::filesystem::path made;  // made read-only: the file or its folder
+    } cases[] = {{"a read-only file", "defaults.sqlite"}, {"a read-only folder", "."}};
+    for (const auto& [name, made] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(UserDefaults::open(suite)->set("key", "old"));
+        const auto target = storePath().parent_path() / made;
+        std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        auto store = UserDefaults::open(suite);
+        ASSERT_TRUE(store);
+        EXPECT_EQ(store->set("key", "new").failure, Failure::readOnly);
+        EXPECT_EQ(store->object("key"), PropertyList("old"));
+        std::filesystem::permissions(target, std::filesystem::perms::owner_all);
+    }
+}
+
+TEST_F(UserDefaultsTest, AReaderCannotWrite) {
+    ASSERT_TRUE(UserDefaults::open(suite)->set("key", 1));
+    auto reader = UserDefaults::openForReading(suite);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->set("key", 2).failure, Failure::readOnly);
+    EXPECT_EQ(reader->remove("key").failure, Failure::readOnly);
+    EXPECT_EQ(reader->object("key"), PropertyList(1));
+}
+
+// Neither readers nor writers follow a symbolic link below the data folder; what the link points at is
+// left as it was. The data folder itself may be a link: a person chose it.
+TEST_F(UserDefaultsTest, SymbolicLinksBelowTheDataFolderAreNeverFollowed) {
+    const auto elsewhere = home / "elsewhere";
+    const struct {
+        const char* name;
+        std::filesystem::path link;  // a link to the same path under elsewhere
+    } cases[] = {
+        {"the store file", std::filesystem::path("app-groups") / suite / "defaults.sqlite"},
+        {"the suite folder", std::filesystem::path("app-groups") / suite},
+        {"the app-groups folder", "app-groups"},
+    };
+    for (const auto& [name, link] : cases) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(home / "app-groups");
+        std::filesystem::remove_all(elsewhere);
+        // A real store elsewhere, world-readable, reached through the link.
+        ::setenv("XDG_DATA_HOME", elsewhere.c_str(), 1);
+        ASSERT_TRUE(UserDefaults::open(suite)->set("key", "elsewhere"));
+        std::filesystem::permissions(elsewhere / "app-groups" / suite / "defaults.sqlite", std::filesystem::perms::all);
+        ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+        std::filesystem::create_directories((home / link).parent_path());
+        std::filesystem::create_symlink(elsewhere / link, home / link);
+        const auto before = tree(elsewhere);
+
+        Failure why = Failure::none;
+        EXPECT_FALSE(UserDefaults::openForReading(suite, &why));
+        EXPECT_EQ(why, Failure::symbolicLink);
+        EXPECT_FALSE(UserDefaults::open(suite, &why));
+        EXPECT_EQ(why, Failure::symbolicLink);
+        EXPECT_EQ(tree(elsewhere), before);
+    }
+
+    std::filesystem::remove_all(home / "app-groups");
+    const auto linkedHome = home / "linked-home";
+    std::filesystem::create_directory_symlink(elsewhere, linkedHome);
+    ::setenv("XDG_DATA_HOME", linkedHome.c_str(), 1);
+    EXPECT_EQ(UserDefaults::openForReading(suite)->object("key"), PropertyList("elsewhere"));
+    EXPECT_TRUE(UserDefaults::open(suite)->set("key", "through the data folder's link"));
+}
+
+// The journal beside the store is never opened through a link either: the write fails and the file the
+// link points at stays as it was.
+TEST_F(UserDefaultsTest, AJournalLinkedElsewhereIsNotWrittenThrough) {
+    ASSERT_TRUE(UserDefaults::open(suite)->set("key", "old"));
+    const auto target = home / "target";
+    writeFile(target, {'s', 'e', 'c', 'r', 'e', 't'});
+    std::filesystem::create_symlink(target, storePath().string() + "-journal");
+    {
+        auto store = UserDefaults::open(suite);
+        EXPECT_FALSE(store && store->set("key", "new"));
+    }
+    EXPECT_EQ(contents(target), (std::vector<char>{'s', 'e', 'c', 'r', 'e', 't'}));
+    std::filesystem::remove(storePath().string() + "-journal");
+    EXPECT_EQ(UserDefaults::openForReading(suite)->object("key"), PropertyList("old"));
+}
+
+TEST_F(UserDefaultsTest, FailuresNameTheirCause) {
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;  // given the store's path
+        Failure reading;
+        Failure writing;
+    } cases[] = {
+        {"no store", [](const auto&) {}, Failure::missing, Failure::none},
+        {"another program's database",
+         [](const auto& path) {
+             std::filesystem::create_directories(path.parent_path());
+             runSQL(path, "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)");
+         },
+         Failure::notAStore, Failure::notAStore},
+        {"our table in another program's database",
+         [](const auto& path) {
+             std::filesystem::create_directories(path.parent_path());
+             runSQL(path, "CREATE TABLE defaults (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL) WITHOUT ROWID;"
+                          "INSERT INTO defaults VALUES ('key', x'00')");
+         },
+         Failure::notAStore, Failure::notAStore},
+        {"a text file",
+         [](const auto& path) {
+             std::filesystem::create_directories(path.parent_path());
+             std::ofstream(path) << "not a database, but long enough to be taken for one by its length alone...........";
+         },
+         Failure::notAStore, Failure::notAStore},
+        {"a folder where the file belongs", [](const auto& path) { std::filesystem::create_directories(path); }, Failure::notAStore,
+         Failure::notAStore},
+        {"a file where the suite folder belongs",
+         [](const auto& path) {
+             std::filesystem::create_directories(path.parent_path().parent_path());
+             std::ofstream(path.parent_path()) << "x";
+         },
+         Failure::notAFolder, Failure::notAFolder},
+    };
+    for (const auto& [name, make, reading, writing] : cases) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(home / "app-groups");
+        make(storePath());
+        // A reader may find out only when it reads a value.
+        Failure why = Failure::none;
+        const auto reader = UserDefaults::openForReading(suite, &why);
+        EXPECT_FALSE(reader && reader->object("key", &why));
+        EXPECT_EQ(why, reading);
+        why = Failure::none;
+        EXPECT_EQ(UserDefaults::open(suite, &why).has_value(), writing == Failure::none);
+        EXPECT_EQ(why, writing);
+    }
+}
+
+TEST_F(UserDefaultsTest, StoredValuesThatExpandOrAreDamagedAreRefusedAndKept) {
+    ASSERT_TRUE(UserDefaults::open(suite)->set("other", "kept"));
+    const struct {
+        const char* name;
+        stored_bytes::Bytes bytes;
+        Failure asObject;
+        Failure asData;
+    } cases[] = {
+        {"arrays expanding to a billion values", stored_bytes::expandingArrays(30), Failure::unreadableValue, Failure::wrongKind},
+        {"a blob repeated past the bound", stored_bytes::arrayOfSharedData(200, 2000), Failure::unreadableValue, Failure::wrongKind},
+        {"not a property list", {'{', '}'}, Failure::unreadableValue, Failure::unreadableValue},
+    };
+    for (const auto& [name, bytes, asObject, asData] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(stored_bytes::storeRawValue(storePath(), "key", bytes));
+        const auto reader = UserDefaults::openForReading(suite);
+        ASSERT_TRUE(reader);
+        Failure why = Failure::none;
+        EXPECT_FALSE(reader->object("key", &why));
+        EXPECT_EQ(why, asObject);
+        EXPECT_FALSE(reader->data("key", &why));
+        EXPECT_EQ(why, asData);
+        EXPECT_EQ(reader->object("other"), PropertyList("kept"));
+    }
+}
+
+TEST_F(UserDefaultsTest, AValueLargerThanTheStoreKeepsIsRefusedAndTheOldOneKept) {
+    auto store = UserDefaults::open(suite);
+    ASSERT_TRUE(store && store->set("key", "old"));
+    EXPECT_EQ(store->set("key", PropertyList::Data(UserDefaults::maximumValueSize, 1)).failure, Failure::tooLarge);
+    EXPECT_EQ(store->set("key", std::string("\xFF")).failure, Failure::unwritableValue);
+    EXPECT_EQ(store->object("key"), PropertyList("old"));
+    EXPECT_TRUE(store->set("key", PropertyList::Data(UserDefaults::maximumValueSize - 64, 1)));
 }
 
 TEST_F(UserDefaultsTest, ForeignOrDamagedFilesAreNeverOpenedNorChanged) {

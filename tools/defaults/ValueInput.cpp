@@ -1,0 +1,68 @@
+#include "ValueInput.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace defaults {
+namespace {
+
+// A file descriptor that is closed when it goes out of scope (standard input is borrowed, never closed).
+class InputDescriptor {
+public:
+    InputDescriptor(int fd, bool owned) : fd_(fd), owned_(owned) {}
+    ~InputDescriptor() {
+        if (owned_ && fd_ >= 0) ::close(fd_);
+    }
+    InputDescriptor(const InputDescriptor&) = delete;
+    InputDescriptor& operator=(const InputDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+    bool owned_;
+};
+
+ValueInput problem(std::string text) { return {std::nullopt, std::move(text)}; }
+
+}  // namespace
+
+ValueInput readValueInput(const std::string& name, std::size_t maximumSize) {
+    const bool standardInput = name == "-";
+    const std::string shown = standardInput ? "standard input" : "'" + name + "'";
+    if (standardInput && ::fcntl(0, F_GETFD) == -1) return problem("standard input is closed");
+    const InputDescriptor input(standardInput ? 0 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY), !standardInput);
+    if (input.get() < 0) {
+        if (errno == ENOENT) return problem(shown + " does not exist");
+        return problem("cannot open " + shown + ": " + std::strerror(errno));
+    }
+    struct stat info {};
+    if (::fstat(input.get(), &info) != 0) return problem("cannot read " + shown + ": " + std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) return problem(shown + " is a folder, not a file");
+
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(input.get(), chunk, sizeof chunk);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {  // a non-blocking pipe or terminal: wait for more
+                pollfd wanted{input.get(), POLLIN, 0};
+                ::poll(&wanted, 1, -1);
+                continue;
+            }
+            if (errno == EISDIR) return problem(shown + " is a folder, not a file");
+            return problem("cannot read " + shown + ": " + std::strerror(errno));
+        }
+        if (static_cast<std::size_t>(got) > maximumSize - bytes.size())
+            return problem(shown + " is larger than the largest value the store keeps (" + std::to_string(maximumSize) + " bytes)");
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    return {std::move(bytes), {}};
+}
+
+}  // namespace defaults
