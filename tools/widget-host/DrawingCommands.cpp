@@ -192,6 +192,8 @@ int tapCommand(Host& host, const DrawOptions& options, double x, double y) {
 }
 
 int galleryCommand(Host& host, const GalleryOptions& options) {
+    // One run of the extension and one drawing library (with its fonts) serve every picture.
+    host.keepExtensionRunning();
     int exitCode = 0;
     const auto catalog = host.ask(nlohmann::json{{"request", "catalog"}}, options.locale, exitCode);
     if (!catalog) return exitCode;
