@@ -79,6 +79,27 @@ int main() {
             });
             return RatioReporter::Pair{ours, floor};
         });
+        // Where load() spends beyond the floor: reading through the store's own interface, before decoding.
+        report.pairs("  of which the store read (UserDefaults)", "C store read", RatioReporter::noAim, 11, [&, batch = batch] {
+            const double ours = microsecondsPerRun(batch, [] {
+                const auto store = foundation::UserDefaults::openForReading(nesk::AppGroupIdentifier);
+                if (!store || !store->data(snapshotKey)) fail("the store read found nothing");
+            });
+            const double floor = microsecondsPerRun(batch, [&] {
+                if (store_read_floor(path, snapshotKey, blob.data(), blob.size()) < 0) fail("the C read found nothing");
+            });
+            return RatioReporter::Pair{ours, floor};
+        });
+        const auto stored = foundation::UserDefaults::openForReading(nesk::AppGroupIdentifier)->data(snapshotKey);
+        report.pairs("  and decoding the JSON", "C store read", RatioReporter::noAim, 11, [&, batch = batch] {
+            const double ours = microsecondsPerRun(batch, [&] {
+                if (!nesk::NowSnapshot::decodeJSON(*stored)) fail("the JSON does not decode");
+            });
+            const double floor = microsecondsPerRun(batch, [&] {
+                if (store_read_floor(path, snapshotKey, blob.data(), blob.size()) < 0) fail("the C read found nothing");
+            });
+            return RatioReporter::Pair{ours, floor};
+        });
     }
     std::filesystem::remove_all(folder);
     return report.exitCode();

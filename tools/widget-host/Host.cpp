@@ -31,8 +31,17 @@ std::unique_ptr<WidgetHostSession> Host::start(const std::string& locale) {
     return session;
 }
 
+Host::~Host() {
+    if (ending_) ending_->close();
+    if (kept_) kept_->close();
+}
+
 std::optional<std::vector<nlohmann::json>> Host::askAll(const std::vector<nlohmann::json>& requests, const std::string& locale,
                                                      int& exitCode) {
+    if (ending_) {
+        ending_->close();
+        ending_.reset();
+    }
     std::unique_ptr<WidgetHostSession> session;
     if (kept_ && keptLocale_ == locale) session = std::move(kept_);
     kept_.reset();
@@ -62,7 +71,8 @@ std::optional<std::vector<nlohmann::json>> Host::askAll(const std::vector<nlohma
         kept_ = std::move(session);
         keptLocale_ = locale;
     } else {
-        session->close();
+        session->endInput();
+        ending_ = std::move(session);
     }
     exitCode = 0;
     return replies;

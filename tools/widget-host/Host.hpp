@@ -21,12 +21,18 @@ struct HostOptions {
 };
 
 // Starts the extension afresh for each call and tells the person on stderr what went wrong, if anything.
+// After the last reply of a call the extension's input is closed and the host goes on at once; the run
+// is waited for at the next call or when the host ends.
 // Each call's extension runs in a process group of its own that ends with the call (WidgetHostSession),
 // unless the host is told to keep it: then one run serves every later call in the same locale, and a
 // run that fails is stopped and replaced by a fresh one at the next call.
 class Host {
 public:
     explicit Host(HostOptions options) : options_(std::move(options)) {}
+    // Waits for the last run of the extension to end (or ends it, past the time limit).
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
 
     // Keeps the extension running between calls (a command that asks for many pictures); it ends with
     // the host.
@@ -44,6 +50,8 @@ private:
     HostOptions options_;
     bool keep_ = false;
     std::unique_ptr<WidgetHostSession> kept_;
+    // A run whose input is closed: it ends while the host prints what it got, and is waited for after.
+    std::unique_ptr<WidgetHostSession> ending_;
     std::string keptLocale_;
 };
 
