@@ -4,7 +4,7 @@
 //               starts it (2 B and 4 KiB: aims);
 //   serving (no aim): one long-running process, one request after another (a browser port kept open).
 // Runs are timed alternately, A B A B ..., and each figure is the median of the pairwise ratios.
-//   bench_safari_roundtrip
+//   bench_safari_roundtrip [NESK_SAFARI]     (another build's NeskSafari, to compare builds)
 #include "RatioReporter.hpp"
 
 #include "foundation/Process.hpp"
@@ -28,6 +28,8 @@ namespace {
 
 enum class Peer { cHost, neskSafari };
 
+std::string neskSafariProgram = NESK_SAFARI_PROGRAM;
+
 std::string frame(std::size_t bodyLength) {
     std::string body = R"({"t":")" + std::string(bodyLength > 8 ? bodyLength - 8 : 0, 'x') + R"("})";
     if (bodyLength <= 8) {
@@ -45,7 +47,7 @@ public:
     explicit PeerProcess(Peer peer) {
         foundation::Process::Options options;
         if (peer == Peer::cHost) options.arguments = {NATIVE_MESSAGING_FLOOR_PROGRAM};
-        else options.arguments = {NESK_SAFARI_PROGRAM, "chrome-extension://gfnceeeefdlnffldnglmfmkdemmhkcej/"};
+        else options.arguments = {neskSafariProgram, "chrome-extension://gfnceeeefdlnffldnglmfmkdemmhkcej/"};
         options.input = foundation::Process::Stream::pipe();
         options.output = foundation::Process::Stream::pipe();
         std::string error;
@@ -138,7 +140,8 @@ std::string sizeName(std::size_t bytes) { return bytes >= 1024 ? std::to_string(
 
 }  // namespace
 
-int main() try {
+int main(int argc, char** argv) try {
+    if (argc > 1) neskSafariProgram = argv[1];
     RatioReporter report;
     for (const std::size_t size : {std::size_t{2}, std::size_t{4} << 10}) {
         const std::string request = frame(size);

@@ -47,21 +47,22 @@ struct Picture {
     std::string resources;
 };
 
+// The catalog gives the bundle resources (asked unless the caller has them already); the extension
+// itself refuses a family the widget is not offered in.
 std::optional<Picture> fetchPicture(Host& host, const WidgetOptions& options, const std::string& request,
-                                    const EnvironmentValues& environment, int& exitCode) {
-    // The catalog gives the bundle resources; the extension itself refuses a family the widget is not offered in.
-    const nlohmann::json catalog{{"request", "catalog"}};
-    const nlohmann::json widget{{"request", request}, {"kind", options.kind},
-                                {"environment", widgetkit::wire::encodeEnvironment(environment)}};
-    const auto replies = host.askAll({catalog, widget}, environment.locale, exitCode);
+                                    const EnvironmentValues& environment, int& exitCode, bool askCatalog = true) {
+    std::vector<nlohmann::json> requests;
+    if (askCatalog) requests.push_back({{"request", "catalog"}});
+    requests.push_back({{"request", request}, {"kind", options.kind}, {"environment", widgetkit::wire::encodeEnvironment(environment)}});
+    const auto replies = host.askAll(requests, environment.locale, exitCode);
     if (!replies) {
         if (exitCode != exitLimitOrCrash) return std::nullopt;
         std::cerr << "nesk-widget-host: drawing the placeholder look instead\n";
         return Picture{placeholderLook(environment), {}};
     }
     Picture picture;
-    picture.resources = (*replies)[0].value("resources", std::string());
-    const auto& entries = (*replies)[1]["entries"];
+    if (askCatalog) picture.resources = replies->front().value("resources", std::string());
+    const auto& entries = replies->back()["entries"];
     try {
         if (!entries.is_array() || entries.empty() || !entries[0].contains("view"))
             throw toolkit::ArchiveError("the reply carries no entry with a view");
@@ -228,7 +229,7 @@ int galleryCommand(Host& host, const GalleryOptions& options) {
                     EnvironmentValues environment = widget.environment();
                     environment.redactPrivacySensitive = options.redacted;
                     int pictureExit = 0;
-                    auto picture = fetchPicture(host, widget, "timeline", environment, pictureExit);
+                    auto picture = fetchPicture(host, widget, "timeline", environment, pictureExit, false);
                     worst = std::max(worst, pictureExit);
                     if (!picture) continue;
                     auto layout = drawing->layout(picture->view, environment);
@@ -242,7 +243,9 @@ int galleryCommand(Host& host, const GalleryOptions& options) {
         }
     }
     const auto sheetPath = std::filesystem::path(options.folder) / "contact-sheet.png";
-    if (!writeFile(sheetPath, drawing->renderContactSheet(sheet, 6, std::min(options.scale, 2.0)))) return exitFailure;
+    // The sheet is an overview at one pixel per point at most; the pictures carry the full scale. (At two,
+    // encoding the sheet alone costs more than encoding all thirty pictures.)
+    if (!writeFile(sheetPath, drawing->renderContactSheet(sheet, 6, std::min(options.scale, 1.0)))) return exitFailure;
     std::cout << "drew " << sheet.size() << " widgets in " << std::filesystem::absolute(options.folder).string()
               << "\ncontact sheet: " << std::filesystem::absolute(sheetPath).string() << "\n";
     return worst;
