@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <thread>
 
 namespace widgethost {
 namespace {
@@ -210,6 +212,9 @@ int galleryCommand(Host& host, const GalleryOptions& options) {
     if (!resources.empty() && !drawing->useResources(resources))
         std::cerr << "nesk-widget-host: cannot read all of the extension's resources in " << resources << "\n";
 
+    // First every picture is fetched and laid out; then the pictures are drawn here while the contact
+    // sheet, which needs only their layouts, is drawn on another thread with a drawing library of its own
+    // (its own fonts and caches: nothing is shared between the two but the finished layouts).
     std::vector<toolkit::ContactSheetItem> sheet;
     int worst = 0;
     for (const auto& member : catalog->value("members", nlohmann::json::array())) {
@@ -232,20 +237,37 @@ int galleryCommand(Host& host, const GalleryOptions& options) {
                     auto picture = fetchPicture(host, widget, "timeline", environment, pictureExit, false);
                     worst = std::max(worst, pictureExit);
                     if (!picture) continue;
-                    auto layout = drawing->layout(picture->view, environment);
                     const std::string name = shortName(kind) + "-" + widget.family + "-" + scheme + "-" + mode;
-                    if (!writeFile(std::filesystem::path(options.folder) / (name + ".png"),
-                                   drawing->renderPNG(layout, environment, options.scale)))
-                        return exitFailure;
-                    sheet.push_back({name, std::move(layout), environment});
+                    sheet.push_back({name, drawing->layout(picture->view, environment), environment});
                 }
             }
         }
     }
-    const auto sheetPath = std::filesystem::path(options.folder) / "contact-sheet.png";
+
     // The sheet is an overview at one pixel per point at most; the pictures carry the full scale. (At two,
     // encoding the sheet alone costs more than encoding all thirty pictures.)
-    if (!writeFile(sheetPath, drawing->renderContactSheet(sheet, 6, std::min(options.scale, 1.0)))) return exitFailure;
+    const double sheetScale = std::min(options.scale, 1.0);
+    std::optional<std::string> sheetPNG;
+    std::thread sheetDrawer([&] {
+        try {
+            auto sheetDrawing = toolkit::loadDrawing(toolkit::defaultDrawingLibraryPath());
+            if (!resources.empty()) sheetDrawing->useResources(resources);
+            sheetPNG = sheetDrawing->renderContactSheet(sheet, 6, sheetScale);
+        } catch (const std::exception&) {
+            sheetPNG.reset();  // drawn here instead, after the pictures
+        }
+    });
+    bool written = true;
+    for (const auto& item : sheet) {
+        written = writeFile(std::filesystem::path(options.folder) / (item.caption + ".png"),
+                            drawing->renderPNG(item.layout, item.environment, options.scale));
+        if (!written) break;
+    }
+    sheetDrawer.join();
+    if (!written) return exitFailure;
+    if (!sheetPNG) sheetPNG = drawing->renderContactSheet(sheet, 6, sheetScale);
+    const auto sheetPath = std::filesystem::path(options.folder) / "contact-sheet.png";
+    if (!writeFile(sheetPath, *sheetPNG)) return exitFailure;
     std::cout << "drew " << sheet.size() << " widgets in " << std::filesystem::absolute(options.folder).string()
               << "\ncontact sheet: " << std::filesystem::absolute(sheetPath).string() << "\n";
     return worst;
