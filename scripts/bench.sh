@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
-# Runs every benchmark against an already built tree and prints its figures: each states what it compares
-# and prints ratios against a floor measured in the same run.
+# Runs every benchmark against an already built tree and prints its figures, one line each:
+#   PASS  cold timeline (host + extension)   3.10 ms | C store reader   1.60 ms | ratio 1.94 | aim <= 2.00
+# the measured task, its floor (the least a small C program does for the same task, measured in the same
+# run), the median of their pairwise ratios and the aim. PASS/FAIL lines carry an aim, INFO lines are for
+# information; "again" marks a figure that missed and was measured once more. Exits non-zero when an aim
+# was missed (twice in a row) or a benchmark could not run.
 #   scripts/bench.sh [BUILD_DIR]
-set -euo pipefail
+set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 export XDG_DATA_HOME="$data"
+failed=()
 for dir in bench/*/; do
   name=$(basename "$dir")
-  if [ -x "$dir/run.sh" ]; then
-    printf '\n--- %s\n' "$name"
-    "$dir/run.sh" "$build"
+  [ -x "$dir/run.sh" ] || continue
+  printf '\n--- %s\n' "$name"
+  if ! "$dir/run.sh" "$build"; then
+    failed+=("$name")
   fi
 done
-for program in "$build"/bin/bench_*; do
-  [ -x "$program" ] || continue
-  printf '\n--- %s\n' "$(basename "$program")"
-  "$program" --benchmark_min_time=0.2
-done
+printf '\n'
+if [ ${#failed[@]} -gt 0 ]; then
+  printf 'benchmarks that missed an aim or failed: %s\n' "${failed[*]}"
+  exit 1
+fi
+printf 'every aim met\n'

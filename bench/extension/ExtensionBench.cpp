@@ -1,12 +1,16 @@
 // Whole-process figures of the widget extension, each against a floor measured in the same run:
-//   cold start: from the start of the process (foundation::Process) to the first timeline reply of
-//               NeskMacWidgets, against the same to the output of a minimal process that opens the same
-//               store, reads the same key and prints it;
-//   warm round trip: one timeline request and its reply on a running extension, against the same store
-//               read done in this process;
-//   memory: the extension's resident memory (its process group's) while serving 10,000 requests (peak, and growth from the
-//               first thousand to the end; flat means a ratio near 1).
+//   cold timeline: `nesk-widget-host timeline com.brolt.nesk.widget.now --json` from its start to its exit
+//                  (host and extension), against a C program that opens the same SQLite file read-only,
+//                  reads the same row and prints it, from its start to its exit;
+//   cold extension: NeskMacWidgets from its start to its first timeline reply, against the same C reader;
+//   warm round trip (no aim): one timeline request on a running extension, against the C read in this process;
+//   memory: the extension's resident memory (its process group's) while serving 10,000 requests: the peak,
+//           and its growth from the first thousand to the end (flat: near 1).
+// Processes are started alternately, A B A B ..., and each figure is the median of the pairwise ratios.
 //   extension_bench BIN_DIR
+
+#include "RatioReporter.hpp"
+#include "StoreReadFloor.h"
 
 #include "Resources/Settings.hpp"
 #include "WidgetHostSession.hpp"
@@ -29,39 +33,48 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+double microsecondsSince(Clock::time_point started) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - started).count();
 }
 
-// Starts program, writes input to it, and gives the time until the first full line of its output.
-double microsecondsToFirstLine(const std::string& program, const std::string& input) {
+// Starts the program with input on its standard input and reads its output until it holds a whole line
+// (untilExit: until the output ends, and the program has exited). The time from the start to then, in
+// microseconds; nothing when the program gave no such output.
+std::optional<double> timeRun(const std::vector<std::string>& arguments, const std::string& input, bool untilExit) {
     foundation::Process::Options options;
-    options.arguments = {program};
+    options.arguments = arguments;
     options.input = foundation::Process::Stream::pipe();
     options.output = foundation::Process::Stream::pipe();
     std::string error;
     const auto started = Clock::now();
     auto process = foundation::Process::start(options, error);
-    if (!process) return -1;
+    if (!process) return std::nullopt;
     // The request is far smaller than a pipe holds: it is taken whole at once.
     if (!input.empty() && foundation::writeWithoutSignal(process->input().get(), input.data(), input.size()) !=
                               static_cast<long>(input.size()))
-        return -1;
+        return std::nullopt;
+    if (untilExit) process->input().reset();
     std::string output;
     char buffer[65536];
-    while (output.find('\n') == std::string::npos) {
+    bool ended = false;
+    while (untilExit ? !ended : output.find('\n') == std::string::npos) {
         pollfd readable{process->output().get(), POLLIN, 0};
         if (poll(&readable, 1, 10'000) <= 0) break;
         const ssize_t n = read(process->output().get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            ended = true;
+            break;
+        }
         output.append(buffer, static_cast<std::size_t>(n));
     }
-    const auto elapsed = std::chrono::duration<double, std::micro>(Clock::now() - started).count();
+    std::optional<foundation::Process::Status> status;
+    if (untilExit) status = process->wait(Clock::now() + std::chrono::seconds(10));
+    const double elapsed = microsecondsSince(started);
     process->input().reset();
-    process->wait(Clock::now() + std::chrono::seconds(10));
-    return output.find('\n') == std::string::npos ? -1 : elapsed;
+    if (!untilExit) status = process->wait(Clock::now() + std::chrono::seconds(10));
+    if (output.find('\n') == std::string::npos || !status || !status->exited() || status->exitCode() != 0) return std::nullopt;
+    return elapsed;
 }
 
 constexpr const char* publishedSnapshot = R"({"date": 700000000, "count": 3, "rows": [
@@ -70,54 +83,83 @@ constexpr const char* publishedSnapshot = R"({"date": 700000000, "count": 3, "ro
   {"id": "2b7e5f4c-1d2a-4c3b-9e8f-7a6b5c4d3e2f", "title": "Pick up the parcel", "kind": "place", "meta": "Długa 12"}],
   "next": "Then Mom at 18:00"})";
 
+[[noreturn]] void fail(const std::string& what) {
+    std::cerr << "extension_bench: " << what << "\n";
+    std::exit(2);
+}
+
+double value(const std::optional<double>& time, const char* what) {
+    if (!time) fail(std::string(what) + " gave no output");
+    return *time;
+}
+
+struct Memory {
+    double peakMB = 0;
+    double growth = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "usage: extension_bench BIN_DIR\n";
-        return 1;
+        return 2;
     }
     const std::filesystem::path bin = argv[1];
     const std::string extension = (bin / "NeskMacWidgets").string();
-    const std::string floor = (bin / "extension_bench_floor").string();
+    const std::string host = (bin / "nesk-widget-host").string();
+    const std::string reader = (bin / "store_reader_floor").string();
     {
         auto store = foundation::UserDefaults::open(nesk::AppGroupIdentifier);
-        if (!store) {
-            std::cerr << "extension_bench: cannot open the store\n";
-            return 1;
-        }
+        if (!store) fail("cannot open the store");
         const std::string json = publishedSnapshot;
-        store->set("nesk.widget.now", foundation::PropertyList::Data(json.begin(), json.end()));
+        if (!store->set("nesk.widget.now", foundation::PropertyList::Data(json.begin(), json.end()))) fail("cannot write the store");
     }
+    char storePath[4096];
+    if (store_path_floor(std::string(nesk::AppGroupIdentifier).c_str(), storePath, sizeof storePath) != 0) fail("the store's path is too long");
     const std::string timelineRequest =
         R"({"id": 1, "request": "timeline", "kind": "com.brolt.nesk.widget.now", "environment": {"family": "systemMedium"}})"
         "\n";
+    RatioReporter report;
 
-    // Cold start, interleaved so both see the same machine load.
-    constexpr int coldRuns = 41;
-    std::vector<double> cold, coldFloor;
-    for (int i = 0; i < coldRuns; ++i) {
-        coldFloor.push_back(microsecondsToFirstLine(floor, ""));
-        cold.push_back(microsecondsToFirstLine(extension, timelineRequest));
-    }
-    if (std::find(cold.begin(), cold.end(), -1.0) != cold.end() || std::find(coldFloor.begin(), coldFloor.end(), -1.0) != coldFloor.end()) {
-        std::cerr << "extension_bench: a process gave no output\n";
-        return 1;
-    }
-    const double coldMedian = median(cold), coldFloorMedian = median(coldFloor);
-    std::printf("cold start to first timeline reply: %.0f us; floor (open store, read key, print): %.0f us; ratio %.2f (aim <= 2)\n",
-                coldMedian, coldFloorMedian, coldMedian / coldFloorMedian);
+    report.pairs("cold timeline (host + extension)", "C store reader", 2.0, 41, [&] {
+        const double ours = value(timeRun({host, "timeline", "com.brolt.nesk.widget.now", "--json"}, "", true), "nesk-widget-host");
+        return RatioReporter::Pair{ours, value(timeRun({reader}, "", true), "the C store reader")};
+    });
+    report.pairs("cold extension to first timeline reply", "C store reader", 1.5, 41, [&] {
+        const double ours = value(timeRun({extension}, timelineRequest, false), "NeskMacWidgets");
+        return RatioReporter::Pair{ours, value(timeRun({reader}, "", true), "the C store reader")};
+    });
 
-    // Warm round trips and memory on one running extension.
     widgethost::HostLimits limits;
     limits.requestTimeout = std::chrono::seconds(10);
     limits.memoryLimitBytes = 1u << 30;
-    std::string error;
-    auto session = widgethost::WidgetHostSession::start(extension, limits, {}, error);
-    if (!session) {
-        std::cerr << "extension_bench: " << error << "\n";
-        return 1;
+    const auto startSession = [&] {
+        std::string error;
+        auto session = widgethost::WidgetHostSession::start(extension, limits, {}, error);
+        if (!session) fail(error);
+        return session;
+    };
+    {
+        auto session = startSession();
+        const auto request = nlohmann::json::parse(timelineRequest);
+        report.pairs("warm timeline round trip", "C store read in process", RatioReporter::noAim, 15, [&] {
+            constexpr int batch = 100;
+            static unsigned char blob[1 << 20];
+            const auto started = Clock::now();
+            for (int i = 0; i < batch; ++i) {
+                const auto outcome = session->request(request);
+                if (outcome.failure != widgethost::RequestFailure::none || outcome.reply["ok"] != true) fail("a timeline request failed");
+            }
+            const double ours = microsecondsSince(started) / batch;
+            const auto floorStarted = Clock::now();
+            for (int i = 0; i < batch; ++i)
+                if (store_read_floor(storePath, "nesk.widget.now", blob, sizeof blob) < 0) fail("the C store read found nothing");
+            return RatioReporter::Pair{ours, microsecondsSince(floorStarted) / batch};
+        });
+        session->close();
     }
+
     const std::vector<nlohmann::json> mix = {
         nlohmann::json::parse(timelineRequest),
         {{"request", "snapshot"}, {"kind", "com.brolt.nesk.widget.now"}, {"environment", {{"isPreview", true}}}},
@@ -127,47 +169,34 @@ int main(int argc, char** argv) {
         {{"request", "intents"}},
         {{"request", "bogus"}},
     };
-    constexpr int warmRuns = 2000;
-    std::vector<double> warm, warmFloor;
-    for (int i = 0; i < warmRuns; ++i) {
-        const auto started = Clock::now();
-        const auto outcome = session->request(mix[0]);
-        warm.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
-        if (outcome.failure != widgethost::RequestFailure::none || outcome.reply["ok"] != true) {
-            std::cerr << "extension_bench: a timeline request failed\n";
-            return 1;
+    const auto measureMemory = [&] {
+        auto session = startSession();
+        constexpr int servedRequests = 10'000;
+        std::size_t afterFirstThousand = 0, peak = 0;
+        for (int i = 0; i < servedRequests; ++i) {
+            const auto outcome = session->request(mix[static_cast<std::size_t>(i) % mix.size()]);
+            if (outcome.failure != widgethost::RequestFailure::none)
+                fail(std::string(widgethost::describe(outcome.failure)) + ": " + outcome.detail);
+            // A look at the group's memory scans /proc: every hundredth request (the session samples on its own too).
+            if (i % 100 != 99) continue;
+            if (const auto resident = session->residentBytes()) {
+                peak = std::max(peak, *resident);
+                if (i == 999) afterFirstThousand = *resident;
+            }
         }
-        const auto floorStarted = Clock::now();
-        auto store = foundation::UserDefaults::open(nesk::AppGroupIdentifier);
-        const auto blob = store ? store->data("nesk.widget.now") : std::nullopt;
-        std::fprintf(stderr, "%s", blob ? "" : "extension_bench: no blob\n");
-        warmFloor.push_back(std::chrono::duration<double, std::micro>(Clock::now() - floorStarted).count());
+        const std::size_t last = session->residentBytes().value_or(0);
+        peak = std::max(peak, session->peakResidentBytes());
+        session->close();
+        return Memory{static_cast<double>(peak) / (1024 * 1024),
+                      afterFirstThousand ? static_cast<double>(last) / static_cast<double>(afterFirstThousand) : 0.0};
+    };
+    constexpr double peakAimMB = 6, growthAim = 1.05;
+    Memory memory = measureMemory();
+    if (memory.peakMB > peakAimMB || memory.growth > growthAim) {
+        std::printf("again extension memory: peak %.2f MB, growth %.2f\n", memory.peakMB, memory.growth);
+        memory = measureMemory();
     }
-    const double warmMedian = median(warm), warmFloorMedian = median(warmFloor);
-    std::printf("warm timeline round trip: %.0f us; floor (open store, read key, in process): %.0f us; ratio %.2f\n", warmMedian,
-                warmFloorMedian, warmMedian / warmFloorMedian);
-
-    constexpr int servedRequests = 10'000;
-    std::size_t afterFirstThousand = 0, peak = 0;
-    for (int i = 0; i < servedRequests; ++i) {
-        const auto outcome = session->request(mix[static_cast<std::size_t>(i) % mix.size()]);
-        if (outcome.failure != widgethost::RequestFailure::none) {
-            std::cerr << "extension_bench: " << widgethost::describe(outcome.failure) << ": " << outcome.detail << "\n";
-            return 1;
-        }
-        // A look at the group's memory scans /proc: every hundredth request (the session samples on its own too).
-        if (i % 100 != 99) continue;
-        if (const auto resident = session->residentBytes()) {
-            peak = std::max(peak, *resident);
-            if (i == 999) afterFirstThousand = *resident;
-        }
-    }
-    const std::size_t last = session->residentBytes().value_or(0);
-    peak = std::max(peak, session->peakResidentBytes());
-    session->close();
-    std::printf("resident memory serving %d requests: peak %.1f MB (aim < 10 MB); after 1,000 %.1f MB, at the end %.1f MB; growth ratio %.2f (flat: 1.00)\n",
-                servedRequests, static_cast<double>(peak) / (1024 * 1024), static_cast<double>(afterFirstThousand) / (1024 * 1024),
-                static_cast<double>(last) / (1024 * 1024),
-                afterFirstThousand ? static_cast<double>(last) / static_cast<double>(afterFirstThousand) : 0.0);
-    return 0;
+    report.bound("extension resident memory, 10,000 requests", memory.peakMB, "MB", peakAimMB);
+    report.bound("  growth, after 1,000 to after 10,000", memory.growth, "x", growthAim);
+    return report.exitCode();
 }

@@ -4,6 +4,8 @@
 //   memory sample: one look at a group's resident memory (a scan of /proc), per sample and per process
 //          on the machine, against reading the child's own /proc/PID/statm once.
 //   process_bench
+#include "RatioReporter.hpp"
+
 #include "foundation/Process.hpp"
 
 #include <fcntl.h>
@@ -77,18 +79,16 @@ std::size_t processesOnTheMachine() {
 
 int main() {
     constexpr int runs = 301;
-    std::vector<double> floor, ours;
-    for (int i = 0; i < runs; ++i) {
-        bool fine = true;
-        floor.push_back(microseconds([&] { fine = spawnFloor() && fine; }));
-        ours.push_back(microseconds([&] { fine = spawnOurs() && fine; }));
-        if (!fine) {
-            std::fprintf(stderr, "process_bench: /bin/true did not run\n");
-            return 1;
-        }
+    RatioReporter report;
+    bool fine = true;
+    report.pairs("Process spawn and wait, piped", "posix_spawn + waitpid", RatioReporter::noAim, runs, [&] {
+        const double ours = microseconds([&] { fine = spawnOurs() && fine; });
+        return RatioReporter::Pair{ours, microseconds([&] { fine = spawnFloor() && fine; })};
+    });
+    if (!fine) {
+        std::fprintf(stderr, "process_bench: /bin/true did not run\n");
+        return 2;
     }
-    std::printf("spawn and wait, pipes for input and output: Process %.0f us; floor (posix_spawn + waitpid) %.0f us; ratio %.2f\n",
-                median(ours), median(floor), median(ours) / median(floor));
 
     foundation::Process::Options options;
     options.arguments = {"sleep", "60"};
@@ -112,9 +112,9 @@ int main() {
         }));
     }
     const std::size_t processes = processesOnTheMachine();
-    std::printf("group memory sample: %.0f us with %zu processes on the machine (%.2f us each); floor (one statm read) %.1f us; "
-                "at one sample per 10 ms: %.1f%% of a core\n",
-                median(sample), processes, median(sample) / static_cast<double>(processes), median(ownOnly),
-                median(sample) / 100.0);
-    return 0;
+    report.info("group memory sample", median(sample));
+    report.info("one statm read", median(ownOnly));
+    std::printf("      %zu processes on the machine (%.2f us each); at one sample per 10 ms: %.1f%% of a core\n", processes,
+                median(sample) / static_cast<double>(processes), median(sample) / 100.0);
+    return report.exitCode();
 }

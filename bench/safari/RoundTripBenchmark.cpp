@@ -1,11 +1,13 @@
-// What a native request costs, end to end through pipes, against the floor of `cat` echoing the same
-// frame back (a process that does nothing but move the bytes):
-//   serving: one long-running process, one request after another (a browser port kept open);
-//   spawning: a new process per request, as the browser's one-off sendNativeMessage does.
-// Prints the time per request of each and NeskSafari's ratio to the floor.
-#include "foundation/Process.hpp"
+// What a native request costs, end to end through pipes, against a C host (bench/floors) that reads each
+// frame whole and answers the frame []:
+//   one message per process: a new process per request, as the browser's one-off sendNativeMessage
+//               starts it (2 B and 4 KiB: aims);
+//   serving (no aim): one long-running process, one request after another (a browser port kept open).
+// Runs are timed alternately, A B A B ..., and each figure is the median of the pairwise ratios.
+//   bench_safari_roundtrip [NESK_SAFARI]     (another build's NeskSafari, to compare builds)
+#include "RatioReporter.hpp"
 
-#include <benchmark/benchmark.h>
+#include "foundation/Process.hpp"
 
 #include <cerrno>
 #include <cstdint>
@@ -24,9 +26,9 @@
 
 namespace {
 
-enum class Peer { cat, neskSafari };
+enum class Peer { cHost, neskSafari };
 
-const char* nameOf(Peer peer) { return peer == Peer::cat ? "cat" : "NeskSafari"; }
+std::string neskSafariProgram = NESK_SAFARI_PROGRAM;
 
 std::string frame(std::size_t bodyLength) {
     std::string body = R"({"t":")" + std::string(bodyLength > 8 ? bodyLength - 8 : 0, 'x') + R"("})";
@@ -44,8 +46,8 @@ class PeerProcess {
 public:
     explicit PeerProcess(Peer peer) {
         foundation::Process::Options options;
-        if (peer == Peer::cat) options.arguments = {"/bin/cat"};
-        else options.arguments = {NESK_SAFARI_PROGRAM, "chrome-extension://gfnceeeefdlnffldnglmfmkdemmhkcej/"};
+        if (peer == Peer::cHost) options.arguments = {NATIVE_MESSAGING_FLOOR_PROGRAM};
+        else options.arguments = {neskSafariProgram, "chrome-extension://gfnceeeefdlnffldnglmfmkdemmhkcej/"};
         options.input = foundation::Process::Stream::pipe();
         options.output = foundation::Process::Stream::pipe();
         std::string error;
@@ -111,75 +113,52 @@ private:
     std::optional<foundation::Process> process_;
 };
 
-void serving(benchmark::State& state, Peer peer) {
-    const std::string request = frame(static_cast<std::size_t>(state.range(0)));
-    PeerProcess process(peer);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(process.roundTrip(request, false));
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * request.size()));
-}
+using Clock = std::chrono::steady_clock;
 
-void spawning(benchmark::State& state, Peer peer) {
-    const std::string request = frame(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) {
+double microsecondsSince(Clock::time_point started) { return std::chrono::duration<double, std::micro>(Clock::now() - started).count(); }
+
+// One message in a fresh process: start, send, read the reply, and wait for the process to end.
+double oneMessagePerProcess(Peer peer, const std::string& request) {
+    const auto started = Clock::now();
+    {
         PeerProcess process(peer);
-        benchmark::DoNotOptimize(process.roundTrip(request, true));
+        if (process.roundTrip(request, true) != 2) throw std::runtime_error("the reply is not []");
     }
+    return microsecondsSince(started);
 }
 
-const std::vector<std::int64_t> sizes = {2, 4 << 10, 512 << 10};
+// The time per message of `count` messages on one running process (started before timing).
+double serving(Peer peer, const std::string& request, int count) {
+    PeerProcess process(peer);
+    const auto started = Clock::now();
+    for (int i = 0; i < count; ++i)
+        if (process.roundTrip(request, false) != 2) throw std::runtime_error("the reply is not []");
+    return microsecondsSince(started) / count;
+}
 
-// Collects the time per request of each run while printing as usual, then prints the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                times_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const {
-        std::printf("\n%-9s %-10s %14s %17s %8s\n", "mode", "message", "cat us/req", "NeskSafari us/req", "ratio");
-        for (const char* mode : {"serving", "spawning"}) {
-            for (const auto size : sizes) {
-                const std::string args = std::to_string(size);
-                const auto floor = times_.find(std::string(mode) + "/cat/" + args);
-                const auto ours = times_.find(std::string(mode) + "/NeskSafari/" + args);
-                if (floor == times_.end() || ours == times_.end()) {
-                    continue;
-                }
-                std::printf("%-9s %-10s %14.2f %17.2f %8.2f\n", mode, (args + " B").c_str(), floor->second,
-                            ours->second, ours->second / floor->second);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
+std::string sizeName(std::size_t bytes) { return bytes >= 1024 ? std::to_string(bytes / 1024) + " KiB" : std::to_string(bytes) + " B"; }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    for (const Peer peer : {Peer::cat, Peer::neskSafari}) {
-        const std::string name = nameOf(peer);
-        auto* serve = benchmark::RegisterBenchmark(("serving/" + name).c_str(), serving, peer);
-        auto* spawn = benchmark::RegisterBenchmark(("spawning/" + name).c_str(), spawning, peer);
-        for (const auto size : sizes) {
-            serve->Arg(size);
-            spawn->Arg(size);
-        }
-        serve->Unit(benchmark::kMicrosecond)->UseRealTime();
-        spawn->Unit(benchmark::kMicrosecond)->UseRealTime();
+int main(int argc, char** argv) try {
+    if (argc > 1) neskSafariProgram = argv[1];
+    RatioReporter report;
+    for (const std::size_t size : {std::size_t{2}, std::size_t{4} << 10}) {
+        const std::string request = frame(size);
+        report.pairs("NeskSafari, one message per process, " + sizeName(size), "C host", 1.3, 41, [&] {
+            const double ours = oneMessagePerProcess(Peer::neskSafari, request);
+            return RatioReporter::Pair{ours, oneMessagePerProcess(Peer::cHost, request)};
+        });
     }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    for (const std::size_t size : {std::size_t{2}, std::size_t{4} << 10, std::size_t{512} << 10}) {
+        const std::string request = frame(size);
+        report.pairs("NeskSafari, serving, " + sizeName(size), "C host", RatioReporter::noAim, 11, [&] {
+            const double ours = serving(Peer::neskSafari, request, 50);
+            return RatioReporter::Pair{ours, serving(Peer::cHost, request, 50)};
+        });
+    }
+    return report.exitCode();
+} catch (const std::exception& error) {
+    std::fprintf(stderr, "bench_safari_roundtrip: %s\n", error.what());
+    return 2;
 }

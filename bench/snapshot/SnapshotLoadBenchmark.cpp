@@ -1,33 +1,29 @@
-// NowSnapshot::load() against a floor measured in the same run, for a typical 4-row snapshot and a
-// 10,000-row one. The floor is what no reader can avoid: open the store, read the same blob, and run
-// the same JSON parser over it with a handler that builds nothing. load() adds building the record.
-// A third figure, the parser building its document tree, shows what a DOM-based decoder would start from.
+// NowSnapshot::load() in this process against the C store read in this process (bench/floors: open the
+// same SQLite file read-only, read the same row, close), for a typical four-row snapshot (aim) and a
+// 10,000-row one (for information: decoding grows with the rows, the read hardly). Batches of each are
+// timed alternately, A B A B ..., and each figure is the median of the pairwise ratios.
 //
-//   bench_snapshot_load [benchmark flags]     prints, at the end, load/floor for each size (aim: <= 1.3)
-//
-// Ratios use CPU time: the machine is shared, and wall time swings with other people's builds.
+//   bench_snapshot_load
 #include "snapshot/NowSnapshot.hpp"
 
 #include "Resources/Settings.hpp"
 #include "foundation/UserDefaults.hpp"
 
 #include "RatioReporter.hpp"
-
-#include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
+#include "StoreReadFloor.h"
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-
+using Clock = std::chrono::steady_clock;
 constexpr const char* snapshotKey = "nesk.widget.now";
 
 std::string snapshotJSON(int rows) {
@@ -42,75 +38,69 @@ std::string snapshotJSON(int rows) {
     return snapshot.encodeJSON();
 }
 
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "bench_snapshot_load: %s\n", what);
+    std::exit(2);
+}
+
 void publish(const std::string& json) {
     auto store = foundation::UserDefaults::open(nesk::AppGroupIdentifier);
-    if (!store || !store->set(snapshotKey, foundation::PropertyList::Data(json.begin(), json.end()))) {
-        std::fprintf(stderr, "bench_snapshot_load: cannot write the store under %s\n", std::getenv("XDG_DATA_HOME"));
-        std::exit(1);
-    }
+    if (!store || !store->set(snapshotKey, foundation::PropertyList::Data(json.begin(), json.end()))) fail("cannot write the store");
 }
 
-std::optional<foundation::PropertyList::Data> readBlob() {
-    const auto store = foundation::UserDefaults::open(nesk::AppGroupIdentifier);
-    if (!store) return std::nullopt;
-    return store->data(snapshotKey);
+template <class Body>
+double microsecondsPerRun(int runs, Body&& body) {
+    const auto started = Clock::now();
+    for (int i = 0; i < runs; ++i) body();
+    return std::chrono::duration<double, std::micro>(Clock::now() - started).count() / runs;
 }
-
-void Load(benchmark::State& state) {
-    publish(snapshotJSON(static_cast<int>(state.range(0))));
-    for (auto _ : state) {
-        auto snapshot = nesk::NowSnapshot::load();
-        if (!snapshot) state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(snapshot);
-    }
-}
-
-void Floor(benchmark::State& state) {
-    publish(snapshotJSON(static_cast<int>(state.range(0))));
-    for (auto _ : state) {
-        const auto blob = readBlob();
-        const bool valid = blob && nlohmann::json::accept(blob->begin(), blob->end());
-        if (!valid) state.SkipWithError("floor failed");
-        benchmark::DoNotOptimize(valid);
-    }
-}
-
-void DocumentTree(benchmark::State& state) {
-    publish(snapshotJSON(static_cast<int>(state.range(0))));
-    for (auto _ : state) {
-        const auto blob = readBlob();
-        auto document = nlohmann::json::parse(blob->begin(), blob->end(), nullptr, false);
-        benchmark::DoNotOptimize(document);
-    }
-}
-
-BENCHMARK(Floor)->Arg(4)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Load)->Arg(4)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(DocumentTree)->Arg(4)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
     // A private store, so the benchmark neither reads nor changes the machine's.
     char folder[] = "/tmp/nesk-bench-XXXXXX";
-    if (!::mkdtemp(folder)) {
-        std::perror("bench_snapshot_load: mkdtemp");
-        return 1;
-    }
+    if (!::mkdtemp(folder)) fail("cannot make a folder");
     ::setenv("XDG_DATA_HOME", folder, 1);
+    char path[4096];
+    if (store_path_floor(std::string(nesk::AppGroupIdentifier).c_str(), path, sizeof path) != 0) fail("the store's path is too long");
+    static std::vector<unsigned char> blob(16 << 20);
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    fs::remove_all(folder);
-
-    for (const std::string size : {"4", "10000"}) {
-        const auto load = reporter.ratio("Load/" + size, "Floor/" + size);
-        if (!load) continue;
-        std::printf("ratio load/floor, %5s rows: %.2f (aim <= 1.30)", size.c_str(), *load);
-        if (const auto tree = reporter.ratio("DocumentTree/" + size, "Floor/" + size)) std::printf("   document tree/floor: %.2f", *tree);
-        std::printf("\n");
+    RatioReporter report;
+    for (const auto& [rows, aim, batch] : {std::tuple{4, 1.5, 200}, std::tuple{10000, RatioReporter::noAim, 3}}) {
+        publish(snapshotJSON(rows));
+        const std::string figure = "NowSnapshot::load(), " + std::to_string(rows) + " rows";
+        report.pairs(figure, "C store read", aim, 21, [&, batch = batch] {
+            const double ours = microsecondsPerRun(batch, [] {
+                if (!nesk::NowSnapshot::load()) fail("load() found nothing");
+            });
+            const double floor = microsecondsPerRun(batch, [&] {
+                if (store_read_floor(path, snapshotKey, blob.data(), blob.size()) < 0) fail("the C read found nothing");
+            });
+            return RatioReporter::Pair{ours, floor};
+        });
+        // Where load() spends beyond the floor: reading through the store's own interface, before decoding.
+        report.pairs("  of which the store read (UserDefaults)", "C store read", RatioReporter::noAim, 11, [&, batch = batch] {
+            const double ours = microsecondsPerRun(batch, [] {
+                const auto store = foundation::UserDefaults::openForReading(nesk::AppGroupIdentifier);
+                if (!store || !store->data(snapshotKey)) fail("the store read found nothing");
+            });
+            const double floor = microsecondsPerRun(batch, [&] {
+                if (store_read_floor(path, snapshotKey, blob.data(), blob.size()) < 0) fail("the C read found nothing");
+            });
+            return RatioReporter::Pair{ours, floor};
+        });
+        const auto stored = foundation::UserDefaults::openForReading(nesk::AppGroupIdentifier)->data(snapshotKey);
+        report.pairs("  and decoding the JSON", "C store read", RatioReporter::noAim, 11, [&, batch = batch] {
+            const double ours = microsecondsPerRun(batch, [&] {
+                if (!nesk::NowSnapshot::decodeJSON(*stored)) fail("the JSON does not decode");
+            });
+            const double floor = microsecondsPerRun(batch, [&] {
+                if (store_read_floor(path, snapshotKey, blob.data(), blob.size()) < 0) fail("the C read found nothing");
+            });
+            return RatioReporter::Pair{ours, floor};
+        });
     }
-    return 0;
+    std::filesystem::remove_all(folder);
+    return report.exitCode();
 }

@@ -3,7 +3,7 @@
 // rename, close). The ratio is what the database, the schema check and the property-list form cost on
 // top of touching the file at all.
 //
-//   bench_store [benchmark flags]     prints, at the end, store/file for reading and for writing
+//   bench_store [benchmark flags]     prints, at the end, store/file for reading and for writing (no aims)
 //
 // Ratios use CPU time: the machine is shared, and wall time swings with other people's builds.
 #include "foundation/UserDefaults.hpp"
@@ -102,8 +102,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::filesystem::remove_all(folder);
 
-    for (const auto& [store, file] : {std::pair{"StoreRead", "FileRead"}, std::pair{"StoreWrite", "FileWrite"}}) {
-        if (const auto ratio = reporter.ratio(store, file)) std::printf("ratio %s/%s: %.1f\n", store, file, *ratio);
-    }
-    return 0;
+    reporter.figure("store read, 2 KB", "StoreRead", "plain file read", "FileRead");
+    reporter.figure("store write, 2 KB", "StoreWrite", "plain file replaced", "FileWrite");
+    return reporter.exitCode();
 }

@@ -1,6 +1,6 @@
 #include "notify/Notifications.hpp"
 
-#include <systemd/sd-bus.h>
+#include "notify/SessionBusLibrary.hpp"
 
 #include <cstdint>
 #include <string>
@@ -18,14 +18,18 @@ constexpr std::chrono::milliseconds busDeadline{2000};
 
 using Clock = std::chrono::steady_clock;
 
+// Only called once the library is loaded: a bus exists only then.
+const SessionBusLibrary& sdBus() { return *SessionBusLibrary::get(); }
+
 struct BusCloser {
-    void operator()(sd_bus* bus) const { sd_bus_close_unref(bus); }
+    void operator()(sd_bus* bus) const { sdBus().closeUnref(bus); }
 };
 using Bus = std::unique_ptr<sd_bus, BusCloser>;
 
 Bus openSessionBus() {
+    if (SessionBusLibrary::get() == nullptr) return nullptr;
     sd_bus* bus = nullptr;
-    if (sd_bus_open_user(&bus) < 0) return nullptr;
+    if (sdBus().openUser(&bus) < 0) return nullptr;
     return Bus(bus);
 }
 
@@ -33,12 +37,12 @@ Bus openSessionBus() {
 template <class Done>
 bool runUntil(sd_bus* bus, Clock::time_point deadline, Done done) {
     while (!done()) {
-        const int processed = sd_bus_process(bus, nullptr);
+        const int processed = sdBus().process(bus, nullptr);
         if (processed < 0) return false;
         if (processed > 0) continue;
         const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
         if (left.count() <= 0) return false;
-        if (sd_bus_wait(bus, static_cast<std::uint64_t>(left.count())) < 0) return false;
+        if (sdBus().wait(bus, static_cast<std::uint64_t>(left.count())) < 0) return false;
     }
     return true;
 }
@@ -79,12 +83,11 @@ Result post(std::string_view name) {
     const Bus bus = openSessionBus();
     if (!bus) return Result::noBus;
     const std::string text(name);
-    if (sd_bus_emit_signal(bus.get(), objectPath, interfaceName, memberName, "s", text.c_str()) < 0)
-        return Result::busFailed;
+    if (sdBus().emitSignal(bus.get(), objectPath, interfaceName, memberName, "s", text.c_str()) < 0) return Result::busFailed;
     // The bus handles one sender's messages in order: once it answers a call sent after the signal, the
     // signal has been handed to every observer, so the process may exit at once.
     bool answered = false;
-    if (sd_bus_call_method_async(bus.get(), nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+    if (sdBus().callMethodAsync(bus.get(), nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                  "GetId", markDone, &answered, "") < 0)
         return Result::busFailed;
     return runUntil(bus.get(), Clock::now() + busDeadline, [&] { return answered; }) ? Result::done : Result::busFailed;
@@ -99,18 +102,20 @@ struct Observer::State {
     bool refused = false;
     bool lost = false;
 
-    ~State() { sd_bus_slot_unref(match); }
+    ~State() {
+        if (match != nullptr) sdBus().slotUnref(match);
+    }
 
     static int onSignal(sd_bus_message* message, void* userdata, sd_bus_error*) {
         auto* state = static_cast<State*>(userdata);
         const char* posted = nullptr;
-        if (sd_bus_message_read(message, "s", &posted) >= 0 && posted != nullptr && state->name == posted) ++state->pending;
+        if (sdBus().messageRead(message, "s", &posted) >= 0 && posted != nullptr && state->name == posted) ++state->pending;
         return 0;
     }
 
     static int onInstalled(sd_bus_message* reply, void* userdata, sd_bus_error*) {
         auto* state = static_cast<State*>(userdata);
-        if (sd_bus_message_is_method_error(reply, nullptr))
+        if (sdBus().messageIsMethodError(reply, nullptr))
             state->refused = true;
         else
             state->installed = true;
@@ -130,7 +135,7 @@ std::optional<Observer> Observer::observe(std::string_view name, Result* why) {
     state->name = std::string(name);
     const std::string rule = matchRule(name);
     result = Result::busFailed;
-    if (sd_bus_add_match_async(state->bus.get(), &state->match, rule.c_str(), State::onSignal, State::onInstalled,
+    if (sdBus().addMatchAsync(state->bus.get(), &state->match, rule.c_str(), State::onSignal, State::onInstalled,
                                state.get()) < 0)
         return std::nullopt;
     // Subscribed only once the bus has confirmed the match: from then on no post is missed.
@@ -146,7 +151,7 @@ bool Observer::wait(std::chrono::milliseconds timeout) {
     if (!state_) return false;
     State* state = state_.get();
     runUntil(state->bus.get(), Clock::now() + timeout, [state] { return state->pending > 0; });
-    state->lost = state->lost || sd_bus_is_open(state->bus.get()) <= 0;
+    state->lost = state->lost || sdBus().isOpen(state->bus.get()) <= 0;
     if (state->pending == 0) return false;
     --state->pending;
     return true;

@@ -1,6 +1,6 @@
 #include "widgetkit/WidgetCenter.hpp"
 
-#include <systemd/sd-bus.h>
+#include "notify/SessionBusLibrary.hpp"
 
 #include <cstring>
 #include <memory>
@@ -11,42 +11,47 @@ namespace {
 
 constexpr std::uint64_t callTimeoutMicroseconds = 2'000'000;
 
+// libsystemd is loaded on the first call, so that a program that links the widget center but never
+// reloads (the widget host answering a timeline) starts without it.
+const notify::SessionBusLibrary& sd() { return *notify::SessionBusLibrary::get(); }
+
 struct BusCloser {
-    void operator()(sd_bus* bus) const { sd_bus_close_unref(bus); }
+    void operator()(sd_bus* bus) const { sd().closeUnref(bus); }
 };
 struct MessageUnref {
-    void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
+    void operator()(sd_bus_message* message) const { sd().messageUnref(message); }
 };
 
 // Calls method on the host with at most one string argument; the answer tells whether a host took it.
 WidgetCenter::Delivery call(const char* method, const std::string* argument) {
+    if (notify::SessionBusLibrary::get() == nullptr) return WidgetCenter::Delivery::noBus;
     sd_bus* raw = nullptr;
-    if (sd_bus_open_user(&raw) < 0) return WidgetCenter::Delivery::noBus;
+    if (sd().openUser(&raw) < 0) return WidgetCenter::Delivery::noBus;
     const std::unique_ptr<sd_bus, BusCloser> bus(raw);
     sd_bus_message* rawCall = nullptr;
-    if (sd_bus_message_new_method_call(bus.get(), &rawCall, WidgetCenter::busName, WidgetCenter::objectPath,
+    if (sd().messageNewMethodCall(bus.get(), &rawCall, WidgetCenter::busName, WidgetCenter::objectPath,
                                        WidgetCenter::interfaceName, method) < 0)
         return WidgetCenter::Delivery::noBus;
     const std::unique_ptr<sd_bus_message, MessageUnref> message(rawCall);
     // A host is a running program, never one the bus should start.
-    sd_bus_message_set_auto_start(message.get(), 0);
-    if (argument != nullptr && sd_bus_message_append(message.get(), "s", argument->c_str()) < 0)
+    sd().messageSetAutoStart(message.get(), 0);
+    if (argument != nullptr && sd().messageAppend(message.get(), "s", argument->c_str()) < 0)
         return WidgetCenter::Delivery::noBus;
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* rawReply = nullptr;
-    const int result = sd_bus_call(bus.get(), message.get(), callTimeoutMicroseconds, &error, &rawReply);
+    const int result = sd().call(bus.get(), message.get(), callTimeoutMicroseconds, &error, &rawReply);
     const std::unique_ptr<sd_bus_message, MessageUnref> reply(rawReply);
     WidgetCenter::Delivery delivery = WidgetCenter::Delivery::delivered;
     if (result < 0) {
-        const bool nobody = sd_bus_error_has_name(&error, SD_BUS_ERROR_SERVICE_UNKNOWN) ||
-                            sd_bus_error_has_name(&error, SD_BUS_ERROR_NAME_HAS_NO_OWNER) ||
-                            sd_bus_error_has_name(&error, SD_BUS_ERROR_UNKNOWN_OBJECT) ||
-                            sd_bus_error_has_name(&error, SD_BUS_ERROR_UNKNOWN_METHOD);
+        const bool nobody = sd().errorHasName(&error, SD_BUS_ERROR_SERVICE_UNKNOWN) ||
+                            sd().errorHasName(&error, SD_BUS_ERROR_NAME_HAS_NO_OWNER) ||
+                            sd().errorHasName(&error, SD_BUS_ERROR_UNKNOWN_OBJECT) ||
+                            sd().errorHasName(&error, SD_BUS_ERROR_UNKNOWN_METHOD);
         delivery = nobody                                                  ? WidgetCenter::Delivery::noHost
-                   : sd_bus_error_has_name(&error, SD_BUS_ERROR_INVALID_ARGS) ? WidgetCenter::Delivery::badKind
+                   : sd().errorHasName(&error, SD_BUS_ERROR_INVALID_ARGS) ? WidgetCenter::Delivery::badKind
                                                                                : WidgetCenter::Delivery::noBus;
     }
-    sd_bus_error_free(&error);
+    sd().errorFree(&error);
     return delivery;
 }
 

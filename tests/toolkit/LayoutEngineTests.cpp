@@ -23,7 +23,7 @@ Laid layOut(const View& view, Size proposal) {
     static FakeTextMeasurer measurer;
     Laid laid{resolve(view, {}), {}};
     LayoutEngine engine(measurer);
-    laid.root = engine.layout(laid.tree, ProposedSize::atMost(proposal), {0, 0});
+    laid.root = engine.layout(laid.tree, ProposedSize::of(proposal), {0, 0});
     return laid;
 }
 
@@ -212,6 +212,20 @@ TEST(LayoutEngine, ProbesAreRememberedSoNestedStacksStayCheap) {
                                     .frame(Frame::fill(Alignment::topLeading)),
                                 {});
     LayoutEngine engine(measurer);
-    engine.layout(tree, ProposedSize::atMost({332, 138}), {16, 16});
+    engine.layout(tree, ProposedSize::of({332, 138}), {16, 16});
     EXPECT_LT(measurer.calls, 200);
+}
+
+TEST(LayoutEngine, ASecondLayoutInAnotherStyleIsMeasuredAfresh) {
+    // One engine, one tree, the same proposal: only the inherited style differs between the two layouts,
+    // so the text must be measured in each font (fake metrics: 5 per character at 10 points, 10 at 20).
+    FakeTextMeasurer measurer;
+    const ResolvedView tree = resolve(Text(Verbatim("abcd")), {});
+    LayoutEngine engine(measurer);
+    InheritedStyle small, large;
+    small.font = Font::system(10);
+    large.font = Font::system(20);
+    EXPECT_DOUBLE_EQ(engine.layout(tree, ProposedSize::of({300, 100}), {0, 0}, small).frame.width, 20);
+    EXPECT_DOUBLE_EQ(engine.layout(tree, ProposedSize::of({300, 100}), {0, 0}, large).frame.width, 40);
+    EXPECT_DOUBLE_EQ(engine.layout(tree, ProposedSize::of({300, 100}), {0, 0}, small).frame.width, 20);
 }

@@ -45,3 +45,35 @@ TEST(StackDistribution, TheChooserDecidesAndLeftoverPassesOn) {
     EXPECT_DOUBLE_EQ(shares[0].length, 20);
     EXPECT_DOUBLE_EQ(shares[1].proposal, 80);
 }
+
+// The sharing visits each child a fixed number of times after ordering them, however the priorities
+// fall: a stack whose children all differ in priority costs no more per child than one where they agree.
+TEST(StackDistribution, VisitsEachChildAFixedNumberOfTimesAtScale) {
+    struct Case {
+        const char* what;
+        std::size_t count;
+        double (*priority)(std::size_t index);
+    };
+    const std::vector<Case> cases = {
+        {"equal priorities", 16000, [](std::size_t) { return 0.0; }},
+        {"every child its own priority", 16000, [](std::size_t i) { return static_cast<double>(i); }},
+        {"priorities falling", 16000, [](std::size_t i) { return -static_cast<double>(i); }},
+        {"two priorities taking turns", 16000, [](std::size_t i) { return static_cast<double>(i % 2); }},
+        {"every child its own priority, fewer children", 1000, [](std::size_t i) { return static_cast<double>(i); }},
+    };
+    // Summing the minimums, finding the groups, finding the spacers and sharing: four visits a child.
+    constexpr std::size_t visitsPerChild = 4;
+    for (const auto& c : cases) {
+        std::vector<StackChild> children(c.count);
+        for (std::size_t i = 0; i < c.count; ++i) children[i] = {1, 3, c.priority(i), i % 7 == 3};
+        std::size_t visits = 0;
+        const auto shares = distributeStackLength(children, 2.0 * static_cast<double>(c.count), {}, &visits);
+        ASSERT_EQ(shares.size(), c.count) << c.what;
+        EXPECT_LE(visits, visitsPerChild * c.count) << c.what;
+        // Room for twice every minimum: every child gets at least its minimum and at most its maximum.
+        for (const auto& share : shares) {
+            EXPECT_GE(share.length, 1) << c.what;
+            EXPECT_LE(share.length, 3) << c.what;
+        }
+    }
+}

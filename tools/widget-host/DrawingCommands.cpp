@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <thread>
 
 namespace widgethost {
 namespace {
@@ -26,22 +28,23 @@ struct Picture {
     std::string resources;
 };
 
+// The catalog gives the bundle resources (asked unless the caller has them already); the extension
+// itself refuses a family the widget is not offered in.
 std::optional<Picture> fetchPicture(Host& host, const WidgetOptions& options, const std::string& request,
-                                    const EnvironmentValues& environment, int& exitCode) {
-    // The catalog gives the bundle resources; the extension itself refuses a family the widget is not offered in.
-    const nlohmann::json catalog{{"request", "catalog"}};
-    const nlohmann::json widget{{"request", request}, {"kind", options.kind},
-                                {"environment", widgetkit::wire::encodeEnvironment(environment)}};
-    const auto replies = host.askAll({catalog, widget}, environment.locale, exitCode);
+                                    const EnvironmentValues& environment, int& exitCode, bool askCatalog = true) {
+    std::vector<nlohmann::json> requests;
+    if (askCatalog) requests.push_back({{"request", "catalog"}});
+    requests.push_back({{"request", request}, {"kind", options.kind}, {"environment", widgetkit::wire::encodeEnvironment(environment)}});
+    const auto replies = host.askAll(requests, environment.locale, exitCode);
     if (!replies) {
         if (exitCode != exitLimitOrCrash) return std::nullopt;
         std::cerr << "nesk-widget-host: drawing the placeholder look instead\n";
         return Picture{placeholderLook(environment), {}};
     }
     Picture picture;
-    picture.resources = (*replies)[0].value("resources", std::string());
+    if (askCatalog) picture.resources = replies->front().value("resources", std::string());
     std::string error;
-    picture.view = firstEntryView((*replies)[1], error);
+    picture.view = firstEntryView(replies->back(), error);
     if (!picture.view) {
         std::cerr << "nesk-widget-host: the extension's view cannot be read (" << error
                   << "); drawing the placeholder look instead\n";
@@ -216,6 +219,8 @@ int tapCommand(Host& host, const DrawOptions& options, double x, double y) {
 }
 
 int galleryCommand(Host& host, const GalleryOptions& options) {
+    // One run of the extension and one drawing library (with its fonts) serve every picture.
+    host.keepExtensionRunning();
     int exitCode = 0;
     const auto catalog = host.ask(nlohmann::json{{"request", "catalog"}}, options.locale, exitCode);
     if (!catalog) return exitCode;
@@ -231,6 +236,9 @@ int galleryCommand(Host& host, const GalleryOptions& options) {
     if (!resources.empty() && !drawing->useResources(resources))
         std::cerr << "nesk-widget-host: cannot read all of the extension's resources in " << resources << "\n";
 
+    // First every picture is fetched and laid out; then the pictures are drawn here while the contact
+    // sheet, which needs only their layouts, is drawn on another thread with a drawing library of its own
+    // (its own fonts and caches: nothing is shared between the two but the finished layouts).
     std::vector<toolkit::ContactSheetItem> sheet;
     int worst = 0;
     for (const auto& member : catalog->value("members", nlohmann::json::array())) {
@@ -250,21 +258,40 @@ int galleryCommand(Host& host, const GalleryOptions& options) {
                     EnvironmentValues environment = widget.environment();
                     environment.redactPrivacySensitive = options.redacted;
                     int pictureExit = 0;
-                    auto picture = fetchPicture(host, widget, "timeline", environment, pictureExit);
+                    auto picture = fetchPicture(host, widget, "timeline", environment, pictureExit, false);
                     worst = std::max(worst, pictureExit);
                     if (!picture) continue;
-                    auto layout = drawing->layout(picture->view, environment);
                     const std::string name = shortName(kind) + "-" + widget.family + "-" + scheme + "-" + mode;
-                    if (!writeFile(std::filesystem::path(options.folder) / (name + ".png"),
-                                   drawing->renderPNG(layout, environment, options.scale)))
-                        return exitFailure;
-                    sheet.push_back({name, std::move(layout), environment});
+                    sheet.push_back({name, drawing->layout(picture->view, environment), environment});
                 }
             }
         }
     }
+
+    // The sheet is an overview at one pixel per point at most; the pictures carry the full scale. (At two,
+    // encoding the sheet alone costs more than encoding all thirty pictures.)
+    const double sheetScale = std::min(options.scale, 1.0);
+    std::optional<std::string> sheetPNG;
+    std::thread sheetDrawer([&] {
+        try {
+            auto sheetDrawing = toolkit::loadDrawing(toolkit::defaultDrawingLibraryPath());
+            if (!resources.empty()) sheetDrawing->useResources(resources);
+            sheetPNG = sheetDrawing->renderContactSheet(sheet, 6, sheetScale);
+        } catch (const std::exception&) {
+            sheetPNG.reset();  // drawn here instead, after the pictures
+        }
+    });
+    bool written = true;
+    for (const auto& item : sheet) {
+        written = writeFile(std::filesystem::path(options.folder) / (item.caption + ".png"),
+                            drawing->renderPNG(item.layout, item.environment, options.scale));
+        if (!written) break;
+    }
+    sheetDrawer.join();
+    if (!written) return exitFailure;
+    if (!sheetPNG) sheetPNG = drawing->renderContactSheet(sheet, 6, sheetScale);
     const auto sheetPath = std::filesystem::path(options.folder) / "contact-sheet.png";
-    if (!writeFile(sheetPath, drawing->renderContactSheet(sheet, 6, std::min(options.scale, 2.0)))) return exitFailure;
+    if (!writeFile(sheetPath, *sheetPNG)) return exitFailure;
     std::cout << "drew " << sheet.size() << " widgets in " << std::filesystem::absolute(options.folder).string()
               << "\ncontact sheet: " << std::filesystem::absolute(sheetPath).string() << "\n";
     return worst;

@@ -31,9 +31,21 @@ std::unique_ptr<WidgetHostSession> Host::start(const std::string& locale) {
     return session;
 }
 
+Host::~Host() {
+    if (ending_) ending_->close();
+    if (kept_) kept_->close();
+}
+
 std::optional<std::vector<nlohmann::json>> Host::askAll(const std::vector<nlohmann::json>& requests, const std::string& locale,
                                                      int& exitCode) {
-    auto session = start(locale);
+    if (ending_) {
+        ending_->close();
+        ending_.reset();
+    }
+    std::unique_ptr<WidgetHostSession> session;
+    if (kept_ && keptLocale_ == locale) session = std::move(kept_);
+    kept_.reset();
+    if (!session) session = start(locale);
     if (!session) {
         exitCode = exitFailure;
         return std::nullopt;
@@ -55,7 +67,13 @@ std::optional<std::vector<nlohmann::json>> Host::askAll(const std::vector<nlohma
         }
         replies.push_back(std::move(outcome.reply));
     }
-    session->close();
+    if (keep_) {
+        kept_ = std::move(session);
+        keptLocale_ = locale;
+    } else {
+        session->endInput();
+        ending_ = std::move(session);
+    }
     exitCode = 0;
     return replies;
 }

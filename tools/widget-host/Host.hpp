@@ -21,10 +21,22 @@ struct HostOptions {
 };
 
 // Starts the extension afresh for each call and tells the person on stderr what went wrong, if anything.
-// Each call's extension runs in a process group of its own that ends with the call (WidgetHostSession).
+// After the last reply of a call the extension's input is closed and the host goes on at once; the run
+// is waited for at the next call or when the host ends.
+// Each call's extension runs in a process group of its own that ends with the call (WidgetHostSession),
+// unless the host is told to keep it: then one run serves every later call in the same locale, and a
+// run that fails is stopped and replaced by a fresh one at the next call.
 class Host {
 public:
     explicit Host(HostOptions options) : options_(std::move(options)) {}
+    // Waits for the last run of the extension to end (or ends it, past the time limit).
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Keeps the extension running between calls (a command that asks for many pictures); it ends with
+    // the host.
+    void keepExtensionRunning() { keep_ = true; }
 
     // Sends the requests in order to one run of the extension and returns their replies, or nothing with
     // the reason on stderr and the exit code to end with in exitCode.
@@ -36,6 +48,11 @@ private:
     std::unique_ptr<WidgetHostSession> start(const std::string& locale);
 
     HostOptions options_;
+    bool keep_ = false;
+    std::unique_ptr<WidgetHostSession> kept_;
+    // A run whose input is closed: it ends while the host prints what it got, and is waited for after.
+    std::unique_ptr<WidgetHostSession> ending_;
+    std::string keptLocale_;
 };
 
 }  // namespace widgethost

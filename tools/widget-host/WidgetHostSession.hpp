@@ -58,6 +58,10 @@ public:
     // Sends request (an "id" is added) and waits for its reply.
     RequestOutcome request(nlohmann::json request);
 
+    // Closes the extension's input, which it takes as the end of the session: it ends on its own while
+    // the host goes on with its work. Later requests fail; close() then waits for the end.
+    void endInput() { process_.input().reset(); }
+
     // Closes the extension's input and waits (within the time limit) for it to end; kills it otherwise.
     // Whatever is left of its group is killed. The exit status as waitpid gives it, or nothing when it had
     // to be killed (or had failed before).

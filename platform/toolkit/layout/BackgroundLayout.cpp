@@ -7,7 +7,7 @@ LayoutEngine::PlacedPtr LayoutEngine::placeElement(const ResolvedView& view, con
                                                    const Request& request) {
     auto placed = layout::newPlaced(view, request.style);
     PlacedPtr content = place(view.children.at(0), request.proposal, request.style, std::nullopt);
-    PlacedPtr back = place(view.children.at(1), ProposedSize::exact(content->size), request.style, std::nullopt);
+    PlacedPtr back = place(view.children.at(1), ProposedSize::of(content->size), request.style, std::nullopt);
     placed->size = content->size;
     placed->baseline = content->baseline;
     placed->children.push_back({{0, 0}, content});

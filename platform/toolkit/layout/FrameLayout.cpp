@@ -9,7 +9,7 @@ namespace {
 // A flexible frame along one axis: what it proposes to its child, and the length it takes.
 ProposedLength flexibleProposal(ProposedLength p, std::optional<double> min, std::optional<double> ideal, std::optional<double> max) {
     if (!p.specified()) {
-        if (ideal) return ProposedLength::atMost(*ideal);
+        if (ideal) return ProposedLength::of(*ideal);
         return p;
     }
     double v = p.value;
@@ -38,8 +38,8 @@ LayoutEngine::PlacedPtr LayoutEngine::placeElement(const ResolvedView& view, con
         inner.width = flexibleProposal(proposal.width, f.minWidth, f.idealWidth, f.maxWidth);
         inner.height = flexibleProposal(proposal.height, f.minHeight, f.idealHeight, f.maxHeight);
     } else {
-        if (f.width) inner.width = ProposedLength::exact(*f.width);
-        if (f.height) inner.height = ProposedLength::exact(*f.height);
+        if (f.width) inner.width = ProposedLength::of(*f.width);
+        if (f.height) inner.height = ProposedLength::of(*f.height);
     }
     PlacedPtr child = place(view.children.at(0), inner, request.style, std::nullopt);
     if (f.flexible) {

@@ -68,12 +68,13 @@ Size LayoutEngine::sizeThatFits(const ResolvedView& root, ProposedSize proposal,
 
 LayoutEngine::PlacedPtr LayoutEngine::place(const ResolvedView& view, ProposedSize proposal, const InheritedStyle& style,
                                             std::optional<Axis> stackAxis) {
-    // Exact and at-most proposals are answered alike by every view but the root, so they share results.
-    auto kind = [](ProposedLength p) { return p.specified() ? 1 : 0; };
-    Key key{&view, kind(proposal.width), proposal.width.value, kind(proposal.height), proposal.height.value};
-    if (auto it = placed_.find(key); it != placed_.end()) return it->second;
+    const Key key{&view, static_cast<int>(proposal.width.kind), proposal.width.value, static_cast<int>(proposal.height.kind),
+                  proposal.height.value};
+    auto& remembered = placed_[key];
+    for (const auto& r : remembered)
+        if (r.stackAxis == stackAxis && r.style == style) return r.placed;
     PlacedPtr result = compute(view, {proposal, style, stackAxis});
-    placed_.emplace(key, result);
+    remembered.push_back({style, stackAxis, result});
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <vector>
 
 #include "toolkit/layout/LayoutNode.hpp"
 #include "toolkit/layout/Proposal.hpp"
@@ -13,8 +14,9 @@
 namespace toolkit {
 
 // Lays out a resolved tree: a parent proposes a size, the child chooses its own, the parent places it.
-// Measuring and placing are one function; its results are remembered per node and proposal, so a
-// stack's probes (at 0, at infinity, at its share) cost each subtree once per distinct proposal.
+// Measuring and placing are one function; its results are remembered per node and request (the
+// proposal, the inherited style and the stack axis: everything the result depends on), so a stack's
+// probes (at 0, at infinity, at its share) cost each subtree once per distinct request.
 // One engine serves one tree (the results refer to its nodes); make a new one for another tree.
 class LayoutEngine {
 public:
@@ -63,8 +65,14 @@ private:
     PlacedPtr passThrough(const ResolvedView& view, const Request& request, const InheritedStyle& childStyle);
 
     TextMeasurer& measurer_;
+    // Results by node and proposal; the few requests that share both differ in style or stack axis.
     using Key = std::tuple<const ResolvedView*, int, double, int, double>;
-    std::map<Key, PlacedPtr> placed_;
+    struct Remembered {
+        InheritedStyle style;
+        std::optional<Axis> stackAxis;
+        PlacedPtr placed;
+    };
+    std::map<Key, std::vector<Remembered>> placed_;
 };
 
 // The layout priority a stack sees on a child (through the modifiers wrapping it).

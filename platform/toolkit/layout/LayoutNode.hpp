@@ -19,6 +19,7 @@ struct InheritedStyle {
     double minimumScaleFactor = 1;
     bool privacySensitive = false;
     bool accentable = false;
+    friend bool operator==(const InheritedStyle&, const InheritedStyle&) = default;
 };
 
 // How a laid-out text was set: on how many lines, and whether it was cut (ended with "…").

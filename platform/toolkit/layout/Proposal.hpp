@@ -6,16 +6,17 @@
 
 namespace toolkit {
 
-// What a parent proposes along one axis: an exact length (the child is to take it), a length at most
-// (the child takes what it needs up to it, and a flexible child all of it), or nothing (the child
-// takes its ideal length). Flexibility is probed with atMost(0) and atMost(infinity).
+// What a parent proposes along one axis: a length, or nothing (the child takes its ideal length). Every
+// view answers a length the same way, whatever the parent means by it: it chooses its own length for
+// it (a fixed one keeps its size, a text what it needs up to the length, a flexible view all of it),
+// and the parent places what was chosen. There is no separate "exact" kind: a parent that needs an
+// exact size proposes it and places the child in it. Flexibility is probed with of(0) and of(infinity).
 struct ProposedLength {
-    enum class Kind { exact, atMost, unspecified };
+    enum class Kind { length, unspecified };
     Kind kind = Kind::unspecified;
     double value = 0;
 
-    static constexpr ProposedLength exact(double length) { return {Kind::exact, length}; }
-    static constexpr ProposedLength atMost(double length) { return {Kind::atMost, length}; }
+    static constexpr ProposedLength of(double length) { return {Kind::length, length}; }
     static constexpr ProposedLength unspecified() { return {}; }
 
     constexpr bool specified() const { return kind != Kind::unspecified; }
@@ -29,8 +30,7 @@ struct ProposedSize {
     ProposedLength width;
     ProposedLength height;
 
-    static constexpr ProposedSize exact(Size s) { return {ProposedLength::exact(s.width), ProposedLength::exact(s.height)}; }
-    static constexpr ProposedSize atMost(Size s) { return {ProposedLength::atMost(s.width), ProposedLength::atMost(s.height)}; }
+    static constexpr ProposedSize of(Size s) { return {ProposedLength::of(s.width), ProposedLength::of(s.height)}; }
     static constexpr ProposedSize unspecified() { return {}; }
 
     constexpr ProposedLength along(Axis axis) const { return axis == Axis::horizontal ? width : height; }

@@ -7,7 +7,7 @@
 namespace toolkit {
 
 std::vector<StackShare> distributeStackLength(const std::vector<StackChild>& children, double available,
-                                              const StackChooser& choose) {
+                                              const StackChooser& choose, std::size_t* visits) {
     const std::size_t count = children.size();
     std::vector<StackShare> shares(count);
     auto chosen = [&](std::size_t i, double proposal) {
@@ -28,18 +28,28 @@ std::vector<StackShare> distributeStackLength(const std::vector<StackChild>& chi
         return flexibility(a) < flexibility(b);
     });
 
+    // minimumsFrom[k]: the minimums of the children from order[k] on, summed once from the end, so a
+    // group finds its lower groups' minimums at once however many priority groups there are.
+    std::size_t visited = 0;
+    std::vector<double> minimumsFrom(count + 1, 0.0);
+    for (std::size_t k = count; k-- > 0;) {
+        minimumsFrom[k] = minimumsFrom[k + 1] + children[order[k]].minLength;
+        ++visited;
+    }
+
     double remaining = available;
     std::size_t groupStart = 0;
     while (groupStart < count) {
         // Pass 1: find the group of equal priority.
         const double priority = children[order[groupStart]].priority;
         std::size_t groupEnd = groupStart;
-        while (groupEnd < count && children[order[groupEnd]].priority == priority) ++groupEnd;
+        while (groupEnd < count && children[order[groupEnd]].priority == priority) {
+            ++groupEnd;
+            ++visited;
+        }
 
         // Pass 2: the lower groups keep their minimums.
-        double lowerMinimums = 0;
-        for (std::size_t k = groupEnd; k < count; ++k) lowerMinimums += children[order[k]].minLength;
-        double groupRemaining = remaining - lowerMinimums;
+        double groupRemaining = remaining - minimumsFrom[groupEnd];
 
         // Pass 3: each child in turn gets the group's remaining length divided by the children left;
         // the spacers (ordered last) keep their minimums until the others are served.
@@ -47,7 +57,9 @@ std::vector<StackShare> distributeStackLength(const std::vector<StackChild>& chi
         while (spacersStart < groupEnd && !children[order[spacersStart]].isSpacer) ++spacersStart;
         double spacerMinimums = 0;
         for (std::size_t k = spacersStart; k < groupEnd; ++k) spacerMinimums += children[order[k]].minLength;
+        visited += groupEnd - groupStart;
         for (std::size_t k = groupStart; k < groupEnd; ++k) {
+            ++visited;
             const std::size_t i = order[k];
             const bool spacer = k >= spacersStart;
             const double left = static_cast<double>((spacer ? groupEnd : spacersStart) - k);
@@ -59,6 +71,7 @@ std::vector<StackShare> distributeStackLength(const std::vector<StackChild>& chi
         }
         groupStart = groupEnd;
     }
+    if (visits) *visits = visited;
     return shares;
 }
 

@@ -28,7 +28,9 @@ using StackChooser = std::function<double(std::size_t index, double proposal)>;
 // least flexible child (max - min) goes first and is proposed the group's remaining length divided by
 // the children left, less the minimums of the group's spacers, which share what is left after them.
 // Proposals are never below 0. Pure: no view tree, no measuring but `choose`.
+// The work is the ordering plus a fixed number of visits per child, whatever the priorities; `visits`,
+// when given, receives the number of child visits after the ordering (for checks of that bound).
 std::vector<StackShare> distributeStackLength(const std::vector<StackChild>& children, double available,
-                                              const StackChooser& choose = {});
+                                              const StackChooser& choose = {}, std::size_t* visits = nullptr);
 
 }  // namespace toolkit

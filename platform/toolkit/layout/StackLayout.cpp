@@ -50,15 +50,15 @@ LayoutEngine::PlacedPtr LayoutEngine::placeElement(const ResolvedView& view, con
     } else {
         std::vector<StackChild> flex(items.size());
         for (std::size_t i = 0; i < items.size(); ++i) {
-            flex[i].minLength = mainLength(placeItem(i, ProposedLength::atMost(0)));
-            flex[i].maxLength = mainLength(placeItem(i, ProposedLength::atMost(infinity)));
+            flex[i].minLength = mainLength(placeItem(i, ProposedLength::of(0)));
+            flex[i].maxLength = mainLength(placeItem(i, ProposedLength::of(infinity)));
             flex[i].priority = layoutPriority(*items[i]);
             flex[i].isSpacer = items[i]->is<node::Spacer>();
         }
         const auto shares = distributeStackLength(flex, mainProposal.value - totalSpacing, [&](std::size_t i, double p) {
-            return mainLength(placeItem(i, ProposedLength::atMost(p)));
+            return mainLength(placeItem(i, ProposedLength::of(p)));
         });
-        for (std::size_t i = 0; i < items.size(); ++i) children[i] = placeItem(i, ProposedLength::atMost(shares[i].proposal));
+        for (std::size_t i = 0; i < items.size(); ++i) children[i] = placeItem(i, ProposedLength::of(shares[i].proposal));
     }
 
     // Step 2: cross-axis positions by the stack's alignment.

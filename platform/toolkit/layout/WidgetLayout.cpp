@@ -29,13 +29,13 @@ WidgetLayout layoutWidget(std::shared_ptr<const ResolvedView> view, WidgetFamily
     const Size area{result.size.width - result.margins.leading - result.margins.trailing,
                     result.size.height - result.margins.top - result.margins.bottom};
     LayoutEngine engine(measurer);
-    const Size chosen = engine.sizeThatFits(*result.view, ProposedSize::atMost(area));
+    const Size chosen = engine.sizeThatFits(*result.view, ProposedSize::of(area));
     const Point origin{result.margins.leading + (area.width - chosen.width) / 2, result.margins.top + (area.height - chosen.height) / 2};
-    result.content = engine.layout(*result.view, ProposedSize::atMost(area), origin);
+    result.content = engine.layout(*result.view, ProposedSize::of(area), origin);
 
     if (const ResolvedView* container = findFirst<node::ContainerBackground>(*result.view)) {
         const ResolvedView& background = container->children.at(1);
-        const Size backgroundSize = engine.sizeThatFits(background, ProposedSize::exact(result.size));
+        const Size backgroundSize = engine.sizeThatFits(background, ProposedSize::of(result.size));
         const Alignment alignment = container->as<node::ContainerBackground>()->alignment;
         double x = 0;
         double y = 0;
@@ -43,7 +43,7 @@ WidgetLayout layoutWidget(std::shared_ptr<const ResolvedView> view, WidgetFamily
         if (alignment.horizontal == HorizontalAlignment::trailing) x = result.size.width - backgroundSize.width;
         if (alignment.vertical == VerticalAlignment::center) y = (result.size.height - backgroundSize.height) / 2;
         if (alignment.vertical == VerticalAlignment::bottom) y = result.size.height - backgroundSize.height;
-        result.containerBackground = engine.layout(background, ProposedSize::exact(result.size), {x, y});
+        result.containerBackground = engine.layout(background, ProposedSize::of(result.size), {x, y});
     }
     if (const ResolvedView* url = findFirst<node::WidgetURL>(*result.view)) {
         result.widgetURL = url->as<node::WidgetURL>()->url;

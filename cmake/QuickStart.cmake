@@ -1,0 +1,26 @@
+# Programs started once per request (the extensions, the widget host) are "quick start" programs: they
+# link the C++ runtime statically, and SQLite, utf8proc and libuuid from Debian's archives where the
+# set-up installed them. Each shared library costs every start its loading and symbol binding (about a
+# third of a millisecond for these three here); the other programs and the sanitizer builds keep the
+# shared libraries.
+function(nesk_quick_start target)
+  if(NOT NESK_SANITIZE)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    set_target_properties(${target} PROPERTIES NESK_QUICK_START ON)
+  endif()
+endfunction()
+
+# nesk_library(NAME PKG_TARGET ARCHIVE [EXTRA...]): an interface library NAME that links ARCHIVE (and
+# EXTRA) into quick-start programs and PKG_TARGET into every other target. The choice follows the
+# program being linked, however deep the library lies below it.
+function(nesk_library name pkgTarget archive)
+  find_library(${name}_ARCHIVE NAMES ${archive} NO_CACHE)
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} INTERFACE $<TARGET_PROPERTY:${pkgTarget},INTERFACE_INCLUDE_DIRECTORIES>)
+  if(${name}_ARCHIVE)
+    target_link_libraries(${name} INTERFACE
+      "$<IF:$<BOOL:$<TARGET_PROPERTY:NESK_QUICK_START>>,${${name}_ARCHIVE};${ARGN},${pkgTarget}>")
+  else()
+    target_link_libraries(${name} INTERFACE ${pkgTarget})
+  endif()
+endfunction()
