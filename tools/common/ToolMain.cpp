@@ -55,6 +55,15 @@ int runTool(std::string_view program, const std::function<int()>& body) {
     return code;
 }
 
+std::optional<int> parse(CLI::App& app, int argc, char** argv) {
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? 0 : 1;
+    }
+    return std::nullopt;
+}
+
 CLI::Validator finiteNumber() {
     return CLI::Validator(
         [](const std::string& text) {

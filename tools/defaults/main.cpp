@@ -116,7 +116,7 @@ int run(int argc, char** argv) {
 
     app.add_subcommand("path", "Print the path of the store's database (makes nothing)");
 
-    CLI11_PARSE(app, argc, argv);
+    if (const auto code = tools::parse(app, argc, argv)) return *code;
 
     warnAboutRelativeDataHome();
     if (!UserDefaults::isValidSuiteName(suite))

@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
         auto* publish = app.add_subcommand("publish", "publish a Now snapshot (JSON) and ask the widgets to reload");
         publish->add_option("FILE", file, "the snapshot")->required();
 
-        CLI11_PARSE(app, argc, argv);
+        if (const auto code = tools::parse(app, argc, argv)) return *code;
         if (open->parsed()) return openCommand(url);
         if (watch->parsed()) return watchCommand(ready, count, timeoutSeconds);
         return publishCommand(file);

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
             ->check(tools::finiteNumber() & CLI::PositiveNumber);
         observe->add_flag("--ready", ready, "Print \"ready\" on standard output once subscribed");
 
-        CLI11_PARSE(app, argc, argv);
+        if (const auto code = tools::parse(app, argc, argv)) return *code;
 
         if (app.got_subcommand(post)) {
             switch (const auto result = notify::post(name)) {

@@ -164,7 +164,7 @@ int run(int argc, char** argv) {
     auto* serveCommand = serve::addServeCommand(app, serveOptions);
     auto* reloadCommand = serve::addReloadCommand(app, reloadOptions);
 
-    CLI11_PARSE(app, argc, argv);
+    if (const auto code = tools::parse(app, argc, argv)) return *code;
     if (serveCommand->parsed()) return serve::runLiveCommand(serve::LiveCommand{options, serveOptions});
     if (reloadCommand->parsed()) return serve::reloadCommand(reloadOptions);
     Host host(options);

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
         app.add_option("SCALE", scale, "pixels per point, above 0 and at most 8")
             ->capture_default_str()
             ->check(tools::finiteNumber() & CLI::PositiveNumber & CLI::Range(0.0, 8.0));
-        CLI11_PARSE(app, argc, argv);
+        if (const auto code = tools::parse(app, argc, argv)) return *code;
 
         std::filesystem::create_directories(folder);
         auto drawing = toolkit::loadDrawing(TOOLKIT_DRAW_LIBRARY);
