@@ -220,6 +220,19 @@ Failure makeFile(const std::filesystem::path& path) {
     return errno == EACCES ? Failure::permissionDenied : errno == EROFS ? Failure::readOnly : Failure::ioError;
 }
 
+// Gives the store's -wal and -shm files, when they are there, the database's mode 0600 again. SQLite
+// gives an empty log file the database file's mode whenever it opens it: after the database was read-only
+// for a while the kept -wal file would stay read-only, and refuse every write, once it is writable again.
+void restoreLogFileModes(const std::filesystem::path& file) {
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string path = file.string() + suffix;
+        const FileDescriptor log(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat info {};
+        if (log.get() >= 0 && ::fstat(log.get(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 07777) != 0600)
+            ::fchmod(log.get(), 0600);
+    }
+}
+
 // The schema entries of the database: nothing for a fresh file, exactly our table for one of our stores.
 enum class Schema { empty, ours, foreign };
 
@@ -391,6 +404,7 @@ std::optional<UserDefaults> UserDefaults::open(std::string_view suiteName, Failu
         }
     }
 
+    restoreLogFileModes(file);
     Connection db = connect(file, SQLITE_OPEN_READWRITE, *root, suiteName, why);
     if (!db) return std::nullopt;
     // Set first, so that no way out of this connection deletes the -wal and -shm files.

@@ -293,21 +293,27 @@ TEST_F(UserDefaultsTest, AStoreInAReadOnlyFolderOrFileIsReadAndNothingIsWritten)
     std::filesystem::permissions(storePath().parent_path(), std::filesystem::perms::owner_all);
 }
 
+// A read-only database file refuses writes. A read-only folder no longer does: a write makes and deletes
+// no file, and the database, -wal and -shm files stay writable.
 TEST_F(UserDefaultsTest, AWriteToAReadOnlyStoreSaysSoAndKeepsTheValue) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     const struct {
         const char* name;
         std::filesystem::path made;  // made read-only: the file or its folder
-    } cases[] = {{"a read-only file", "defaults.sqlite"}, {"a read-only folder", "."}};
-    for (const auto& [name, made] : cases) {
+        Failure writing;
+        const char* after;
+    } cases[] = {{"a read-only file", "defaults.sqlite", Failure::readOnly, "old"}, {"a read-only folder", ".", Failure::none, "new"}};
+    for (const auto& [name, made, writing, after] : cases) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(UserDefaults::open(suite)->set("key", "old"));
         const auto target = storePath().parent_path() / made;
         std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-        auto store = UserDefaults::open(suite);
-        ASSERT_TRUE(store);
-        EXPECT_EQ(store->set("key", "new").failure, Failure::readOnly);
-        EXPECT_EQ(store->object("key"), PropertyList("old"));
+        {
+            auto store = UserDefaults::open(suite);
+            ASSERT_TRUE(store);
+            EXPECT_EQ(store->set("key", "new").failure, writing);
+            EXPECT_EQ(store->object("key"), PropertyList(after));
+        }
         std::filesystem::permissions(target, std::filesystem::perms::owner_all);
     }
 }
