@@ -39,7 +39,7 @@ public:
         notAStore,         // the file is not one of these stores (another program's database, any other file)
         damaged,           // the file is one of these stores, but damaged
         permissionDenied,  // the file or a folder may not be read (or, for a writer, made)
-        readOnly,          // writing: the store or its folder may only be read
+        readOnly,          // writing: the store's file may only be read (or, with its -wal or -shm missing, its folder)
         busy,              // another process held the store longer than the busy timeout
         needsRecovery,     // reading a store of an earlier version, which kept a rollback journal: a writer was
                            // stopped mid-write; the next writer puts the store right
