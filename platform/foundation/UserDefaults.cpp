@@ -159,6 +159,34 @@ Failure pathProblem(const std::filesystem::path& root, std::string_view suite) {
     return Failure::none;
 }
 
+// Why the store's -wal and -shm files cannot be used: a symbolic link at either (SQLite opens neither
+// through one, and says only that it cannot open it), or, for a reader, either missing in a folder where
+// it may not make them; none otherwise.
+Failure logFilesProblem(const std::filesystem::path& file) {
+    bool missing = false;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        struct stat info {};
+        const std::string path = file.string() + suffix;
+        if (::lstat(path.c_str(), &info) != 0) {
+            missing = missing || errno == ENOENT;
+            continue;
+        }
+        if (S_ISLNK(info.st_mode)) return Failure::symbolicLink;
+    }
+    if (missing && ::access(file.parent_path().c_str(), W_OK) != 0) return Failure::missingLogFiles;
+    return Failure::none;
+}
+
+// A writer's failure at the store file. A -wal or -shm file (or a rollback journal) that cannot be opened
+// or made beside the database means a link in its place or a read-only folder.
+Failure writeFailureAt(const std::filesystem::path& file, int code) {
+    if ((code & 0xFF) == SQLITE_CANTOPEN) {
+        if (logFilesProblem(file) == Failure::symbolicLink) return Failure::symbolicLink;
+        if (::access(file.parent_path().c_str(), W_OK) != 0) return Failure::readOnly;
+    }
+    return failureOf(code);
+}
+
 // Makes each missing folder of path with mode 0700 (links to folders are followed: this is the data folder
 // a person chose); none when path ends up a folder.
 Failure makeDataFolder(const std::filesystem::path& path) {
@@ -190,6 +218,19 @@ Failure makeFile(const std::filesystem::path& path) {
     if (file.get() >= 0) return ::fchmod(file.get(), 0600) == 0 ? Failure::none : Failure::ioError;
     if (errno == EEXIST) return Failure::none;
     return errno == EACCES ? Failure::permissionDenied : errno == EROFS ? Failure::readOnly : Failure::ioError;
+}
+
+// Gives the store's -wal and -shm files, when they are there, the database's mode 0600 again. SQLite
+// gives an empty log file the database file's mode whenever it opens it: after the database was read-only
+// for a while the kept -wal file would stay read-only, and refuse every write, once it is writable again.
+void restoreLogFileModes(const std::filesystem::path& file) {
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string path = file.string() + suffix;
+        const FileDescriptor log(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat info {};
+        if (log.get() >= 0 && ::fstat(log.get(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 07777) != 0600)
+            ::fchmod(log.get(), 0600);
+    }
 }
 
 // The schema entries of the database: nothing for a fresh file, exactly our table for one of our stores.
@@ -248,18 +289,23 @@ int initialize(sqlite3* db) {
     return code;
 }
 
-// Stores made by earlier versions are in write-ahead-log mode, in which even a reader makes files beside
-// the database; the first writer to open one alone turns it back to a rollback journal. While another
-// connection is open the change does not happen, and the store works as it is.
-void leaveWriteAheadLog(sqlite3* db) {
-    bool writeAheadLog = false;
-    {
-        StatementHandle mode(db, "PRAGMA journal_mode");
-        if (!mode || sqlite3_step(mode.get()) != SQLITE_ROW) return;
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0));
-        writeAheadLog = name != nullptr && std::string_view(name) == "wal";
-    }  // finished before the mode changes
-    if (writeAheadLog) execute(db, "PRAGMA journal_mode=DELETE");
+// The largest size a write-ahead log keeps once its changes are in the database: a log grown by a large
+// value is cut back to this after the next write.
+constexpr int journalSizeLimitBytes = 1024 * 1024;
+
+// Puts a writer's connection in write-ahead-log mode with files that stay: the -wal and -shm files beside
+// the database are kept when the last connection closes (the log emptied), so that readers, which make
+// and delete nothing, always find them. Stores of earlier versions kept a rollback journal; the first
+// writer turns one into a log (waiting, like any write, while another connection reads it). Should that
+// fail, the store goes on working with its journal and the next writer tries again.
+void keepWriteAheadLog(sqlite3* db) {
+    execute(db, "PRAGMA journal_mode=WAL");
+    const std::string limit = "PRAGMA journal_size_limit=" + std::to_string(journalSizeLimitBytes);
+    execute(db, limit.c_str());
+    // In a write-ahead log a killed process never damages the database nor loses a committed value,
+    // whatever this says; NORMAL spares the sync of every commit (the log is synced at each checkpoint),
+    // and leaves a power cut able to undo only the last commits, never to damage the file.
+    execute(db, "PRAGMA synchronous=NORMAL");
 }
 
 }  // namespace
@@ -309,7 +355,7 @@ std::optional<UserDefaults> UserDefaults::openForReading(std::string_view suiteN
     const auto file = *root / "app-groups" / std::string(suiteName) / storeFileName;
 
     // No link is followed below the data folder: SQLite refuses a link anywhere in the path it is given,
-    // and opens its journal without following one either.
+    // and opens the -wal and -shm files (or a journal) without following one either.
     Connection db = connect(file, SQLITE_OPEN_READONLY, *root, suiteName, why);
     if (!db) return std::nullopt;
 
@@ -325,8 +371,13 @@ std::optional<UserDefaults> UserDefaults::openForReading(std::string_view suiteN
         report(why, schema ? Failure::notAStore : failureOf(code));
         return std::nullopt;
     }
-    const Failure problem = (prepared & 0xFF) == SQLITE_CANTOPEN || (prepared & 0xFF) == SQLITE_IOERR ? pathProblem(*root, suiteName)
-                                                                                                        : Failure::none;
+    // A store whose -wal and -shm files are missing in a read-only folder: SQLite says READONLY_DIRECTORY
+    // when both are, CANTOPEN when one is.
+    Failure problem = Failure::none;
+    if ((prepared & 0xFF) == SQLITE_CANTOPEN || (prepared & 0xFF) == SQLITE_IOERR || (prepared & 0xFF) == SQLITE_READONLY) {
+        problem = pathProblem(*root, suiteName);
+        if (problem == Failure::none) problem = logFilesProblem(file);
+    }
     report(why, problem != Failure::none ? problem : failureOf(prepared));
     return std::nullopt;
 }
@@ -353,24 +404,24 @@ std::optional<UserDefaults> UserDefaults::open(std::string_view suiteName, Failu
         }
     }
 
+    restoreLogFileModes(file);
     Connection db = connect(file, SQLITE_OPEN_READWRITE, *root, suiteName, why);
     if (!db) return std::nullopt;
+    // Set first, so that no way out of this connection deletes the -wal and -shm files.
+    int persist = 1;
+    sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     // Look before changing anything: a damaged or foreign file fails here and stays as it was.
     int code = SQLITE_OK;
     const auto schema = readSchemaAtOnce(db.get(), code);
     if (!schema || *schema == Schema::foreign) {
-        report(why, schema ? Failure::notAStore : failureOf(code));
+        report(why, schema ? Failure::notAStore : writeFailureAt(file, code));
         return std::nullopt;
     }
     if (*schema == Schema::empty && (code = initialize(db.get())) != SQLITE_OK) {
         report(why, failureOf(code));
         return std::nullopt;
     }
-    leaveWriteAheadLog(db.get());
-    // A killed process never damages a rollback-journal database, whatever this says; NORMAL spares the
-    // journal-header sync of every commit, and leaves only a power cut at the wrong moment a small chance
-    // of a damaged file on file systems that reorder writes.
-    execute(db.get(), "PRAGMA synchronous=NORMAL");
+    keepWriteAheadLog(db.get());
 
     sqlite3_stmt* lookup = nullptr;
     if ((code = sqlite3_prepare_v2(db.get(), lookupSQL, -1, &lookup, nullptr)) != SQLITE_OK) {
@@ -442,11 +493,7 @@ std::optional<PropertyList::Data> UserDefaults::data(std::string_view key, Failu
     });
 }
 
-// A failed write's cause. A journal that cannot be made beside the database means a read-only folder.
-Failure UserDefaults::writeFailure(int code) const {
-    if ((code & 0xFF) == SQLITE_CANTOPEN && ::access(path_.parent_path().c_str(), W_OK) != 0) return Failure::readOnly;
-    return failureOf(code);
-}
+Failure UserDefaults::writeFailure(int code) const { return writeFailureAt(path_, code); }
 
 UserDefaults::Outcome UserDefaults::set(std::string_view key, const PropertyList& value) {
     if (!db_ || key.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return {Failure::ioError};

@@ -18,8 +18,10 @@ namespace foundation {
 // why, is in platform/foundation/README.md.
 //
 // A suite's store is one SQLite database, $XDG_DATA_HOME/app-groups/<suite>/defaults.sqlite (folders made
-// 0700, file 0600); XDG_DATA_HOME defaults to ~/.local/share, a relative one is ignored. Readers open it
-// read-only and make nothing; writers make it when missing. Neither follows a symbolic link below the
+// 0700, file 0600) in write-ahead-log mode, with its -wal and -shm files beside it, which stay;
+// XDG_DATA_HOME defaults to ~/.local/share, a relative one is ignored. Readers open it read-only and make
+// nothing (but the -wal and -shm files of a store that lacks them, in a writable folder); writers make it
+// when missing. Neither follows a symbolic link below the
 // data folder, and a file at that path that is not one of these stores is left untouched.
 //
 // An open store holds its database connection until it is destroyed: open one for each use and let it go
@@ -37,9 +39,12 @@ public:
         notAStore,         // the file is not one of these stores (another program's database, any other file)
         damaged,           // the file is one of these stores, but damaged
         permissionDenied,  // the file or a folder may not be read (or, for a writer, made)
-        readOnly,          // writing: the store or its folder may only be read
+        readOnly,          // writing: the store's file may only be read (or, with its -wal or -shm missing, its folder)
         busy,              // another process held the store longer than the busy timeout
-        needsRecovery,     // reading: a writer was stopped mid-write; the next writer puts the store right
+        needsRecovery,     // reading a store of an earlier version, which kept a rollback journal: a writer was
+                           // stopped mid-write; the next writer puts the store right
+        missingLogFiles,   // reading: the store's -wal and -shm files are missing (a store of an earlier version)
+                           // and its folder may only be read; the next writer makes them
         noValue,           // nothing is stored under the key
         wrongKind,         // the value under the key is not of the kind asked for
         unreadableValue,   // the stored value is malformed, or expands past what a reader accepts
@@ -64,8 +69,9 @@ public:
     // without a message, for a bad suite name, or when the store cannot be made or read (a damaged or
     // foreign file is never overwritten); why, in *why when given.
     static std::optional<UserDefaults> open(std::string_view suiteName, Failure* why = nullptr);
-    // Opens the store for reading only: makes and changes nothing on disk, reads a store in a read-only
-    // folder or file, and fails with Failure::missing when no store has been made.
+    // Opens the store for reading only: makes, deletes and changes no file on disk but the store's -shm
+    // file (where readers mark what they read), reads a store in a read-only folder or file, and fails
+    // with Failure::missing when no store has been made.
     static std::optional<UserDefaults> openForReading(std::string_view suiteName, Failure* why = nullptr);
 
     // Where the store of a suite lives, or nothing for a bad suite name or no data folder. Makes nothing.

@@ -35,12 +35,15 @@ std::string fileBytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Every entry under root, with the bytes of each file: reading must leave all of it as it was.
+// Every entry under root, with the bytes of each file: reading must leave all of it as it was, but the
+// bytes of the store's -shm file, where readers write their read marks (only that it exists counts).
 std::map<std::string, std::string> contents(const fs::path& root) {
     std::map<std::string, std::string> files;
     if (!fs::is_directory(root)) return {{root.string(), fileBytes(root)}};
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        files[entry.path().string()] = entry.is_regular_file() ? fileBytes(entry.path()) : "";
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().string();
+        files[name] = entry.is_regular_file() && !name.ends_with("-shm") ? fileBytes(entry.path()) : "";
+    }
     return files;
 }
 

@@ -3,11 +3,14 @@
 
 #include "foundation/UserDefaults.hpp"
 
+#include <sqlite3.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -196,6 +199,15 @@ TEST_F(ContentionTest, AWriterKilledMidWriteLeavesTheOldOrTheNewValue) {
         ::kill(child, SIGKILL);
         EXPECT_EQ(exitStatus(child), 128 + SIGKILL);
 
+        // A reader reads it before any writer has opened the store again.
+        {
+            UserDefaults::Failure why = UserDefaults::Failure::none;
+            const auto reader = UserDefaults::openForReading(suite, &why);
+            ASSERT_TRUE(reader) << static_cast<int>(why);
+            const auto value = reader->object("shared", &why);
+            ASSERT_TRUE(value) << static_cast<int>(why);
+            EXPECT_TRUE(isWrittenRecord(*value, 1, perWriter));
+        }
         auto store = UserDefaults::open(suite);
         ASSERT_TRUE(store);
         const auto value = store->object("shared");
@@ -203,6 +215,53 @@ TEST_F(ContentionTest, AWriterKilledMidWriteLeavesTheOldOrTheNewValue) {
         EXPECT_TRUE(isWrittenRecord(*value, 1, perWriter));
         ASSERT_TRUE(store->set("after", round));
     }
+}
+
+// A writer killed after its change has reached the log but before it committed: a reader, the first to
+// open the store after it, reads the last committed value.
+TEST_F(ContentionTest, AWriterKilledBeforeItCommitsLeavesReadersTheLastValue) {
+    {
+        auto store = UserDefaults::open(suite);
+        ASSERT_TRUE(store && store->set("shared", "committed"));
+    }
+    const auto path = *UserDefaults::pathForSuite(suite);
+    const auto log = std::filesystem::path(path.string() + "-wal");
+    const auto logSizeBefore = std::filesystem::file_size(log);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = spawn([&] {
+        // A page cache of a few pages makes the change spill into the log before the commit.
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 1;
+        int persist = 1;
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+        if (sqlite3_exec(db,
+                         "PRAGMA cache_size=4; BEGIN IMMEDIATE;"
+                         "INSERT INTO defaults (key, value) VALUES ('shared', zeroblob(2000000))"
+                         " ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            return 2;
+        const char go = 'g';
+        if (::write(ready[1], &go, 1) != 1) return 3;
+        for (;;) ::pause();
+    });
+    ::close(ready[1]);
+    char go = 0;
+    const bool childWrote = ::read(ready[0], &go, 1) == 1;
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    EXPECT_EQ(exitStatus(child), 128 + SIGKILL);
+    ASSERT_TRUE(childWrote);
+    ASSERT_GT(std::filesystem::file_size(log), logSizeBefore + 1'000'000) << "the change did not reach the log";
+
+    UserDefaults::Failure why = UserDefaults::Failure::none;
+    const auto reader = UserDefaults::openForReading(suite, &why);
+    ASSERT_TRUE(reader) << static_cast<int>(why);
+    EXPECT_EQ(reader->object("shared", &why), PropertyList("committed")) << static_cast<int>(why);
+    auto writer = UserDefaults::open(suite);
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(writer->object("shared"), PropertyList("committed"));
+    EXPECT_TRUE(writer->set("shared", "next"));
 }
 
 }  // namespace

@@ -80,6 +80,9 @@ inline bool storeRawValue(const std::filesystem::path& path, std::string_view ke
     sqlite3* opened = nullptr;
     const int code = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
     const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(opened, sqlite3_close);
+    // Like every writer of a store: the -wal and -shm files stay when it closes.
+    int persist = 1;
+    sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     sqlite3_stmt* prepared = nullptr;
     if (code != SQLITE_OK ||
         sqlite3_prepare_v2(db.get(), "INSERT OR REPLACE INTO defaults (key, value) VALUES (?1, ?2)", -1, &prepared, nullptr) != SQLITE_OK)

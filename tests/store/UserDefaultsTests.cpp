@@ -161,40 +161,100 @@ std::string journalMode(const std::filesystem::path& path) {
     return mode;
 }
 
-// Every entry under root, with the bytes of each file.
+// Every entry under root, with the bytes of each file but the -shm files: a reader writes its read marks
+// there, so only that they exist counts.
 std::map<std::string, std::string> tree(const std::filesystem::path& root) {
     std::map<std::string, std::string> entries;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().string();
+        const bool sharedMemory = name.ends_with("-shm");
         std::ifstream in(entry.path(), std::ios::binary);
-        entries[entry.path().string()] = entry.is_regular_file() ? std::string(std::istreambuf_iterator<char>(in), {}) : "";
+        entries[name] = entry.is_regular_file() && !sharedMemory ? std::string(std::istreambuf_iterator<char>(in), {}) : "";
     }
     return entries;
 }
 
-// A rollback journal lets a reader read without writing anything: no log or shared-memory file beside
-// the database, and nothing to make in a read-only folder.
-TEST_F(UserDefaultsTest, TheStoreKeepsARollbackJournal) {
-    ASSERT_TRUE(UserDefaults::open(suite));
-    EXPECT_EQ(journalMode(storePath()), "delete");
+bool exists(const std::filesystem::path& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
 
-TEST_F(UserDefaultsTest, AWriteAheadLogStoreOfAnEarlierVersionIsReadAndTurnedBackByTheNextWriter) {
+// The store is a write-ahead log whose -wal and -shm files stay when the last connection closes, so that
+// readers find them and make nothing; a log grown by a large value is cut back once it is in the database.
+TEST_F(UserDefaultsTest, TheStoreKeepsAWriteAheadLogWhoseFilesStay) {
     {
         auto store = UserDefaults::open(suite);
-        ASSERT_TRUE(store && store->set("kept", "old"));
+        ASSERT_TRUE(store && store->set("large", PropertyList::Data(3 * 1024 * 1024, 7)));
+        ASSERT_TRUE(store->set("small", 1));
     }
-    runSQL(storePath(), "PRAGMA journal_mode=WAL");
-    ASSERT_EQ(journalMode(storePath()), "wal");
+    EXPECT_EQ(journalMode(storePath()), "wal");
+    for (const char* suffix : {"-wal", "-shm"}) EXPECT_TRUE(exists(storePath().string() + suffix)) << suffix;
+    EXPECT_LE(std::filesystem::file_size(storePath().string() + "-wal"), 1024u * 1024u);
+
+    const auto before = tree(home);
     {
         const auto reader = UserDefaults::openForReading(suite);
         ASSERT_TRUE(reader);
-        EXPECT_EQ(reader->object("kept"), PropertyList("old"));
+        EXPECT_EQ(reader->object("small"), PropertyList(1));
     }
-    auto writer = UserDefaults::open(suite);
-    ASSERT_TRUE(writer && writer->set("new", 1));
-    writer.reset();
-    EXPECT_EQ(journalMode(storePath()), "delete");
-    EXPECT_EQ(UserDefaults::openForReading(suite)->object("kept"), PropertyList("old"));
+    EXPECT_EQ(tree(home), before);
+}
+
+// Stores of earlier versions kept a rollback journal, and earlier write-ahead-log stores had their -wal
+// and -shm files deleted by the last connection. Both are read; the next writer leaves a log whose files
+// stay.
+TEST_F(UserDefaultsTest, StoresOfEarlierVersionsAreReadAndTurnedIntoALogByTheNextWriter) {
+    const struct {
+        const char* name;
+        const char* mode;  // as an earlier version left it, its connection closed
+        bool readerMakesLogFiles;
+    } cases[] = {{"a rollback journal", "DELETE", false}, {"a log whose files were deleted", "WAL", true}};
+    for (const auto& [name, mode, readerMakesLogFiles] : cases) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(home / "app-groups");
+        ASSERT_TRUE(UserDefaults::open(suite)->set("kept", "old"));
+        for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(storePath().string() + suffix);
+        runSQL(storePath(), (std::string("PRAGMA journal_mode=") + mode).c_str());
+        // The file's header says which (byte 18: 1 for a rollback journal, 2 for a log); reading it with
+        // SQLite would make the log's files.
+        ASSERT_EQ(contents(storePath()).at(18), std::string(mode) == "WAL" ? 2 : 1);
+        ASSERT_FALSE(exists(storePath().string() + "-wal"));
+        {
+            const auto reader = UserDefaults::openForReading(suite);
+            ASSERT_TRUE(reader);
+            EXPECT_EQ(reader->object("kept"), PropertyList("old"));
+        }
+        // In a writable folder SQLite makes a log's missing files once, for a reader too.
+        EXPECT_EQ(exists(storePath().string() + "-wal"), readerMakesLogFiles);
+        EXPECT_EQ(exists(storePath().string() + "-shm"), readerMakesLogFiles);
+
+        ASSERT_TRUE(UserDefaults::open(suite)->set("new", 1));
+        EXPECT_EQ(journalMode(storePath()), "wal");
+        for (const char* suffix : {"-wal", "-shm"}) EXPECT_TRUE(exists(storePath().string() + suffix)) << suffix;
+        EXPECT_EQ(UserDefaults::openForReading(suite)->object("kept"), PropertyList("old"));
+    }
+}
+
+// A reader cannot make a log's missing files in a read-only folder: it says so, and makes nothing.
+TEST_F(UserDefaultsTest, ALogWithoutItsFilesInAReadOnlyFolderCannotBeReadAndSaysWhy) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    ASSERT_TRUE(UserDefaults::open(suite)->set("kept", "old"));
+    const struct {
+        const char* name;
+        std::vector<const char*> removed;
+    } cases[] = {{"both missing", {"-wal", "-shm"}}, {"the -shm file missing", {"-shm"}}};
+    for (const auto& [name, removed] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(UserDefaults::open(suite)->set("kept", "old"));
+        for (const char* suffix : removed) std::filesystem::remove(storePath().string() + suffix);
+        std::filesystem::permissions(storePath().parent_path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        const auto before = tree(home);
+        Failure why = Failure::none;
+        EXPECT_FALSE(UserDefaults::openForReading(suite, &why));
+        EXPECT_EQ(why, Failure::missingLogFiles);
+        EXPECT_EQ(tree(home), before);
+        std::filesystem::permissions(storePath().parent_path(), std::filesystem::perms::owner_all);
+    }
 }
 
 TEST_F(UserDefaultsTest, ReadingMakesNothingAndFindsNoStoreWhereNoneWasMade) {
@@ -233,21 +293,27 @@ TEST_F(UserDefaultsTest, AStoreInAReadOnlyFolderOrFileIsReadAndNothingIsWritten)
     std::filesystem::permissions(storePath().parent_path(), std::filesystem::perms::owner_all);
 }
 
+// A read-only database file refuses writes. A read-only folder no longer does: a write makes and deletes
+// no file, and the database, -wal and -shm files stay writable.
 TEST_F(UserDefaultsTest, AWriteToAReadOnlyStoreSaysSoAndKeepsTheValue) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     const struct {
         const char* name;
         std::filesystem::path made;  // made read-only: the file or its folder
-    } cases[] = {{"a read-only file", "defaults.sqlite"}, {"a read-only folder", "."}};
-    for (const auto& [name, made] : cases) {
+        Failure writing;
+        const char* after;
+    } cases[] = {{"a read-only file", "defaults.sqlite", Failure::readOnly, "old"}, {"a read-only folder", ".", Failure::none, "new"}};
+    for (const auto& [name, made, writing, after] : cases) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(UserDefaults::open(suite)->set("key", "old"));
         const auto target = storePath().parent_path() / made;
         std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-        auto store = UserDefaults::open(suite);
-        ASSERT_TRUE(store);
-        EXPECT_EQ(store->set("key", "new").failure, Failure::readOnly);
-        EXPECT_EQ(store->object("key"), PropertyList("old"));
+        {
+            auto store = UserDefaults::open(suite);
+            ASSERT_TRUE(store);
+            EXPECT_EQ(store->set("key", "new").failure, writing);
+            EXPECT_EQ(store->object("key"), PropertyList(after));
+        }
         std::filesystem::permissions(target, std::filesystem::perms::owner_all);
     }
 }
@@ -302,20 +368,30 @@ TEST_F(UserDefaultsTest, SymbolicLinksBelowTheDataFolderAreNeverFollowed) {
     EXPECT_TRUE(UserDefaults::open(suite)->set("key", "through the data folder's link"));
 }
 
-// The journal beside the store is never opened through a link either: the write fails and the file the
-// link points at stays as it was.
-TEST_F(UserDefaultsTest, AJournalLinkedElsewhereIsNotWrittenThrough) {
-    ASSERT_TRUE(UserDefaults::open(suite)->set("key", "old"));
+// The -wal and -shm files beside the store are never opened through a link either: writing and reading
+// fail, and the file the link points at stays as it was.
+TEST_F(UserDefaultsTest, ALogFileLinkedElsewhereIsNeverOpenedThroughTheLink) {
     const auto target = home / "target";
-    writeFile(target, {'s', 'e', 'c', 'r', 'e', 't'});
-    std::filesystem::create_symlink(target, storePath().string() + "-journal");
-    {
-        auto store = UserDefaults::open(suite);
-        EXPECT_FALSE(store && store->set("key", "new"));
+    const std::vector<char> secret = {'s', 'e', 'c', 'r', 'e', 't'};
+    for (const char* suffix : {"-wal", "-shm"}) {
+        SCOPED_TRACE(suffix);
+        ASSERT_TRUE(UserDefaults::open(suite)->set("key", "old"));
+        const std::string link = storePath().string() + suffix;
+        std::filesystem::remove(link);
+        writeFile(target, secret);
+        std::filesystem::create_symlink(target, link);
+
+        Failure why = Failure::none;
+        EXPECT_FALSE(UserDefaults::open(suite, &why));
+        EXPECT_EQ(why, Failure::symbolicLink);
+        EXPECT_FALSE(UserDefaults::openForReading(suite, &why));
+        EXPECT_EQ(why, Failure::symbolicLink);
+        EXPECT_EQ(contents(target), secret);
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(link)));
+
+        std::filesystem::remove(link);
+        EXPECT_EQ(UserDefaults::openForReading(suite)->object("key"), PropertyList("old"));
     }
-    EXPECT_EQ(contents(target), (std::vector<char>{'s', 'e', 'c', 'r', 'e', 't'}));
-    std::filesystem::remove(storePath().string() + "-journal");
-    EXPECT_EQ(UserDefaults::openForReading(suite)->object("key"), PropertyList("old"));
 }
 
 TEST_F(UserDefaultsTest, FailuresNameTheirCause) {

@@ -48,12 +48,14 @@ protected:
         command.insert(command.end(), args.begin(), args.end());
         return run(std::move(command), scratch);
     }
-    // Every entry under the data folder apart from the scratch folder, with the bytes of each file.
+    // Every entry under the data folder apart from the scratch folder, with the bytes of each file but the
+    // store's -shm file, where readers write their read marks (only that it exists counts).
     std::map<std::string, std::string> dataFiles() const {
         std::map<std::string, std::string> files;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
-            if (entry.path().string().starts_with(scratch.string())) continue;
-            files[entry.path().string()] = entry.is_regular_file() ? slurp(entry.path()) : "";
+            const std::string name = entry.path().string();
+            if (name.starts_with(scratch.string())) continue;
+            files[name] = entry.is_regular_file() && !name.ends_with("-shm") ? slurp(entry.path()) : "";
         }
         return files;
     }

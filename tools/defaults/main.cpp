@@ -44,6 +44,9 @@ std::string describe(Failure failure, const std::string& path) {
                std::to_string(UserDefaults::busyTimeoutMilliseconds / 1000) + " s";
     case Failure::needsRecovery:
         return "a write to the store at " + path + " was interrupted; the next write or delete puts it right";
+    case Failure::missingLogFiles:
+        return "the store at " + path + " has no -wal and -shm files and its folder is read-only; the next write "
+               "or delete makes them";
     case Failure::unreadableValue:
         return "the stored value is malformed, or expands past " +
                std::to_string(foundation::maximumPropertyListExpansion) + " units per stored byte";
