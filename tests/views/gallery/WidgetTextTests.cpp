@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "WidgetGallery.hpp"
@@ -132,8 +132,9 @@ TEST(WidgetTexts, ALongWordBrokenAcrossLinesGetsNoHyphen) {
     EXPECT_FALSE(text->lines->truncated);
 
     const std::string svg = drawing->renderSVG(layout, environment);
-    const std::regex use("<use xlink:href=\"#glyph");
-    const auto glyphs = std::distance(std::sregex_iterator(svg.begin(), svg.end(), use), std::sregex_iterator());
+    const std::string_view use = "<use xlink:href=\"#glyph";
+    std::ptrdiff_t glyphs = 0;
+    for (auto at = svg.find(use); at != std::string::npos; at = svg.find(use, at + use.size())) ++glyphs;
     const auto letters = std::count_if(word.begin(), word.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
     EXPECT_EQ(glyphs, letters) << "one glyph per letter, and none for a hyphen";
 }
