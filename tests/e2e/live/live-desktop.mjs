@@ -2,7 +2,7 @@
 // config and state folders and nesk-app registered as the nesk: handler, driven through headless Chromium.
 // Exits 77 (skipped) only when the browser cannot start.
 //   node live-desktop.mjs --bin BUILD/bin --installer tools/nesk-app/install.sh --examples examples
-//                         --chromium /usr/bin/chromium [--screenshot FILE.png]
+//                         --chromium /usr/bin/chromium [--screenshot FILE.png] [--sanitized]
 import { spawn, execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync, readFileSync, existsSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -28,6 +28,8 @@ const bin = option('bin');
 const installer = option('installer');
 const examples = option('examples');
 const chromiumPath = option('chromium');
+// A sanitized build's extension needs more memory and time than the host's defaults allow.
+const hostLimits = process.argv.includes('--sanitized') ? ['--memory-limit', '1024', '--timeout', '20000'] : [];
 const screenshot = option('screenshot', '');
 
 let failures = 0;
@@ -75,7 +77,7 @@ function httpRequest(port, method, path, headers = {}, body = '') {
 
 // The host: its address from the first line of output, every line of its log kept.
 function startHost() {
-  const host = spawn(join(bin, 'nesk-widget-host'), ['serve'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const host = spawn(join(bin, 'nesk-widget-host'), [...hostLimits, 'serve'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   const state = { host, log: [], exited: null };
   let err = '';
   host.stderr.on('data', (chunk) => {
@@ -155,7 +157,7 @@ try {
         /button "Add to Nesk"/.test(snapshot) && /button "Talk to Nesk"/.test(snapshot),
   'the accessibility snapshot names "Add to Nesk" and "Talk to Nesk" as links and buttons');
   const now = page.locator('figure.widget[data-kind="com.brolt.nesk.widget.now"][data-family="medium"]');
-  const printed = JSON.parse(run('nesk-widget-host', ['a11y', 'com.brolt.nesk.widget.now', '--family', 'medium', '--json']).stdout);
+  const printed = JSON.parse(run('nesk-widget-host', [...hostLimits, 'a11y', 'com.brolt.nesk.widget.now', '--family', 'medium', '--json']).stdout);
   const shown = await now.locator('.element').evaluateAll((nodes) => nodes.map((n) => n.getAttribute('aria-label') || n.textContent));
   check(JSON.stringify(shown) === JSON.stringify(printed.map((e) => e.label)),
         `the Now widget's elements are a11y's, in its order (${shown.join(' | ')})`);
