@@ -35,8 +35,10 @@ std::string languageOf(std::string_view locale) {
 
 // A base locale whose messages category is not "C", so that gettext honours LANGUAGE. It is built into
 // glibc (2.35 and later), so no system locale needs to be installed. Applied per thread with uselocale.
+// Only the messages category is taken from it: the others stay "C", which glibc has built in, so the
+// lookup does not load a dozen locale files that it never reads (catalogs are bound to UTF-8 anyway).
 locale_t messagesBaseLocale() {
-    static const locale_t base = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    static const locale_t base = newlocale(LC_MESSAGES_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     return base;
 }
 
