@@ -197,6 +197,36 @@ TEST_F(Programs, NumbersThatAreNotFiniteAreRefused) {
     }
 }
 
+// The host builds only the subcommand its command line names: help still lists every one, a named one
+// is found behind the host's own options and their values, and an unknown one is a usage error.
+TEST_F(Programs, TheWidgetHostFindsItsSubcommandBehindItsOwnOptions) {
+    const auto help = run({NESK_WIDGET_HOST, "--help"}, scratch);
+    for (const char* name : {"catalog", "placeholder", "snapshot", "timeline", "press", "run-intent", "intents", "render",
+                             "a11y", "tap", "gallery", "serve", "reload"})
+        EXPECT_NE(help.out.find(std::string("\n  ") + name + " "), std::string::npos) << name;
+
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* says;  // in standard output, or else in standard error
+    } cases[] = {
+        {{"--timeout", "500", "timeline", "--help"}, 0, "timeline [OPTIONS] KIND"},
+        {{"--timeout=500", "--memory-limit", "64", "press", "--help"}, 0, "press [OPTIONS] CONTROL_KIND"},
+        {{"--extension", "timeline", "catalog", "--help"}, 0, "catalog [OPTIONS]"},  // a value that looks like a name
+        {{"timelines", "com.brolt.nesk.widget.now"}, 1, "subcommand"},
+        {{"--timeout", "500"}, 1, "subcommand"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{NESK_WIDGET_HOST};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(args[1] + " " + args.back());
+        const auto result = run(args, scratch);
+        ASSERT_TRUE(result.ended);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_NE((c.status == 0 ? result.out : result.err).find(c.says), std::string::npos) << result.out << result.err;
+    }
+}
+
 TEST_F(Programs, AWidgetHostCommandRefusesAnOptionItDoesNotActOn) {
     const std::string now = "com.brolt.nesk.widget.now";
     const std::string png = (scratch / "now.png").string();

@@ -3,6 +3,7 @@
 
 #include "DrawingCommands.hpp"
 #include "Host.hpp"
+#include "Subcommands.hpp"
 #include "ToolMain.hpp"
 #include "WidgetOptions.hpp"
 #include "serve/ServeCommand.hpp"
@@ -99,78 +100,92 @@ int run(int argc, char** argv) {
         ->check(tools::finiteNumber() & CLI::Range(1LL, 600000LL));
     app.add_option("--memory-limit", options.memoryLimitMB, "resident-memory limit of the extension, in MB")
         ->check(tools::finiteNumber() & CLI::Range(1.0, 65536.0));
+    // Only the subcommand the command line names is built (a cold request pays for one, not fourteen).
+    tools::Subcommands commands(argc, argv, {"--extension", "--timeout", "--memory-limit"});
 
     bool catalogJSON = false;
     std::string catalogLocale;
-    auto* catalog = app.add_subcommand("catalog", "list the extension's widgets and controls, in bundle order");
-    catalog->add_flag("--json", catalogJSON, "print the reply as JSON");
-    catalog->add_option("--locale", catalogLocale, "locale of the names and descriptions");
+    commands.add("catalog", "list the extension's widgets and controls, in bundle order", [&](CLI::App& catalog) {
+        catalog.add_flag("--json", catalogJSON, "print the reply as JSON");
+        catalog.add_option("--locale", catalogLocale, "locale of the names and descriptions")->check(localeTag());
+    });
 
     WidgetOptions placeholderOptions, snapshotOptions, timelineOptions;
-    auto* placeholder = app.add_subcommand("placeholder", "ask a widget for its placeholder entry");
-    addWidgetOptions(placeholder, placeholderOptions);
-    addJSONFlag(placeholder, placeholderOptions);
-    auto* snapshot = app.add_subcommand("snapshot", "ask a widget for the entry to show at once");
-    addWidgetOptions(snapshot, snapshotOptions);
-    addPreviewFlag(snapshot, snapshotOptions);
-    addJSONFlag(snapshot, snapshotOptions);
-    auto* timeline = app.add_subcommand("timeline", "ask a widget for its timeline and reload policy");
-    addWidgetOptions(timeline, timelineOptions);
-    addJSONFlag(timeline, timelineOptions);
+    commands.add("placeholder", "ask a widget for its placeholder entry", [&](CLI::App& placeholder) {
+        addWidgetOptions(&placeholder, placeholderOptions);
+        addJSONFlag(&placeholder, placeholderOptions);
+    });
+    commands.add("snapshot", "ask a widget for the entry to show at once", [&](CLI::App& snapshot) {
+        addWidgetOptions(&snapshot, snapshotOptions);
+        addPreviewFlag(&snapshot, snapshotOptions);
+        addJSONFlag(&snapshot, snapshotOptions);
+    });
+    commands.add("timeline", "ask a widget for its timeline and reload policy", [&](CLI::App& timeline) {
+        addWidgetOptions(&timeline, timelineOptions);
+        addJSONFlag(&timeline, timelineOptions);
+    });
 
     std::string controlKind;
-    auto* press = app.add_subcommand("press", "press a control: the extension runs its action intent");
-    press->add_option("CONTROL_KIND", controlKind, "control kind, e.g. com.brolt.nesk.control.add")->required();
+    commands.add("press", "press a control: the extension runs its action intent", [&](CLI::App& press) {
+        press.add_option("CONTROL_KIND", controlKind, "control kind, e.g. com.brolt.nesk.control.add")->required();
+    });
 
     std::string intentType;
-    auto* runIntent = app.add_subcommand("run-intent", "run an app intent by its type name, as Shortcuts does");
-    runIntent->add_option("TYPE_NAME", intentType, "e.g. TalkToNeskIntent")->required();
+    commands.add("run-intent", "run an app intent by its type name, as Shortcuts does", [&](CLI::App& runIntent) {
+        runIntent.add_option("TYPE_NAME", intentType, "e.g. TalkToNeskIntent")->required();
+    });
 
     bool intentsJSON = false;
     std::string intentsLocale;
-    auto* intents = app.add_subcommand("intents", "list the extension's app intents");
-    intents->add_flag("--json", intentsJSON, "print the reply as JSON");
-    intents->add_option("--locale", intentsLocale, "locale of the titles");
-
-    for (auto* command : {catalog, intents}) command->get_option("--locale")->check(localeTag());
+    commands.add("intents", "list the extension's app intents", [&](CLI::App& intents) {
+        intents.add_flag("--json", intentsJSON, "print the reply as JSON");
+        intents.add_option("--locale", intentsLocale, "locale of the titles")->check(localeTag());
+    });
 
     // Commands that lay out or draw: they load the drawing library, the others never do.
     DrawOptions renderOptions, a11yOptions, tapOptions;
-    auto* render = app.add_subcommand("render", "draw a widget to a PNG or SVG file");
-    addDrawOptions(render, renderOptions);
-    render->add_option("-o,--output", renderOptions.output, "FILE.png or FILE.svg")->required();
-    render->add_option("--scale", renderOptions.scale, "pixels per point of a PNG")
-        ->check(tools::finiteNumber() & CLI::Range(0.25, 8.0));
-    render->add_flag("--layout-json", renderOptions.layoutJSON, "also print the laid-out tree with each node's frame");
-    auto* a11y = app.add_subcommand("a11y", "print a widget's accessibility elements in reading order");
-    addDrawOptions(a11y, a11yOptions);
-    addJSONFlag(a11y, a11yOptions.widget);
+    commands.add("render", "draw a widget to a PNG or SVG file", [&](CLI::App& render) {
+        addDrawOptions(&render, renderOptions);
+        render.add_option("-o,--output", renderOptions.output, "FILE.png or FILE.svg")->required();
+        render.add_option("--scale", renderOptions.scale, "pixels per point of a PNG")
+            ->check(tools::finiteNumber() & CLI::Range(0.25, 8.0));
+        render.add_flag("--layout-json", renderOptions.layoutJSON, "also print the laid-out tree with each node's frame");
+    });
+    commands.add("a11y", "print a widget's accessibility elements in reading order", [&](CLI::App& a11y) {
+        addDrawOptions(&a11y, a11yOptions);
+        addJSONFlag(&a11y, a11yOptions.widget);
+    });
     double tapX = 0, tapY = 0;
-    auto* tap = app.add_subcommand("tap", "print the URL a tap at X Y (points from the widget's top-left corner) opens");
-    addDrawOptions(tap, tapOptions);
-    tap->add_option("X", tapX, "points from the widget's left edge")->required()->check(tools::finiteNumber());
-    tap->add_option("Y", tapY, "points from the widget's top edge")->required()->check(tools::finiteNumber());
+    commands.add("tap", "print the URL a tap at X Y (points from the widget's top-left corner) opens", [&](CLI::App& tap) {
+        addDrawOptions(&tap, tapOptions);
+        tap.add_option("X", tapX, "points from the widget's left edge")->required()->check(tools::finiteNumber());
+        tap.add_option("Y", tapY, "points from the widget's top edge")->required()->check(tools::finiteNumber());
+    });
     GalleryOptions galleryOptions;
-    auto* gallery = app.add_subcommand("gallery", "draw every widget in every family, scheme and rendering mode, and a contact sheet");
-    gallery->add_option("-o,--output", galleryOptions.folder, "folder for the pictures")->required();
-    gallery->add_option("--locale", galleryOptions.locale, "locale of the texts")->check(localeTag());
-    gallery->add_option("--scale", galleryOptions.scale, "pixels per point")
-        ->check(tools::finiteNumber() & CLI::Range(0.25, 8.0));
-    gallery->add_flag("--redacted", galleryOptions.redacted, "hide privacy-sensitive content");
+    commands.add("gallery", "draw every widget in every family, scheme and rendering mode, and a contact sheet",
+                 [&](CLI::App& gallery) {
+                     gallery.add_option("-o,--output", galleryOptions.folder, "folder for the pictures")->required();
+                     gallery.add_option("--locale", galleryOptions.locale, "locale of the texts")->check(localeTag());
+                     gallery.add_option("--scale", galleryOptions.scale, "pixels per point")
+                         ->check(tools::finiteNumber() & CLI::Range(0.25, 8.0));
+                     gallery.add_flag("--redacted", galleryOptions.redacted, "hide privacy-sensitive content");
+                 });
 
     // The live desktop: serve, and reload from outside.
     serve::ServeOptions serveOptions;
     serve::ReloadOptions reloadOptions;
-    auto* serveCommand = serve::addServeCommand(app, serveOptions);
-    auto* reloadCommand = serve::addReloadCommand(app, reloadOptions);
+    commands.add("serve", serve::serveDescription, [&](CLI::App& command) { serve::addServeOptions(command, serveOptions); });
+    commands.add("reload", serve::reloadDescription, [&](CLI::App& command) { serve::addReloadOptions(command, reloadOptions); });
 
+    commands.addTo(app);
     if (const auto code = tools::parse(app, argc, argv)) return *code;
-    if (serveCommand->parsed()) return serve::runLiveCommand(serve::LiveCommand{options, serveOptions});
-    if (reloadCommand->parsed()) return serve::reloadCommand(reloadOptions);
+    const std::string command = tools::Subcommands::parsed(app);
+    if (command == "serve") return serve::runLiveCommand(serve::LiveCommand{options, serveOptions});
+    if (command == "reload") return serve::reloadCommand(reloadOptions);
     Host host(options);
     int exitCode = 0;
 
-    if (catalog->parsed()) {
+    if (command == "catalog") {
         nlohmann::json request{{"request", "catalog"}};
         if (!catalogLocale.empty()) request["locale"] = catalogLocale;
         const auto reply = host.ask(request, catalogLocale, exitCode);
@@ -198,26 +213,26 @@ int run(int argc, char** argv) {
         }
         return 0;
     }
-    if (render->parsed()) return renderCommand(host, renderOptions);
-    if (a11y->parsed()) return accessibilityCommand(host, a11yOptions);
-    if (tap->parsed()) return tapCommand(host, tapOptions, tapX, tapY);
-    if (gallery->parsed()) return galleryCommand(host, galleryOptions);
-    if (placeholder->parsed()) return widgetCommand(host, "placeholder", placeholderOptions);
-    if (snapshot->parsed()) return widgetCommand(host, "snapshot", snapshotOptions);
-    if (timeline->parsed()) return widgetCommand(host, "timeline", timelineOptions);
-    if (press->parsed()) {
+    if (command == "render") return renderCommand(host, renderOptions);
+    if (command == "a11y") return accessibilityCommand(host, a11yOptions);
+    if (command == "tap") return tapCommand(host, tapOptions, tapX, tapY);
+    if (command == "gallery") return galleryCommand(host, galleryOptions);
+    if (command == "placeholder") return widgetCommand(host, "placeholder", placeholderOptions);
+    if (command == "snapshot") return widgetCommand(host, "snapshot", snapshotOptions);
+    if (command == "timeline") return widgetCommand(host, "timeline", timelineOptions);
+    if (command == "press") {
         const auto reply = host.ask(nlohmann::json{{"request", "press"}, {"kind", controlKind}}, "", exitCode);
         if (!reply) return exitCode;
         std::cout << "pressed " << controlKind << ": ran " << reply->value("intent", std::string()) << "\n";
         return 0;
     }
-    if (runIntent->parsed()) {
+    if (command == "run-intent") {
         const auto reply = host.ask(nlohmann::json{{"request", "run-intent"}, {"type", intentType}}, "", exitCode);
         if (!reply) return exitCode;
         std::cout << "ran " << reply->value("intent", std::string()) << "\n";
         return 0;
     }
-    if (intents->parsed()) {
+    if (command == "intents") {
         nlohmann::json request{{"request", "intents"}};
         if (!intentsLocale.empty()) request["locale"] = intentsLocale;
         const auto reply = host.ask(request, intentsLocale, exitCode);

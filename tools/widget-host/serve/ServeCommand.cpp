@@ -10,23 +10,21 @@
 
 namespace widgethost::serve {
 
-CLI::App* addServeCommand(CLI::App& app, ServeOptions& options) {
-    auto* serve = app.add_subcommand(
-        "serve",
-        "run the live desktop: keep the extension running, draw the placed widgets on a page served on 127.0.0.1 "
-        "(its address, with the access token, is the first line of output), redraw them when told to reload "
-        "(`nesk-widget-host reload`), open their links and press their controls; ends on SIGINT or SIGTERM");
-    serve->add_option("--port", options.port, "port on 127.0.0.1 (default: a free one)")->check(CLI::Range(0, 65535));
-    serve->add_option("--desktop", options.desktop,
-                      "the placed widgets, a JSON list of {\"kind\", \"family\"} (default: "
-                      "$XDG_CONFIG_HOME/nesk-widget-host/desktop.json; without it every widget in each of its families)");
-    return serve;
+const char* const serveDescription =
+    "run the live desktop: keep the extension running, draw the placed widgets on a page served on 127.0.0.1 "
+    "(its address, with the access token, is the first line of output), redraw them when told to reload "
+    "(`nesk-widget-host reload`), open their links and press their controls; ends on SIGINT or SIGTERM";
+const char* const reloadDescription = "ask the running host (`serve`) to reload timelines, of KIND or of every widget";
+
+void addServeOptions(CLI::App& serve, ServeOptions& options) {
+    serve.add_option("--port", options.port, "port on 127.0.0.1 (default: a free one)")->check(CLI::Range(0, 65535));
+    serve.add_option("--desktop", options.desktop,
+                     "the placed widgets, a JSON list of {\"kind\", \"family\"} (default: "
+                     "$XDG_CONFIG_HOME/nesk-widget-host/desktop.json; without it every widget in each of its families)");
 }
 
-CLI::App* addReloadCommand(CLI::App& app, ReloadOptions& options) {
-    auto* reload = app.add_subcommand("reload", "ask the running host (`serve`) to reload timelines, of KIND or of every widget");
-    reload->add_option("KIND", options.kind, "widget kind, e.g. com.brolt.nesk.widget.now (default: every widget)");
-    return reload;
+void addReloadOptions(CLI::App& reload, ReloadOptions& options) {
+    reload.add_option("KIND", options.kind, "widget kind, e.g. com.brolt.nesk.widget.now (default: every widget)");
 }
 
 int reloadCommand(const ReloadOptions& options) {

@@ -23,9 +23,11 @@ struct LiveCommand {
     ServeOptions serve;
 };
 
-// Adds `serve` and `reload` to the host's command line.
-CLI::App* addServeCommand(CLI::App& app, ServeOptions& options);
-CLI::App* addReloadCommand(CLI::App& app, ReloadOptions& options);
+// `serve` and `reload` on the host's command line: what they do, and their options.
+extern const char* const serveDescription;
+extern const char* const reloadDescription;
+void addServeOptions(CLI::App& serve, ServeOptions& options);
+void addReloadOptions(CLI::App& reload, ReloadOptions& options);
 
 // Runs `serve`. The live desktop (its web server, GIO) is a module of its own, libwidget_host_live.so beside
 // the drawing library, loaded only here: the host's other commands start without those libraries.
