@@ -18,12 +18,12 @@
 namespace widgetkit {
 
 // An entry with its type forgotten: its date, its printable content, and its content builder bound to it,
-// ready to be evaluated in an environment (on the main thread).
+// ready to be evaluated in an environment (on the main thread) into the view's archive (JSON text).
 struct ErasedEntry {
     foundation::Date date;
     std::optional<TimelineEntryRelevance> relevance;
     nlohmann::json content;
-    std::function<nlohmann::json(const ContentEnvironment&)> archiveView;
+    std::function<std::string(const ContentEnvironment&)> archiveView;
 };
 
 struct ErasedTimeline {

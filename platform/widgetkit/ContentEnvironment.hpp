@@ -2,9 +2,8 @@
 
 #include "toolkit/view/Environment.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
+#include <string>
 
 namespace widgetkit {
 
@@ -16,14 +15,15 @@ struct ContentEnvironment {
 };
 
 // How a content builder's result becomes the archive the host draws: a specialisation for each view type,
-// providing  static nlohmann::json archive(const V& view, const ContentEnvironment&).
+// providing  static std::string archive(const V& view, const ContentEnvironment&)  that gives the
+// archive as JSON text, written into the reply as it is.
 // The one for toolkit views lives in widgetkit/ToolkitViewArchiving.hpp.
 template <class V>
 struct ViewArchiving;
 
 template <class V>
 concept ArchivableView = requires(const V view, const ContentEnvironment& environment) {
-    { ViewArchiving<V>::archive(view, environment) } -> std::convertible_to<nlohmann::json>;
+    { ViewArchiving<V>::archive(view, environment) } -> std::convertible_to<std::string>;
 };
 
 }  // namespace widgetkit

@@ -3,6 +3,7 @@
 #include "appintents/MainActor.hpp"
 #include "foundation/LocalizedString.hpp"
 #include "widgetkit/LineReader.hpp"
+#include "toolkit/archive/JSONWriter.hpp"
 #include "widgetkit/Wire.hpp"
 
 #include <unistd.h>
@@ -18,6 +19,9 @@ nlohmann::json errorReply(const nlohmann::json& id, std::string_view message) {
 }
 
 nlohmann::json okReply(const nlohmann::json& id) { return {{"id", id}, {"ok", true}}; }
+
+// A reply's text: text that is not valid UTF-8 is written with U+FFFD in its place.
+std::string text(const nlohmann::json& reply) { return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
 // The string member key of request, or nothing when it is missing or not a string.
 const std::string* stringMember(const nlohmann::json& request, const char* key) {
@@ -50,28 +54,30 @@ bool writeAll(int fd, const std::string& text) {
 
 }  // namespace
 
-nlohmann::json ExtensionServer::handleLine(std::string_view line) const {
+std::string ExtensionServer::reply(std::string_view line) const {
     nlohmann::json request = nlohmann::json::parse(line, nullptr, /*allow_exceptions*/ false);
-    if (request.is_discarded()) return errorReply(nullptr, "the request is not JSON");
+    if (request.is_discarded()) return text(errorReply(nullptr, "the request is not JSON"));
     return handle(request);
 }
 
-nlohmann::json ExtensionServer::handle(const nlohmann::json& request) const {
-    if (!request.is_object()) return errorReply(nullptr, "the request is not a JSON object");
+nlohmann::json ExtensionServer::handleLine(std::string_view line) const { return nlohmann::json::parse(reply(line)); }
+
+std::string ExtensionServer::handle(const nlohmann::json& request) const {
+    if (!request.is_object()) return text(errorReply(nullptr, "the request is not a JSON object"));
     const auto id = request.find("id");
     if (id == request.end() || !(id->is_number() || id->is_string()))
-        return errorReply(nullptr, "the request has no id (a number or a string)");
+        return text(errorReply(nullptr, "the request has no id (a number or a string)"));
     const std::string* type = stringMember(request, "request");
-    if (type == nullptr) return errorReply(*id, "the request names no request type");
+    if (type == nullptr) return text(errorReply(*id, "the request names no request type"));
     try {
-        if (*type == "catalog") return catalog(request);
+        if (*type == "catalog") return text(catalog(request));
         if (*type == "placeholder" || *type == "snapshot" || *type == "timeline") return widgetRequest(request, *type);
-        if (*type == "press") return press(request);
-        if (*type == "run-intent") return runIntent(request);
-        if (*type == "intents") return intents(request);
-        return errorReply(*id, "unknown request type");
+        if (*type == "press") return text(press(request));
+        if (*type == "run-intent") return text(runIntent(request));
+        if (*type == "intents") return text(intents(request));
+        return text(errorReply(*id, "unknown request type"));
     } catch (const std::exception&) {
-        return errorReply(*id, "the request failed");
+        return text(errorReply(*id, "the request failed"));
     }
 }
 
@@ -119,16 +125,16 @@ nlohmann::json ExtensionServer::catalog(const nlohmann::json& request) const {
     return reply;
 }
 
-nlohmann::json ExtensionServer::widgetRequest(const nlohmann::json& request, std::string_view type) const {
+std::string ExtensionServer::widgetRequest(const nlohmann::json& request, std::string_view type) const {
     const nlohmann::json& id = request["id"];
     const std::string* kind = stringMember(request, "kind");
-    if (kind == nullptr) return errorReply(id, "the request names no widget kind");
+    if (kind == nullptr) return text(errorReply(id, "the request names no widget kind"));
     const AnyWidget* w = widget(*kind);
-    if (w == nullptr) return errorReply(id, "unknown widget kind");
+    if (w == nullptr) return text(errorReply(id, "unknown widget kind"));
     const auto environmentMember = request.find("environment");
     const auto values = wire::decodeEnvironment(environmentMember == request.end() ? nlohmann::json() : *environmentMember);
-    if (!values) return errorReply(id, "unreadable environment");
-    if (!w->description().supports(values->widgetFamily)) return errorReply(id, "the widget does not support that family");
+    if (!values) return text(errorReply(id, "unreadable environment"));
+    if (!w->description().supports(values->widgetFamily)) return text(errorReply(id, "the widget does not support that family"));
 
     const TimelineProviderContext context{values->isPreview, values->widgetFamily};
     std::vector<ErasedEntry> entries;
@@ -137,26 +143,34 @@ nlohmann::json ExtensionServer::widgetRequest(const nlohmann::json& request, std
         entries.push_back(w->placeholder(context));
     } else if (type == "snapshot") {
         auto entry = w->snapshot(context);
-        if (!entry) return errorReply(id, "the provider gave no snapshot");
+        if (!entry) return text(errorReply(id, "the provider gave no snapshot"));
         entries.push_back(std::move(*entry));
     } else {
         auto timeline = w->timeline(context);
-        if (!timeline) return errorReply(id, "the provider gave no timeline");
+        if (!timeline) return text(errorReply(id, "the provider gave no timeline"));
         entries = std::move(timeline->entries);
         policy = timeline->policy;
     }
 
+    // Written as text: each view's archive is JSON text already, and goes into the reply as it is.
     const ContentEnvironment environment{*values, extension_.resources};
-    nlohmann::json replyEntries = nlohmann::json::array();
+    toolkit::JSONWriter reply;
+    reply.beginObject();
+    reply.key("id"), reply.raw(text(id));
+    reply.key("ok"), reply.boolean(true);
+    reply.key("entries");
+    reply.beginArray();
     for (const ErasedEntry& entry : entries) {
-        replyEntries.push_back({{"date", entry.date.timeIntervalSinceReferenceDate},
-                                {"content", entry.content},
-                                {"view", appintents::MainActor::run([&] { return entry.archiveView(environment); })}});
+        reply.beginObject();
+        reply.key("date"), reply.number(entry.date.timeIntervalSinceReferenceDate);
+        reply.key("content"), reply.raw(text(entry.content));
+        reply.key("view"), reply.raw(appintents::MainActor::run([&] { return entry.archiveView(environment); }));
+        reply.endObject();
     }
-    nlohmann::json reply = okReply(id);
-    reply["entries"] = std::move(replyEntries);
-    if (policy) reply["policy"] = wire::encodePolicy(*policy);
-    return reply;
+    reply.endArray();
+    if (policy) reply.key("policy"), reply.raw(text(wire::encodePolicy(*policy)));
+    reply.endObject();
+    return reply.take();
 }
 
 nlohmann::json ExtensionServer::press(const nlohmann::json& request) const {
@@ -204,24 +218,24 @@ int ExtensionServer::serve(int inFD, int outFD) const {
     LineReader reader(inFD, wire::maxRequestLength);
     for (bool last = false; !last;) {
         const auto result = reader.next(std::nullopt, appintents::MainActor::notifyFD(), &appintents::MainActor::drain);
-        nlohmann::json reply;
+        std::string line;
         switch (result.status) {
-            case LineReader::Status::line: reply = handleLine(result.line); break;
-            case LineReader::Status::overlong: reply = errorReply(nullptr, "the request is too long"); break;
+            case LineReader::Status::line: line = reply(result.line); break;
+            case LineReader::Status::overlong: line = text(errorReply(nullptr, "the request is too long")); break;
             case LineReader::Status::endOfFile: {
                 // A host may close its end right after a last request that has no newline: a complete
                 // request is answered; the rest of a request cut short is not.
                 const auto request = nlohmann::json::parse(reader.takeUnterminated(), nullptr, /*allow_exceptions*/ false);
                 if (request.is_discarded()) return 0;
-                reply = handle(request);
+                line = handle(request);
                 last = true;
                 break;
             }
             case LineReader::Status::timedOut:
             case LineReader::Status::error: return 0;
         }
-        const std::string text = reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-        if (!writeAll(outFD, text)) return 0;
+        line += '\n';
+        if (!writeAll(outFD, line)) return 0;
     }
     return 0;
 }

@@ -25,9 +25,10 @@ class ExtensionServer {
 public:
     explicit ExtensionServer(ExtensionDescription extension) : extension_(std::move(extension)) {}
 
-    // The reply to one request line; never throws.
+    // The reply to one request line, as the line's JSON text (without its newline); never throws.
+    std::string reply(std::string_view line) const;
+    // The same reply as a JSON value, for callers in this process.
     nlohmann::json handleLine(std::string_view line) const;
-    nlohmann::json handle(const nlohmann::json& request) const;
 
     // Serves requests from inFD, writing replies to outFD, until inFD reaches its end or outFD is closed.
     // A last line that ends without a newline is answered when it is complete JSON; the rest of a request
@@ -35,8 +36,9 @@ public:
     int serve(int inFD, int outFD) const;
 
 private:
+    std::string handle(const nlohmann::json& request) const;
     nlohmann::json catalog(const nlohmann::json& request) const;
-    nlohmann::json widgetRequest(const nlohmann::json& request, std::string_view type) const;
+    std::string widgetRequest(const nlohmann::json& request, std::string_view type) const;
     nlohmann::json press(const nlohmann::json& request) const;
     nlohmann::json runIntent(const nlohmann::json& request) const;
     nlohmann::json intents(const nlohmann::json& request) const;

@@ -83,7 +83,7 @@ private:
             const Content content = configuration_.content_;
             return ErasedEntry{foundation::Date(entry.date), relevanceOf(entry), entryContentJSON(entry),
                                [content, entry](const ContentEnvironment& environment) {
-                                   return nlohmann::json(ViewArchiving<ContentView>::archive(content(entry), environment));
+                                   return std::string(ViewArchiving<ContentView>::archive(content(entry), environment));
                                }};
         }
         StaticConfiguration configuration_;

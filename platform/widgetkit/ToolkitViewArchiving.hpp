@@ -6,16 +6,16 @@
 #include "toolkit/view/View.hpp"
 #include "widgetkit/ContentEnvironment.hpp"
 
-#include <nlohmann/json.hpp>
+#include <string>
 
 // Toolkit views as content: evaluated in the request's environment, their localizable texts looked up in
 // the bundle's default string table for the environment's locale, and archived for the host.
 template <>
 struct widgetkit::ViewArchiving<toolkit::View> {
-    static nlohmann::json archive(const toolkit::View& view, const widgetkit::ContentEnvironment& environment) {
+    static std::string archive(const toolkit::View& view, const widgetkit::ContentEnvironment& environment) {
         const toolkit::Localizer localize = [&](std::string_view key) {
             return foundation::LocalizedString::lookup(key, environment.values.locale, environment.resources);
         };
-        return toolkit::archiveJSON(toolkit::resolve(view, environment.values, localize));
+        return toolkit::archive(toolkit::resolve(view, environment.values, localize));
     }
 };

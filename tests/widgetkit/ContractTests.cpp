@@ -42,7 +42,7 @@ TEST(StaticConfiguration, ErasedWidgetAnswersEachRequestWithTheProvidersEntries)
     widgetkit::ContentEnvironment environment;
     environment.values.widgetFamily = WidgetFamily::systemMedium;
     environment.values.locale = "pl";
-    const auto view = timeline->entries[0].archiveView(environment);
+    const auto view = nlohmann::json::parse(timeline->entries[0].archiveView(environment));
     EXPECT_EQ(view["text"], "11 degrees");
     EXPECT_EQ(view["family"], "systemMedium");
     EXPECT_EQ(view["locale"], "pl");

@@ -25,13 +25,14 @@ struct TextView {
 
 template <>
 struct widgetkit::ViewArchiving<testwidgets::TextView> {
-    static nlohmann::json archive(const testwidgets::TextView& view, const widgetkit::ContentEnvironment& environment) {
-        return {{"text", view.text},
+    static std::string archive(const testwidgets::TextView& view, const widgetkit::ContentEnvironment& environment) {
+        return nlohmann::json{{"text", view.text},
                 {"family", widgetkit::wire::name(environment.values.widgetFamily)},
                 {"scheme", widgetkit::wire::name(environment.values.colorScheme)},
                 {"mode", widgetkit::wire::name(environment.values.widgetRenderingMode)},
                 {"locale", environment.values.locale},
-                {"onMainThread", appintents::MainActor::isMainThread()}};
+                {"onMainThread", appintents::MainActor::isMainThread()}}
+            .dump();
     }
 };
 

@@ -1,4 +1,5 @@
 #include "toolkit/archive/Archive.hpp"
+#include "toolkit/archive/JSONWriter.hpp"
 
 #include <array>
 #include <cmath>
@@ -82,125 +83,186 @@ const char* nameOf(E value, const Names<E>& names) {
 }
 
 // ---- Writing ----
+// Archives are written straight as text: a widget's archive is written once per entry and sent at once.
 
-json length(double value) { return std::isinf(value) ? json("infinity") : json(value); }
+class Writer {
+public:
+    JSONWriter out;
 
-void putOptional(json& out, const char* key, const std::optional<double>& value) {
-    if (value) out[key] = length(*value);
-}
-
-json write(const Color& c) {
-    json out{{"kind", nameOf(c.kind, colorKindNames)}, {"opacity", c.alpha}};
-    if (c.kind == Color::Kind::rgb) {
-        out["red"] = c.red;
-        out["green"] = c.green;
-        out["blue"] = c.blue;
+    void length(double value) {
+        if (std::isinf(value)) out.string("infinity");
+        else out.number(value);
     }
-    return out;
-}
-
-json write(const UnitPoint& p) { return json::array({p.x, p.y}); }
-
-json write(const ShapeStyle& style) {
-    if (const auto* color = std::get_if<Color>(&style)) return json{{"color", write(*color)}};
-    const auto& gradient = std::get<LinearGradient>(style);
-    json stops = json::array();
-    for (const auto& stop : gradient.gradient.stops) stops.push_back({{"color", write(stop.color)}, {"location", stop.location}});
-    return json{{"linearGradient",
-                 {{"stops", std::move(stops)}, {"startPoint", write(gradient.startPoint)}, {"endPoint", write(gradient.endPoint)}}}};
-}
-
-json write(const Alignment& a) {
-    return json{{"horizontal", nameOf(a.horizontal, horizontalNames)}, {"vertical", nameOf(a.vertical, verticalNames)}};
-}
-
-json write(const Font& f) {
-    json out{{"kind", nameOf(f.kind, fontKindNames)}, {"style", nameOf(f.style, textStyleNames)},
-             {"design", nameOf(f.design, designNames)}};
-    if (f.kind != Font::Kind::textStyle) out["size"] = f.size;
-    if (f.kind == Font::Kind::custom) out["name"] = f.name;
-    if (f.weightSet) out["weight"] = nameOf(f.fontWeight, weightNames);
-    return out;
-}
-
-void writePayload(json&, const node::Group&) {}
-void writePayload(json& out, const node::Stack& s) {
-    out["axis"] = nameOf(s.axis, axisNames);
-    if (s.axis == Axis::vertical) {
-        out["alignment"] = nameOf(s.horizontal, horizontalNames);
-    } else {
-        out["alignment"] = nameOf(s.vertical, verticalNames);
+    void optionalLength(const char* key, const std::optional<double>& value) {
+        if (!value) return;
+        out.key(key);
+        length(*value);
     }
-    putOptional(out, "spacing", s.spacing);
-}
-void writePayload(json& out, const node::Spacer& s) { putOptional(out, "minLength", s.minLength); }
-void writePayload(json& out, const node::Text& t) { out["string"] = t.string; }
-void writePayload(json& out, const node::Image& i) {
-    out["source"] = nameOf(i.source, imageSourceNames);
-    out["name"] = i.name;
-    if (i.source == node::Image::Source::resource) out["bundle"] = i.bundle;
-}
-void writePayload(json& out, const node::Shape& s) {
-    out["shape"] = nameOf(s.kind, shapeKindNames);
-    out["drawing"] = nameOf(s.drawing, drawingNames);
-    if (s.style) out["style"] = write(*s.style);
-    if (s.drawing == node::Shape::Drawing::strokeBorder) {
-        out["stroke"] = {{"lineWidth", s.stroke.lineWidth},
-                         {"lineCap", nameOf(s.stroke.lineCap, capNames)},
-                         {"lineJoin", nameOf(s.stroke.lineJoin, joinNames)},
-                         {"miterLimit", s.stroke.miterLimit},
-                         {"dash", s.stroke.dash},
-                         {"dashPhase", s.stroke.dashPhase}};
-    }
-}
-void writePayload(json& out, const node::Link& l) { out["destination"] = l.destination; }
-void writePayload(json&, const node::Label&) {}
-void writePayload(json& out, const node::Frame& f) {
-    out["flexible"] = f.flexible;
-    putOptional(out, "width", f.width);
-    putOptional(out, "height", f.height);
-    putOptional(out, "minWidth", f.minWidth);
-    putOptional(out, "idealWidth", f.idealWidth);
-    putOptional(out, "maxWidth", f.maxWidth);
-    putOptional(out, "minHeight", f.minHeight);
-    putOptional(out, "idealHeight", f.idealHeight);
-    putOptional(out, "maxHeight", f.maxHeight);
-    out["alignment"] = write(f.alignment);
-}
-void writePayload(json& out, const node::Padding& p) {
-    out["insets"] = {{"top", p.insets.top}, {"leading", p.insets.leading}, {"bottom", p.insets.bottom}, {"trailing", p.insets.trailing}};
-}
-void writePayload(json& out, const node::Background& b) { out["alignment"] = write(b.alignment); }
-void writePayload(json& out, const node::FontModifier& f) { out["font"] = write(f.font); }
-void writePayload(json& out, const node::ForegroundStyle& f) { out["style"] = write(f.style); }
-void writePayload(json& out, const node::LineLimit& l) {
-    if (l.limit) out["limit"] = *l.limit;
-}
-void writePayload(json& out, const node::MinimumScaleFactor& m) { out["factor"] = m.factor; }
-void writePayload(json& out, const node::LayoutPriority& l) { out["priority"] = l.priority; }
-void writePayload(json& out, const node::AlignmentGuide& a) {
-    out["guide"] = nameOf(a.guide, verticalNames);
-    out["value"] = {{"widthFactor", a.value.widthFactor}, {"heightFactor", a.value.heightFactor}, {"offset", a.value.offset}};
-}
-void writePayload(json& out, const node::AccessibilityElement& a) { out["children"] = nameOf(a.children, childBehaviorNames); }
-void writePayload(json& out, const node::AccessibilityLabel& a) { out["label"] = a.label; }
-void writePayload(json& out, const node::AccessibilityAddTraits& a) { out["traits"] = a.traits.bits; }
-void writePayload(json& out, const node::PrivacySensitive& p) { out["sensitive"] = p.sensitive; }
-void writePayload(json& out, const node::WidgetAccentable& w) { out["accentable"] = w.accentable; }
-void writePayload(json& out, const node::ContainerBackground& c) { out["alignment"] = write(c.alignment); }
-void writePayload(json& out, const node::WidgetURL& w) { out["url"] = w.url; }
+    void field(const char* key, const char* text) { out.key(key), out.string(text); }
+    void field(const char* key, const std::string& text) { out.key(key), out.string(text); }
+    void field(const char* key, double value) { out.key(key), out.number(value); }
+    void field(const char* key, bool value) { out.key(key), out.boolean(value); }
 
-json writeNode(const ResolvedView& view) {
-    json out{{"type", typeNames[view.payload.index()]}};
-    std::visit([&](const auto& payload) { writePayload(out, payload); }, view.payload);
-    if (!view.id.empty()) out["id"] = view.id;
-    if (!view.children.empty()) {
-        json children = json::array();
-        for (const auto& child : view.children) children.push_back(writeNode(child));
-        out["nodes"] = std::move(children);
+    void write(const Color& c) {
+        out.beginObject();
+        field("kind", nameOf(c.kind, colorKindNames));
+        field("opacity", c.alpha);
+        if (c.kind == Color::Kind::rgb) {
+            field("red", c.red);
+            field("green", c.green);
+            field("blue", c.blue);
+        }
+        out.endObject();
     }
-    return out;
-}
+    void write(const UnitPoint& p) {
+        out.beginArray();
+        out.number(p.x);
+        out.number(p.y);
+        out.endArray();
+    }
+    void write(const ShapeStyle& style) {
+        out.beginObject();
+        if (const auto* color = std::get_if<Color>(&style)) {
+            out.key("color");
+            write(*color);
+        } else {
+            const auto& gradient = std::get<LinearGradient>(style);
+            out.key("linearGradient");
+            out.beginObject();
+            out.key("stops");
+            out.beginArray();
+            for (const auto& stop : gradient.gradient.stops) {
+                out.beginObject();
+                out.key("color");
+                write(stop.color);
+                field("location", stop.location);
+                out.endObject();
+            }
+            out.endArray();
+            out.key("startPoint");
+            write(gradient.startPoint);
+            out.key("endPoint");
+            write(gradient.endPoint);
+            out.endObject();
+        }
+        out.endObject();
+    }
+    void write(const Alignment& a) {
+        out.beginObject();
+        field("horizontal", nameOf(a.horizontal, horizontalNames));
+        field("vertical", nameOf(a.vertical, verticalNames));
+        out.endObject();
+    }
+    void write(const Font& f) {
+        out.beginObject();
+        field("kind", nameOf(f.kind, fontKindNames));
+        field("style", nameOf(f.style, textStyleNames));
+        field("design", nameOf(f.design, designNames));
+        if (f.kind != Font::Kind::textStyle) field("size", f.size);
+        if (f.kind == Font::Kind::custom) field("name", f.name);
+        if (f.weightSet) field("weight", nameOf(f.fontWeight, weightNames));
+        out.endObject();
+    }
+    template <class T>
+    void member(const char* key, const T& value) {
+        out.key(key);
+        write(value);
+    }
+
+    void payload(const node::Group&) {}
+    void payload(const node::Stack& s) {
+        field("axis", nameOf(s.axis, axisNames));
+        field("alignment", s.axis == Axis::vertical ? nameOf(s.horizontal, horizontalNames) : nameOf(s.vertical, verticalNames));
+        optionalLength("spacing", s.spacing);
+    }
+    void payload(const node::Spacer& s) { optionalLength("minLength", s.minLength); }
+    void payload(const node::Text& t) { field("string", t.string); }
+    void payload(const node::Image& i) {
+        field("source", nameOf(i.source, imageSourceNames));
+        field("name", i.name);
+        if (i.source == node::Image::Source::resource) field("bundle", i.bundle);
+    }
+    void payload(const node::Shape& s) {
+        field("shape", nameOf(s.kind, shapeKindNames));
+        field("drawing", nameOf(s.drawing, drawingNames));
+        if (s.style) member("style", *s.style);
+        if (s.drawing == node::Shape::Drawing::strokeBorder) {
+            out.key("stroke");
+            out.beginObject();
+            field("lineWidth", s.stroke.lineWidth);
+            field("lineCap", nameOf(s.stroke.lineCap, capNames));
+            field("lineJoin", nameOf(s.stroke.lineJoin, joinNames));
+            field("miterLimit", s.stroke.miterLimit);
+            out.key("dash");
+            out.beginArray();
+            for (double length : s.stroke.dash) out.number(length);
+            out.endArray();
+            field("dashPhase", s.stroke.dashPhase);
+            out.endObject();
+        }
+    }
+    void payload(const node::Link& l) { field("destination", l.destination); }
+    void payload(const node::Label&) {}
+    void payload(const node::Frame& f) {
+        field("flexible", f.flexible);
+        optionalLength("width", f.width);
+        optionalLength("height", f.height);
+        optionalLength("minWidth", f.minWidth);
+        optionalLength("idealWidth", f.idealWidth);
+        optionalLength("maxWidth", f.maxWidth);
+        optionalLength("minHeight", f.minHeight);
+        optionalLength("idealHeight", f.idealHeight);
+        optionalLength("maxHeight", f.maxHeight);
+        member("alignment", f.alignment);
+    }
+    void payload(const node::Padding& p) {
+        out.key("insets");
+        out.beginObject();
+        field("top", p.insets.top);
+        field("leading", p.insets.leading);
+        field("bottom", p.insets.bottom);
+        field("trailing", p.insets.trailing);
+        out.endObject();
+    }
+    void payload(const node::Background& b) { member("alignment", b.alignment); }
+    void payload(const node::FontModifier& f) { member("font", f.font); }
+    void payload(const node::ForegroundStyle& f) { member("style", f.style); }
+    void payload(const node::LineLimit& l) {
+        if (l.limit) out.key("limit"), out.integer(*l.limit);
+    }
+    void payload(const node::MinimumScaleFactor& m) { field("factor", m.factor); }
+    void payload(const node::LayoutPriority& l) { field("priority", l.priority); }
+    void payload(const node::AlignmentGuide& a) {
+        field("guide", nameOf(a.guide, verticalNames));
+        out.key("value");
+        out.beginObject();
+        field("widthFactor", a.value.widthFactor);
+        field("heightFactor", a.value.heightFactor);
+        field("offset", a.value.offset);
+        out.endObject();
+    }
+    void payload(const node::AccessibilityElement& a) { field("children", nameOf(a.children, childBehaviorNames)); }
+    void payload(const node::AccessibilityLabel& a) { field("label", a.label); }
+    void payload(const node::AccessibilityAddTraits& a) { out.key("traits"), out.unsignedInteger(a.traits.bits); }
+    void payload(const node::PrivacySensitive& p) { field("sensitive", p.sensitive); }
+    void payload(const node::WidgetAccentable& w) { field("accentable", w.accentable); }
+    void payload(const node::ContainerBackground& c) { member("alignment", c.alignment); }
+    void payload(const node::WidgetURL& w) { field("url", w.url); }
+
+    void node(const ResolvedView& view) {
+        out.beginObject();
+        field("type", typeNames[view.payload.index()]);
+        std::visit([&](const auto& p) { payload(p); }, view.payload);
+        if (!view.id.empty()) field("id", view.id);
+        if (!view.children.empty()) {
+            out.key("nodes");
+            out.beginArray();
+            for (const auto& child : view.children) node(child);
+            out.endArray();
+        }
+        out.endObject();
+    }
+};
 
 // ---- Reading ----
 
@@ -499,11 +561,16 @@ bool jsonNestingExceeds(std::string_view text, int limit) {
 
 const char* nodeTypeName(const NodePayload& payload) { return typeNames[payload.index()]; }
 
-json archiveJSON(const ResolvedView& root) {
-    return json{{"format", formatName}, {"version", ArchiveLimits::version}, {"root", writeNode(root)}};
+std::string archive(const ResolvedView& root) {
+    Writer writer;
+    writer.out.beginObject();
+    writer.field("format", formatName);
+    writer.out.key("version"), writer.out.integer(ArchiveLimits::version);
+    writer.out.key("root");
+    writer.node(root);
+    writer.out.endObject();
+    return writer.out.take();
 }
-
-std::string archive(const ResolvedView& root) { return archiveJSON(root).dump(-1, ' ', false, json::error_handler_t::replace); }
 
 ResolvedView unarchiveJSON(const json& document) {
     if (!document.is_object()) throw ArchiveError("archive: expected a JSON object");

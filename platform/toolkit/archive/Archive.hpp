@@ -26,10 +26,10 @@ struct ArchiveError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The archive's text (JSON in UTF-8).
 std::string archive(const ResolvedView& root);
 // The archive's name for a node's type ("stack", "text", "frame", ...).
 const char* nodeTypeName(const NodePayload& payload);
-nlohmann::json archiveJSON(const ResolvedView& root);
 
 // Reads an archive, refusing with an ArchiveError (never anything worse) what it cannot take.
 ResolvedView unarchive(std::string_view text);

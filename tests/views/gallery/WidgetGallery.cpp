@@ -49,8 +49,8 @@ nesk::NowSnapshot example(const std::string& file) {
 
 // The content builder's view, evaluated and archived as the extension sends it, read back as the host does.
 std::shared_ptr<const ResolvedView> throughTheArchive(const View& view, const EnvironmentValues& environment) {
-    const nlohmann::json archived = widgetkit::ViewArchiving<View>::archive(view, {environment, galleryResources()});
-    return std::make_shared<const ResolvedView>(unarchiveJSON(archived));
+    const std::string archived = widgetkit::ViewArchiving<View>::archive(view, {environment, galleryResources()});
+    return std::make_shared<const ResolvedView>(unarchive(archived));
 }
 
 }  // namespace
