@@ -26,8 +26,7 @@ constexpr std::size_t maximumSuiteNameLength = 255;
 constexpr int applicationID = 0x4B565354;
 constexpr const char* createTable = "CREATE TABLE defaults (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL) WITHOUT ROWID";
 // The read path's one statement: the store's mark and the value, in one step. It always yields one row.
-constexpr const char* lookupSQL =
-    "SELECT (SELECT application_id FROM pragma_application_id()), (SELECT value FROM defaults WHERE key = ?1)";
+constexpr const char* lookupSQL = "SELECT value FROM defaults WHERE key = ?1";
 constexpr const char* storeFileName = "defaults.sqlite";
 
 // A file descriptor that is closed when it goes out of scope.
@@ -361,7 +360,21 @@ std::optional<UserDefaults> UserDefaults::openForReading(std::string_view suiteN
 
     sqlite3_stmt* lookup = nullptr;
     const int prepared = sqlite3_prepare_v2(db.get(), lookupSQL, -1, &lookup, nullptr);
-    if (prepared == SQLITE_OK) return UserDefaults(std::move(db), Statement(lookup), *path);
+    if (prepared == SQLITE_OK) {
+        Statement statement(lookup);
+        // A table like ours in another program's database: its reads say so. A store's mark is set with its
+        // table, in the same transaction, and never changes; it is read once, by a statement far cheaper
+        // to prepare than a lookup that reads it each time.
+        StatementHandle mark(db.get(), "PRAGMA application_id");
+        int code = mark ? sqlite3_step(mark.get()) : mark.code();
+        if (code != SQLITE_ROW) {
+            report(why, failureOf(code));
+            return std::nullopt;
+        }
+        UserDefaults store(std::move(db), std::move(statement), *path);
+        store.foreign_ = sqlite3_column_int(mark.get(), 0) != applicationID;
+        return store;
+    }
 
     // Not plainly a store: a fresh file that a writer is setting up at this moment holds nothing yet.
     if ((prepared & 0xFF) == SQLITE_ERROR) {
@@ -449,6 +462,10 @@ auto UserDefaults::withStoredBytes(std::string_view key, Failure* why, Use use) 
         report(why, Failure::noValue);
         return std::nullopt;
     }
+    if (foreign_) {
+        report(why, Failure::notAStore);
+        return std::nullopt;
+    }
     sqlite3_stmt* lookup = lookup_.get();
     struct Reset {
         sqlite3_stmt* statement;
@@ -459,20 +476,16 @@ auto UserDefaults::withStoredBytes(std::string_view key, Failure* why, Use use) 
     } reset{lookup};
     int code = sqlite3_bind_text(lookup, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     if (code == SQLITE_OK) code = sqlite3_step(lookup);
+    if (code == SQLITE_DONE || (code == SQLITE_ROW && sqlite3_column_type(lookup, 0) == SQLITE_NULL)) {
+        report(why, Failure::noValue);
+        return std::nullopt;
+    }
     if (code != SQLITE_ROW) {
         report(why, failureOf(code));
         return std::nullopt;
     }
-    if (sqlite3_column_int(lookup, 0) != applicationID) {  // a table like ours in another program's database
-        report(why, Failure::notAStore);
-        return std::nullopt;
-    }
-    if (sqlite3_column_type(lookup, 1) == SQLITE_NULL) {
-        report(why, Failure::noValue);
-        return std::nullopt;
-    }
-    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(lookup, 1));
-    const auto length = static_cast<std::size_t>(sqlite3_column_bytes(lookup, 1));
+    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(lookup, 0));
+    const auto length = static_cast<std::size_t>(sqlite3_column_bytes(lookup, 0));
     return use(std::span<const std::uint8_t>(bytes == nullptr ? nullptr : bytes, bytes == nullptr ? 0 : length));
 }
 

@@ -120,6 +120,7 @@ private:
     Connection db_;       // declared first, so that it is closed last
     Statement lookup_;    // the one statement of the read path
     std::filesystem::path path_;
+    bool foreign_ = false;  // a table like ours in a database not marked as a store: nothing is read from it
 };
 
 }  // namespace foundation
