@@ -51,8 +51,8 @@ std::optional<std::vector<nlohmann::json>> Host::askAll(const std::vector<nlohma
         return std::nullopt;
     }
     std::vector<nlohmann::json> replies;
-    for (const auto& request : requests) {
-        RequestOutcome outcome = session->request(request);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        RequestOutcome outcome = session->request(requests[i], !keep_ && i + 1 == requests.size());
         if (outcome.failure != RequestFailure::none) {
             std::cerr << "nesk-widget-host: " << describe(outcome.failure) << ": " << outcome.detail
                       << "; the extension was stopped\n";

@@ -122,7 +122,7 @@ bool WidgetHostSession::writeLine(const std::string& line, Clock::time_point dea
     return true;
 }
 
-RequestOutcome WidgetHostSession::request(nlohmann::json request) {
+RequestOutcome WidgetHostSession::request(nlohmann::json request, bool lastRequest) {
     if (broken_) return *broken_;
     if (auto memory = sampleMemoryIfDue()) return *memory;
     const long long id = nextID_++;
@@ -154,6 +154,7 @@ RequestOutcome WidgetHostSession::request(nlohmann::json request) {
                 continue;
             case Status::overlong: return fail(RequestFailure::garbage, "a reply longer than the host reads");
             case Status::line: {
+                if (lastRequest) endInput();
                 nlohmann::json reply = nlohmann::json::parse(result.line, nullptr, false);
                 if (reply.is_discarded() || !reply.is_object()) return fail(RequestFailure::garbage, "a reply that is not a JSON object");
                 const auto replyID = reply.find("id");

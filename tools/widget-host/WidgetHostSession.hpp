@@ -55,8 +55,10 @@ public:
                                                     const std::map<std::string, std::string>& environment,
                                                     std::string& error);
 
-    // Sends request (an "id" is added) and waits for its reply.
-    RequestOutcome request(nlohmann::json request);
+    // Sends request (an "id" is added) and waits for its reply. lastRequest: none follows, and the input
+    // is closed (endInput) as soon as the reply's line is in, before it is read, so that the extension
+    // ends while the host reads and prints the reply.
+    RequestOutcome request(nlohmann::json request, bool lastRequest = false);
 
     // Closes the extension's input, which it takes as the end of the session: it ends on its own while
     // the host goes on with its work. Later requests fail; close() then waits for the end.
