@@ -41,7 +41,7 @@ int widgetCommand(Host& host, const std::string& type, const WidgetOptions& opti
     const nlohmann::json request{{"request", type}, {"kind", options.kind},
                                  {"environment", widgetkit::wire::encodeEnvironment(environment)}};
     int exitCode = 0;
-    const auto reply = host.ask(request, environment.locale, exitCode);
+    auto reply = host.ask(request, environment.locale, exitCode);
     if (!reply) {
         if (exitCode == exitLimitOrCrash) {
             // What the host shows when the extension gives it nothing: the widget's placeholder look, drawn
@@ -58,14 +58,18 @@ int widgetCommand(Host& host, const std::string& type, const WidgetOptions& opti
         }
         return exitCode;
     }
-    const auto& entries = (*reply)["entries"];
+    auto& entries = (*reply)["entries"];
     if (!entries.is_array()) {
         std::cerr << "nesk-widget-host: the reply carries no entries\n";
         return exitLimitOrCrash;
     }
     if (options.json) {
-        nlohmann::json out{{"kind", options.kind}, {"request", type}, {"entries", entries}};
-        if (reply->contains("policy")) out["policy"] = (*reply)["policy"];
+        // The reply's parts are moved, not copied: a timeline's entries hold whole view archives.
+        nlohmann::json out = nlohmann::json::object();
+        out["kind"] = options.kind;
+        out["request"] = type;
+        out["entries"] = std::move(entries);
+        if (const auto policy = reply->find("policy"); policy != reply->end()) out["policy"] = std::move(*policy);
         std::cout << out.dump(2) << "\n";
         return 0;
     }
