@@ -2,10 +2,11 @@
 # link the C++ runtime statically, and SQLite, utf8proc and libuuid from Debian's archives where the
 # set-up installed them. Each shared library costs every start its loading and symbol binding (about a
 # third of a millisecond for these three here); the other programs and the sanitizer builds keep the
-# shared libraries.
+# shared libraries. They also end without tearing down their globals and heap (foundation/QuickExit.hpp).
 function(nesk_quick_start target)
   if(NOT NESK_SANITIZE)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    target_compile_definitions(${target} PRIVATE NESK_QUICK_START=1)
     set_target_properties(${target} PROPERTIES NESK_QUICK_START ON)
   endif()
 endfunction()

@@ -1,6 +1,9 @@
 // The widget extension's process entry: the platform's extension main runs the bundle's main().
 
 #include "NeskWidgets/NeskWidgetBundle.hpp"
+#include "foundation/QuickExit.hpp"
 #include "widgetkit/ExtensionMain.hpp"
 
-int main(int argc, char** argv) { return widgetkit::NSExtensionMain(argc, argv, &nesk::NeskWidgetBundle::main); }
+int main(int argc, char** argv) {
+    return foundation::endProgram(widgetkit::NSExtensionMain(argc, argv, &nesk::NeskWidgetBundle::main));
+}

@@ -10,6 +10,7 @@
 
 #include "foundation/Date.hpp"
 #include "foundation/LocalizedString.hpp"
+#include "foundation/QuickExit.hpp"
 #include "widgetkit/Wire.hpp"
 
 #include <CLI/CLI.hpp>
@@ -260,5 +261,6 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return tools::runTool("nesk-widget-host", [&] { return run(argc, argv); });
+    // runTool has written and checked standard output by the time it returns.
+    return foundation::endProgram(tools::runTool("nesk-widget-host", [&] { return run(argc, argv); }));
 }
