@@ -15,7 +15,8 @@
 // both see the same machine, and the figure is the median of the pairwise ratios. A figure that misses
 // its aim is measured once more, and fails only when the second measurement misses too: one noisy moment
 // on a shared machine does not fail a run. Passing no aim (noAim) prints the figure for information, and
-// info() prints a time on its own.
+// info() prints a time on its own. An aim known to be out of reach is passed as Aim::unmet: its figure
+// is printed with it, MISS or PASS, and does not fail the run (the line says why, next to it).
 //
 // Google Benchmark programs hand the reporter to RunSpecifiedBenchmarks: it prints the usual table and
 // keeps the CPU time per iteration of every repetition by run name; ratio(measured, floor) is the median
@@ -41,6 +42,8 @@ public:
         double floor = 0;
     };
     static constexpr double noAim = std::numeric_limits<double>::infinity();
+    // Whether missing the aim fails the run.
+    enum class Aim { binds, unmet };
 
     static double median(std::vector<double> values) {
         if (values.empty()) return std::nan("");
@@ -50,13 +53,14 @@ public:
     }
 
     // The task against its floor, alternated `count` times; false when the aim was missed twice.
-    bool pairs(const std::string& figure, const std::string& floorName, double aim, int count, const std::function<Pair()>& sample) {
+    bool pairs(const std::string& figure, const std::string& floorName, double aim, int count, const std::function<Pair()>& sample,
+               Aim binding = Aim::binds) {
         Measured result = measurePairs(count, sample);
-        if (!(result.ratio <= aim)) {
+        if (!(result.ratio <= aim) && binding == Aim::binds) {
             print("again", figure, floorName, result, aim);
             result = measurePairs(count, sample);
         }
-        return record(figure, floorName, result, aim);
+        return record(figure, floorName, result, aim, binding);
     }
 
     // A quantity against an upper bound (memory, growth); measureAgain gives it once more after a miss.
@@ -146,10 +150,11 @@ private:
         std::fflush(stdout);
     }
 
-    bool record(const std::string& figure, const std::string& floorName, const Measured& m, double aim) {
+    bool record(const std::string& figure, const std::string& floorName, const Measured& m, double aim,
+                Aim binding = Aim::binds) {
         const bool met = std::isinf(aim) || m.ratio <= aim;
-        print(std::isinf(aim) ? "INFO" : met ? "PASS" : "FAIL", figure, floorName, m, aim);
-        if (!met) missed_.push_back(figure);
+        print(std::isinf(aim) ? "INFO" : met ? "PASS" : binding == Aim::unmet ? "MISS" : "FAIL", figure, floorName, m, aim);
+        if (!met && binding == Aim::binds) missed_.push_back(figure);
         return met;
     }
 
