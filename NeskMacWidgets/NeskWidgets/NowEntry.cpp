@@ -1,10 +1,16 @@
 #include "NeskWidgets/NowEntry.hpp"
 
+#include "toolkit/archive/JSONWriter.hpp"
+
 namespace nesk {
 
-nlohmann::json toJSON(const NowEntry& entry) {
-    return {{"date", entry.date.timeIntervalSinceReferenceDate},
-            {"snapshot", nlohmann::json::parse(entry.snapshot.encodeJSON(), nullptr, false)}};
+std::string toJSON(const NowEntry& entry) {
+    toolkit::JSONWriter out;
+    out.beginObject();
+    out.key("date"), out.number(entry.date.timeIntervalSinceReferenceDate);
+    out.key("snapshot"), out.raw(entry.snapshot.encodeJSON());
+    out.endObject();
+    return out.take();
 }
 
 }  // namespace nesk

@@ -3,7 +3,7 @@
 #include "foundation/Date.hpp"
 #include "snapshot/NowSnapshot.hpp"
 
-#include <nlohmann/json.hpp>
+#include <string>
 
 namespace nesk {
 
@@ -13,8 +13,8 @@ struct NowEntry {
     NowSnapshot snapshot;
 };
 
-// The entry's printable content: {"date": seconds since 2001, "snapshot": the snapshot in its writer
-// encoding}.
-nlohmann::json toJSON(const NowEntry& entry);
+// The entry's printable content, as JSON text: {"date": seconds since 2001, "snapshot": the snapshot in
+// its writer encoding}.
+std::string toJSON(const NowEntry& entry);
 
 }  // namespace nesk

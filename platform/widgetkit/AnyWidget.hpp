@@ -22,7 +22,7 @@ namespace widgetkit {
 struct ErasedEntry {
     foundation::Date date;
     std::optional<TimelineEntryRelevance> relevance;
-    nlohmann::json content;
+    std::string content;  // JSON text
     std::function<std::string(const ContentEnvironment&)> archiveView;
 };
 

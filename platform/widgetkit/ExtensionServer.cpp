@@ -163,7 +163,7 @@ std::string ExtensionServer::widgetRequest(const nlohmann::json& request, std::s
     for (const ErasedEntry& entry : entries) {
         reply.beginObject();
         reply.key("date"), reply.number(entry.date.timeIntervalSinceReferenceDate);
-        reply.key("content"), reply.raw(text(entry.content));
+        reply.key("content"), reply.raw(entry.content);
         reply.key("view"), reply.raw(appintents::MainActor::run([&] { return entry.archiveView(environment); }));
         reply.endObject();
     }

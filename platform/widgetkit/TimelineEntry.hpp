@@ -1,11 +1,11 @@
 #pragma once
 
 #include "foundation/Date.hpp"
-
-#include <nlohmann/json.hpp>
+#include "toolkit/archive/JSONWriter.hpp"
 
 #include <concepts>
 #include <optional>
+#include <string>
 
 namespace widgetkit {
 
@@ -31,14 +31,20 @@ std::optional<TimelineEntryRelevance> relevanceOf(const E& entry) {
         return std::nullopt;
 }
 
-// The printable form of an entry's content. An entry type customises it with a toJSON(const E&) found by
-// argument-dependent lookup; otherwise it is the entry's date alone.
+// The printable form of an entry's content, as JSON text. An entry type customises it with a
+// toJSON(const E&) giving JSON text, found by argument-dependent lookup; otherwise it is the entry's date
+// alone, {"date": seconds since 2001}.
 template <TimelineEntry E>
-nlohmann::json entryContentJSON(const E& entry) {
-    if constexpr (requires { { toJSON(entry) } -> std::convertible_to<nlohmann::json>; })
+std::string entryContentJSON(const E& entry) {
+    if constexpr (requires { { toJSON(entry) } -> std::convertible_to<std::string>; }) {
         return toJSON(entry);
-    else
-        return nlohmann::json{{"date", foundation::Date(entry.date).timeIntervalSinceReferenceDate}};
+    } else {
+        toolkit::JSONWriter out;
+        out.beginObject();
+        out.key("date"), out.number(foundation::Date(entry.date).timeIntervalSinceReferenceDate);
+        out.endObject();
+        return out.take();
+    }
 }
 
 }  // namespace widgetkit

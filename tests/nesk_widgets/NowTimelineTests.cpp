@@ -7,6 +7,7 @@
 #include "TemporaryStore.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using nesk::NowEntry;
 using nesk::NowProvider;
@@ -126,7 +127,7 @@ TEST(NowTimeline, TwoPlaceholdersCarryTheSameSample) {
 TEST(NowTimeline, EntryContentIsTheSnapshotInItsWriterEncoding) {
     const auto stored = NowSnapshot::decodeJSON(std::string_view(storedWithRows));
     const NowEntry entry{foundation::Date{12.5}, *stored};
-    const auto json = toJSON(entry);
+    const auto json = nlohmann::json::parse(toJSON(entry));
     EXPECT_EQ(json["date"], 12.5);
     EXPECT_EQ(json["snapshot"], nlohmann::json::parse(stored->encodeJSON()));
     EXPECT_EQ(json["snapshot"]["rows"][0]["id"], "0B7E5F4C-1D2A-4C3B-9E8F-7A6B5C4D3E2F");
@@ -149,6 +150,7 @@ TEST(LauncherTimeline, EntriesCarryOnlyTheTimeOfTheRequestAndTheTimelineNeverRel
         }
         EXPECT_EQ(launcherTimeline->entries.size(), 1u);
         EXPECT_EQ(launcherTimeline->policy, TimelineReloadPolicy::never());
-        EXPECT_EQ(widgetkit::entryContentJSON(placeholder), (nlohmann::json{{"date", placeholder.date.timeIntervalSinceReferenceDate}}));
+        EXPECT_EQ(nlohmann::json::parse(widgetkit::entryContentJSON(placeholder)),
+                  (nlohmann::json{{"date", placeholder.date.timeIntervalSinceReferenceDate}}));
     }
 }

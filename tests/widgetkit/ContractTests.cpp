@@ -27,10 +27,10 @@ TEST(StaticConfiguration, ErasedWidgetAnswersEachRequestWithTheProvidersEntries)
 
     const auto placeholder = widget->placeholder(plain);
     EXPECT_EQ(placeholder.date, foundation::Date{1});
-    EXPECT_EQ(placeholder.content, (nlohmann::json{{"date", 1.0}, {"temperature", -1}}));
+    EXPECT_EQ(nlohmann::json::parse(placeholder.content), (nlohmann::json{{"date", 1.0}, {"temperature", -1}}));
 
-    EXPECT_EQ(widget->snapshot(preview)->content["temperature"], 20);
-    EXPECT_EQ(widget->snapshot(plain)->content["temperature"], 10);
+    EXPECT_EQ(nlohmann::json::parse(widget->snapshot(preview)->content)["temperature"], 20);
+    EXPECT_EQ(nlohmann::json::parse(widget->snapshot(plain)->content)["temperature"], 10);
 
     const auto timeline = widget->timeline(plain);
     ASSERT_TRUE(timeline);
@@ -68,7 +68,7 @@ TEST(TimelineEntry, ContentWithoutACustomisationIsTheDateAlone) {
     struct BareEntry {
         foundation::Date date;
     };
-    EXPECT_EQ(widgetkit::entryContentJSON(BareEntry{foundation::Date{5.5}}), (nlohmann::json{{"date", 5.5}}));
+    EXPECT_EQ(nlohmann::json::parse(widgetkit::entryContentJSON(BareEntry{foundation::Date{5.5}})), (nlohmann::json{{"date", 5.5}}));
 }
 
 TEST(TimelineReloadPolicy, KindsAndDates) {

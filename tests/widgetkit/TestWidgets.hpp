@@ -43,8 +43,8 @@ struct WeatherEntry {
     int temperature = 0;
 };
 
-inline nlohmann::json toJSON(const WeatherEntry& entry) {
-    return {{"date", entry.date.timeIntervalSinceReferenceDate}, {"temperature", entry.temperature}};
+inline std::string toJSON(const WeatherEntry& entry) {
+    return nlohmann::json{{"date", entry.date.timeIntervalSinceReferenceDate}, {"temperature", entry.temperature}}.dump();
 }
 
 struct WeatherProvider {

@@ -1,5 +1,6 @@
 #include "toolkit/archive/JSONWriter.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -33,6 +34,14 @@ std::size_t validSequenceLength(std::string_view text) {
     return length;
 }
 
+// Bytes that a JSON string cannot hold as they are (control characters, the quote and the backslash),
+// and the bytes of multi-byte UTF-8, which are checked: everything else is copied in runs.
+constexpr auto needsCare = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
+    return table;
+}();
+
 }  // namespace
 
 void JSONWriter::key(std::string_view name) {
@@ -49,11 +58,7 @@ void JSONWriter::string(std::string_view text) {
     while (i < text.size()) {
         // A run of characters that need no escape is copied at once.
         std::size_t plain = i;
-        while (plain < text.size()) {
-            const auto c = static_cast<unsigned char>(text[plain]);
-            if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
-            ++plain;
-        }
+        while (plain < text.size() && !needsCare[static_cast<unsigned char>(text[plain])]) ++plain;
         out_.append(text, i, plain - i);
         i = plain;
         if (i == text.size()) break;
