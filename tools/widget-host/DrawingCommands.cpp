@@ -1,5 +1,6 @@
 #include "DrawingCommands.hpp"
 
+#include "foundation/LocalizedString.hpp"
 #include "toolkit/archive/Archive.hpp"
 #include "toolkit/Drawing.hpp"
 #include "toolkit/view/Resolve.hpp"
@@ -222,7 +223,9 @@ int galleryCommand(Host& host, const GalleryOptions& options) {
     // One run of the extension and one drawing library (with its fonts) serve every picture.
     host.keepExtensionRunning();
     int exitCode = 0;
-    const auto catalog = host.ask(nlohmann::json{{"request", "catalog"}}, options.locale, exitCode);
+    // The catalog is asked in the locale the pictures are asked in, so the same run answers them all.
+    const std::string locale = options.locale.empty() ? foundation::LocalizedString::currentLocale() : options.locale;
+    const auto catalog = host.ask(nlohmann::json{{"request", "catalog"}}, locale, exitCode);
     if (!catalog) return exitCode;
     std::error_code error;
     std::filesystem::create_directories(options.folder, error);
@@ -254,7 +257,7 @@ int galleryCommand(Host& host, const GalleryOptions& options) {
                     widget.family = *family == toolkit::WidgetFamily::systemMedium ? "medium" : "small";
                     widget.scheme = scheme;
                     widget.mode = mode;
-                    widget.locale = options.locale;
+                    widget.locale = locale;
                     EnvironmentValues environment = widget.environment();
                     environment.redactPrivacySensitive = options.redacted;
                     int pictureExit = 0;
