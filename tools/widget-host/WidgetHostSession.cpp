@@ -138,6 +138,10 @@ RequestOutcome WidgetHostSession::request(nlohmann::json request, bool lastReque
         return failAfterLostPipe(deadline, false);
     }
 
+    // Nothing follows: the extension sees its input end right after this request, and ends as soon as
+    // it has answered.
+    if (lastRequest) endInput();
+
     for (;;) {
         if (auto memory = sampleMemoryIfDue()) return *memory;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -154,7 +158,6 @@ RequestOutcome WidgetHostSession::request(nlohmann::json request, bool lastReque
                 continue;
             case Status::overlong: return fail(RequestFailure::garbage, "a reply longer than the host reads");
             case Status::line: {
-                if (lastRequest) endInput();
                 nlohmann::json reply = nlohmann::json::parse(result.line, nullptr, false);
                 if (reply.is_discarded() || !reply.is_object()) return fail(RequestFailure::garbage, "a reply that is not a JSON object");
                 const auto replyID = reply.find("id");

@@ -56,8 +56,8 @@ public:
                                                     std::string& error);
 
     // Sends request (an "id" is added) and waits for its reply. lastRequest: none follows, and the input
-    // is closed (endInput) as soon as the reply's line is in, before it is read, so that the extension
-    // ends while the host reads and prints the reply.
+    // is closed (endInput) right after the request is written, so that the extension ends as soon as it
+    // has answered, while the host reads and prints the reply.
     RequestOutcome request(nlohmann::json request, bool lastRequest = false);
 
     // Closes the extension's input, which it takes as the end of the session: it ends on its own while
