@@ -3,8 +3,9 @@
 #   PASS  cold timeline (host + extension)   3.10 ms | C store reader   1.60 ms | ratio 1.94 | aim <= 2.00
 # the measured task, its floor (the least a small C program does for the same task, measured in the same
 # run), the median of their pairwise ratios and the aim. PASS/FAIL lines carry an aim, INFO lines are for
-# information; "again" marks a figure that missed and was measured once more. Exits non-zero when an aim
-# was missed (twice in a row) or a benchmark could not run.
+# information; "again" marks a figure that missed and was measured once more. MISS marks an aim printed
+# but known to be out of reach, which does not fail the run (bench/README.md says which and why). Exits
+# non-zero when an aim was missed (twice in a row) or a benchmark could not run.
 #   scripts/bench.sh [BUILD_DIR]
 set -uo pipefail
 cd "$(dirname "$0")/.."
