@@ -58,6 +58,6 @@ TEST(JSONWriter, EscapesTextAndReplacesWhatIsNotUTF8) {
         JSONWriter out;
         out.string(c.in);
         EXPECT_EQ(out.text(), c.written);
-        EXPECT_NO_THROW((void)nlohmann::json::parse(out.text())) << out.text();
+        EXPECT_TRUE(nlohmann::json::accept(out.text())) << out.text();
     }
 }
