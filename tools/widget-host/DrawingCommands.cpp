@@ -8,6 +8,7 @@
 #include "widgetkit/Wire.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -241,7 +242,8 @@ int galleryCommand(Host& host, const GalleryOptions& options) {
 
     // First every picture is fetched and laid out; then the pictures are drawn here while the contact
     // sheet, which needs only their layouts, is drawn on another thread with a drawing library of its own
-    // (its own fonts and caches: nothing is shared between the two but the finished layouts).
+    // (its own fonts and caches: nothing is shared between the two but the finished layouts). That thread
+    // then helps with the pictures: each thread draws the next one that no thread has taken.
     std::vector<toolkit::ContactSheetItem> sheet;
     int worst = 0;
     for (const auto& member : catalog->value("members", nlohmann::json::array())) {
@@ -275,22 +277,45 @@ int galleryCommand(Host& host, const GalleryOptions& options) {
     // encoding the sheet alone costs more than encoding all thirty pictures.)
     const double sheetScale = std::min(options.scale, 1.0);
     std::optional<std::string> sheetPNG;
-    std::thread sheetDrawer([&] {
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> written{true};
+    const auto drawPicture = [&](WidgetDrawing& with, std::size_t i) {
+        const auto& item = sheet[i];
+        if (!writeFile(std::filesystem::path(options.folder) / (item.caption + ".png"),
+                       with.renderPNG(item.layout, item.environment, options.scale)))
+            written = false;
+    };
+    // A picture the helper could not draw is drawn here once it has ended.
+    std::vector<std::size_t> leftOver;
+    std::thread helper([&] {
+        std::unique_ptr<WidgetDrawing> own;
         try {
-            auto sheetDrawing = toolkit::loadDrawing(toolkit::defaultDrawingLibraryPath());
-            if (!resources.empty()) sheetDrawing->useResources(resources);
-            sheetPNG = sheetDrawing->renderContactSheet(sheet, 6, sheetScale);
-        } catch (const std::exception&) {
+            own = toolkit::loadDrawing(toolkit::defaultDrawingLibraryPath());
+            if (!resources.empty()) own->useResources(resources);
+            sheetPNG = own->renderContactSheet(sheet, 6, sheetScale);
+        } catch (...) {
             sheetPNG.reset();  // drawn here instead, after the pictures
+            return;
+        }
+        for (std::size_t i = next++; i < sheet.size() && written; i = next++) {
+            try {
+                drawPicture(*own, i);
+            } catch (...) {
+                leftOver.push_back(i);
+                return;
+            }
         }
     });
-    bool written = true;
-    for (const auto& item : sheet) {
-        written = writeFile(std::filesystem::path(options.folder) / (item.caption + ".png"),
-                            drawing->renderPNG(item.layout, item.environment, options.scale));
-        if (!written) break;
+    try {
+        for (std::size_t i = next++; i < sheet.size() && written; i = next++) drawPicture(*drawing, i);
+    } catch (...) {
+        next = sheet.size();  // the helper stops at its next picture
+        helper.join();
+        throw;
     }
-    sheetDrawer.join();
+    helper.join();
+    for (const std::size_t i : leftOver)
+        if (written) drawPicture(*drawing, i);
     if (!written) return exitFailure;
     if (!sheetPNG) sheetPNG = drawing->renderContactSheet(sheet, 6, sheetScale);
     const auto sheetPath = std::filesystem::path(options.folder) / "contact-sheet.png";
