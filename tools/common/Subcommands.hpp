@@ -36,16 +36,13 @@ public:
     // The name of the subcommand the parsed command line ran; empty when it ran none.
     static std::string parsed(const CLI::App& app);
 
-    // The first argument that is neither an option nor an option's value: the subcommand's name, if any.
-    const std::string& named() const { return named_; }
-
 private:
     struct Entry {
         std::string name;
         std::string description;
         Build build;
     };
-    std::string named_;
+    std::string named_;  // the first argument that is neither an option nor an option's value
     std::vector<Entry> entries_;
 };
 

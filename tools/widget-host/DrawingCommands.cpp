@@ -1,6 +1,5 @@
 #include "DrawingCommands.hpp"
 
-#include "foundation/LocalizedString.hpp"
 #include "toolkit/archive/Archive.hpp"
 #include "toolkit/Drawing.hpp"
 #include "toolkit/view/Resolve.hpp"
@@ -225,7 +224,7 @@ int galleryCommand(Host& host, const GalleryOptions& options) {
     host.keepExtensionRunning();
     int exitCode = 0;
     // The catalog is asked in the locale the pictures are asked in, so the same run answers them all.
-    const std::string locale = options.locale.empty() ? foundation::LocalizedString::currentLocale() : options.locale;
+    const std::string locale = localeOrTheUsers(options.locale);
     const auto catalog = host.ask(nlohmann::json{{"request", "catalog"}}, locale, exitCode);
     if (!catalog) return exitCode;
     std::error_code error;

@@ -12,9 +12,13 @@ toolkit::EnvironmentValues WidgetOptions::environment() const {
     values.widgetRenderingMode = mode == "accented"  ? toolkit::WidgetRenderingMode::accented
                                  : mode == "vibrant" ? toolkit::WidgetRenderingMode::vibrant
                                                      : toolkit::WidgetRenderingMode::fullColor;
-    values.locale = locale.empty() ? foundation::LocalizedString::currentLocale() : locale;
+    values.locale = localeOrTheUsers(locale);
     values.isPreview = preview;
     return values;
+}
+
+std::string localeOrTheUsers(const std::string& locale) {
+    return locale.empty() ? foundation::LocalizedString::currentLocale() : locale;
 }
 
 CLI::Validator localeTag() {

@@ -29,6 +29,8 @@ void addWidgetOptions(CLI::App* command, WidgetOptions& options);
 CLI::Option* addPreviewFlag(CLI::App* command, WidgetOptions& options);
 // --json: print the reply as JSON.
 void addJSONFlag(CLI::App* command, WidgetOptions& options);
+// The locale a command asks in: the one given, or else the user's.
+std::string localeOrTheUsers(const std::string& locale);
 // A check for --locale options: accepts a plain language tag such as en or pl_PL.
 CLI::Validator localeTag();
 
