@@ -25,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -33,6 +34,11 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+// Microseconds since started, on the steady clock every figure here is timed with.
+inline double microsecondsSince(std::chrono::steady_clock::time_point started) {
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count();
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:

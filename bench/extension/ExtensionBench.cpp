@@ -35,10 +35,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double microsecondsSince(Clock::time_point started) {
-    return std::chrono::duration<double, std::micro>(Clock::now() - started).count();
-}
-
 // Starts the program with input on its standard input and reads its output until it holds a whole line
 // (untilExit: until the output ends, and the program has exited). The time from the start to then, in
 // microseconds; nothing when the program gave no such output.

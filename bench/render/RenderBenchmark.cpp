@@ -35,10 +35,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double microsecondsSince(Clock::time_point started) {
-    return std::chrono::duration<double, std::micro>(Clock::now() - started).count();
-}
-
 [[noreturn]] void fail(const std::string& what) {
     std::cerr << "bench_render: " << what << "\n";
     std::exit(2);

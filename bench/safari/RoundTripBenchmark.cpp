@@ -115,8 +115,6 @@ private:
 
 using Clock = std::chrono::steady_clock;
 
-double microsecondsSince(Clock::time_point started) { return std::chrono::duration<double, std::micro>(Clock::now() - started).count(); }
-
 // One message in a fresh process: start, send, read the reply, and wait for the process to end.
 double oneMessagePerProcess(Peer peer, const std::string& request) {
     const auto started = Clock::now();
