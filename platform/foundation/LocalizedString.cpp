@@ -1,15 +1,10 @@
 #include "foundation/LocalizedString.hpp"
 
-#include <libintl.h>
-#include <locale.h>
-
 #include <cstdlib>
 #include <mutex>
+#include <unordered_map>
 
-// glibc caches translations per (domain, category, locale name); the locale name stays "C.UTF-8" here
-// while the language comes from LANGUAGE, so the cache is invalidated by bumping this counter whenever the
-// language changes.
-extern "C" int _nl_msg_cat_cntr;
+#include "foundation/MessageCatalog.hpp"
 
 namespace foundation {
 namespace {
@@ -24,7 +19,7 @@ bool isValidTableName(std::string_view table) {
     return true;
 }
 
-// "pl-PL.UTF-8@euro" -> "pl_PL": the part gettext uses to find catalogs.
+// "pl-PL.UTF-8@euro" -> "pl_PL": the part that names a catalog's folder.
 std::string languageOf(std::string_view locale) {
     const auto end = locale.find_first_of(".@");
     std::string language(locale.substr(0, end));
@@ -33,25 +28,15 @@ std::string languageOf(std::string_view locale) {
     return language;
 }
 
-// A base locale whose messages category is not "C", so that gettext honours LANGUAGE. It is built into
-// glibc (2.35 and later), so no system locale needs to be installed. Applied per thread with uselocale.
-// Only the messages category is taken from it: the others stay "C", which glibc has built in, so the
-// lookup does not load a dozen locale files that it never reads (catalogs are bound to UTF-8 anyway).
-locale_t messagesBaseLocale() {
-    static const locale_t base = newlocale(LC_MESSAGES_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    return base;
-}
-
-struct LookupState {
-    std::mutex mutex;
-    std::string boundDirectory;
-    std::string boundTable;
-    std::string language;
-};
-
-LookupState& lookupState() {
-    static LookupState state;
-    return state;
+// The catalogs read so far, by path, each read once; a path without a usable catalog maps to nothing.
+// Entries are never removed, so a catalog found here stays valid for the life of the process.
+const MessageCatalog* catalogAt(const std::string& path) {
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::optional<MessageCatalog>> catalogs;
+    std::lock_guard lock(mutex);
+    auto it = catalogs.find(path);
+    if (it == catalogs.end()) it = catalogs.emplace(path, MessageCatalog::read(path)).first;
+    return it->second ? &*it->second : nullptr;
 }
 
 }  // namespace
@@ -97,34 +82,16 @@ std::string LocalizedString::currentLocale() {
 std::string LocalizedString::lookup(std::string_view key, std::string_view locale,
                                     const std::filesystem::path& resources, std::string_view table) {
     std::string result(key);
-    // The empty key would fetch the catalog's header entry.
     if (key.empty()) return result;
     if (!isValidLocale(locale) || !isValidTableName(table) || resources.empty()) return result;
-    const locale_t base = messagesBaseLocale();
-    if (base == static_cast<locale_t>(nullptr)) return result;
-
+    // The language with its region ("pl_PL"), then the language alone ("pl").
     const std::string language = languageOf(locale);
-    const std::string directory = (resources / "locale").string();
-    const std::string tableName(table);
-
-    LookupState& state = lookupState();
-    std::lock_guard lock(state.mutex);
-    if (state.boundDirectory != directory || state.boundTable != tableName) {
-        if (bindtextdomain(tableName.c_str(), directory.c_str()) == nullptr) return result;
-        bind_textdomain_codeset(tableName.c_str(), "UTF-8");
-        state.boundDirectory = directory;
-        state.boundTable = tableName;
-        ++_nl_msg_cat_cntr;
+    const std::string folder = resources.native() + "/locale/";
+    for (std::size_t end = language.size(); end != std::string::npos; end = language.rfind('_', end - 1)) {
+        const auto* catalog = catalogAt(folder + language.substr(0, end) + "/LC_MESSAGES/" + std::string(table) + ".mo");
+        if (catalog == nullptr) continue;
+        if (const auto translation = catalog->find(key)) return std::string(*translation);
     }
-    if (state.language != language) {
-        if (setenv("LANGUAGE", language.c_str(), 1) != 0) return result;
-        state.language = language;
-        ++_nl_msg_cat_cntr;
-    }
-    const locale_t previous = uselocale(base);
-    const char* translated = dgettext(tableName.c_str(), result.c_str());
-    if (translated != nullptr) result = translated;
-    uselocale(previous);
     return result;
 }
 

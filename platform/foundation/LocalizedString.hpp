@@ -7,14 +7,16 @@
 namespace foundation {
 
 // Localized-string lookup in a bundle's string tables. The key of a string is its English text; a table
-// is a gettext catalog found at <resources>/locale/<language>/LC_MESSAGES/<table>.mo. A lookup that finds
-// no translation (no catalog for the language, no entry for the key, an unusable locale) yields the key.
+// is a compiled message catalog (MessageCatalog) at <resources>/locale/<language>/LC_MESSAGES/<table>.mo,
+// looked for under the language with its region ("pl_PL"), then under the language alone ("pl"). A lookup
+// that finds no translation (no catalog for the language, no entry for the key, an unusable locale or
+// catalog) yields the key.
 class LocalizedString {
 public:
     static constexpr std::string_view defaultTable = "Localizable";
 
     // The translation of key for locale ("pl", "pl_PL", "pl-PL", "pl_PL.UTF-8", "en"...). Safe to call
-    // from any thread; lookups are serialised.
+    // from any thread; each catalog is read once, on its first lookup, and kept.
     static std::string lookup(std::string_view key, std::string_view locale, const std::filesystem::path& resources,
                               std::string_view table = defaultTable);
 

@@ -1,4 +1,4 @@
-// Localized-string lookup in gettext catalogs under a bundle's resources.
+// Localized-string lookup in the compiled message catalogs under a bundle's resources.
 
 #include "foundation/LocalizedString.hpp"
 
