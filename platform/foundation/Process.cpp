@@ -243,20 +243,23 @@ std::optional<Process> Process::start(const Options& options, std::string& error
     std::vector<char*> argv;
     for (auto& argument : argumentTexts) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    std::map<std::string, std::string> variables;
+    // The caller's environment as it stands, less the variables the options set, then those.
+    std::vector<std::string> setTexts;
+    setTexts.reserve(options.environment.size());
+    for (const auto& [variable, value] : options.environment) setTexts.push_back(variable + "=" + value);
+    std::vector<char*> envp;
     if (!options.clearEnvironment) {
         for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
             const std::string_view text(*entry);
             const auto equals = text.find('=');
-            if (equals != std::string_view::npos) variables.emplace(text.substr(0, equals), text.substr(equals + 1));
+            if (equals == std::string_view::npos) continue;
+            const std::string_view variable = text.substr(0, equals);
+            const bool replaced = std::any_of(options.environment.begin(), options.environment.end(),
+                                              [&](const auto& set) { return set.first == variable; });
+            if (!replaced) envp.push_back(*entry);
         }
     }
-    for (const auto& [variable, value] : options.environment) variables[variable] = value;
-    std::vector<std::string> environmentTexts;
-    environmentTexts.reserve(variables.size());
-    for (const auto& [variable, value] : variables) environmentTexts.push_back(variable + "=" + value);
-    std::vector<char*> envp;
-    for (auto& entry : environmentTexts) envp.push_back(entry.data());
+    for (auto& entry : setTexts) envp.push_back(entry.data());
     envp.push_back(nullptr);
     const std::string directory = options.workingDirectory.string();
 

@@ -121,6 +121,16 @@ TEST(Process, ArgumentsEnvironmentAndDirectoryReachTheProgram) {
     ::setenv("PROCESS_TEST_KEPT", "kept", 1);
     EXPECT_EQ(runOrFail(options).output, "two words|set|kept|/");
 
+    // A variable the caller has too is replaced, not passed on beside the new value.
+    ::setenv("PROCESS_TEST_SET", "inherited", 1);
+    auto listing = command({"/usr/bin/env"});
+    listing.environment = {{"PROCESS_TEST_SET", "set"}};
+    const std::string listed = runOrFail(listing).output;
+    EXPECT_NE(listed.find("\nPROCESS_TEST_SET=set\n"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("PROCESS_TEST_SET=inherited"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("\nPROCESS_TEST_KEPT=kept\n"), std::string::npos) << listed;
+    ::unsetenv("PROCESS_TEST_SET");
+
     auto bare = command({"/usr/bin/env"});
     bare.clearEnvironment = true;
     bare.environment = {{"ONLY", "this"}};
