@@ -3,6 +3,8 @@
 #include "foundation/MessageCatalog.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -89,4 +91,9 @@ TEST(MessageCatalog, MissingAndUnreadablePathsGiveNothing) {
     EXPECT_FALSE(MessageCatalog::read(folder / "no-such.mo"));
     EXPECT_FALSE(MessageCatalog::read(folder));  // a folder
     EXPECT_FALSE(MessageCatalog::read("/dev/null"));
+    // A pipe with no writer in a catalog's place is refused at once rather than waited on.
+    const std::filesystem::path pipe = std::filesystem::temp_directory_path() / ("catalog-fifo-" + std::to_string(::getpid()));
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(MessageCatalog::read(pipe));
+    std::filesystem::remove(pipe);
 }
