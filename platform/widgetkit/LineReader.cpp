@@ -43,16 +43,21 @@ LineReader::Result LineReader::next(std::optional<std::chrono::milliseconds> tim
     using Clock = std::chrono::steady_clock;
     const auto deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
     Result result{Status::error, {}};
+    bool lastLook = false;
     char chunk[64 * 1024];
     for (;;) {
         if (takeLine(result)) return result;
         if (endOfFile_) return {Status::endOfFile, {}};
 
+        // Once the deadline has passed the input gets one last look, without waiting, so that what has
+        // already come is read before the wait counts as timed out; one look only, so that a writer that
+        // never stops cannot hold the reader past its deadline.
         int waitMs = -1;
         if (timeout) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return {Status::timedOut, {}};
-            waitMs = static_cast<int>(left);
+            if (lastLook) return {Status::timedOut, {}};
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            lastLook = left <= 0;
+            waitMs = lastLook ? 0 : static_cast<int>(left);
         }
         pollfd fds[2] = {{fd_, POLLIN, 0}, {waitFD, POLLIN, 0}};
         const int ready = poll(fds, waitFD >= 0 ? 2 : 1, waitMs);

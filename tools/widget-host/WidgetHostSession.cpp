@@ -142,6 +142,9 @@ RequestOutcome WidgetHostSession::request(nlohmann::json request, bool lastReque
     // it has answered.
     if (lastRequest) endInput();
 
+    // Set once the extension is seen to have ended: what it wrote before it ended is still read (one more
+    // wait) before it counts as having died without replying.
+    bool ended = false;
     for (;;) {
         if (auto memory = sampleMemoryIfDue()) return *memory;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -151,10 +154,11 @@ RequestOutcome WidgetHostSession::request(nlohmann::json request, bool lastReque
         switch (result.status) {
             case Status::timedOut:
                 // The extension may have ended while something it started keeps its output open.
-                if (process_.hasEnded()) {
+                if (ended) {
                     const auto status = process_.wait();
                     return fail(RequestFailure::died, "the extension " + status->describe() + " without replying");
                 }
+                ended = process_.hasEnded();
                 continue;
             case Status::overlong: return fail(RequestFailure::garbage, "a reply longer than the host reads");
             case Status::line: {
