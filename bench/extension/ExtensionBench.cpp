@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
         return RatioReporter::Pair{ours, value(timeRun({hostFloor, reader}, "", true), "the C host")};
     });
     // Two processes against one: starting a process costs this machine about half the C reader's whole
-    // run, so the C host starting the C reader already takes 1.8 to 2.0 times the C reader alone (printed
+    // run, so the C host starting the C reader already takes 1.75 to 2.0 times the C reader alone (printed
     // below), leaving little for everything a real host and extension do beyond it. The aim is printed
     // with the figure; it does not fail the run.
     report.pairs("cold timeline (host + extension)", "C store reader", 2.0, 41, [&] {
