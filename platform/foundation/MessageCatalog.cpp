@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/FileDescriptor.hpp"
+
 namespace foundation {
 namespace {
 
@@ -34,26 +36,22 @@ std::optional<std::string_view> entryString(std::string_view bytes, std::size_t 
 }  // namespace
 
 std::optional<MessageCatalog> MessageCatalog::read(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not block the lookup
-    if (fd < 0) return std::nullopt;
-    std::string bytes;
+    // Opened without blocking: a FIFO in a catalog's place must not hold up the lookup.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
-    bool complete = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    if (complete) bytes.reserve(std::min<std::uint64_t>(static_cast<std::uint64_t>(status.st_size), maximumBytes));
+    if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    std::string bytes;
+    bytes.reserve(std::min<std::uint64_t>(static_cast<std::uint64_t>(status.st_size), maximumBytes));
     // Read to the end, whatever the size said: the file may have changed since.
     char chunk[16384];
-    while (complete) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    for (;;) {
+        const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            complete = got == 0;
-            break;
-        }
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
         bytes.append(chunk, static_cast<std::size_t>(got));
-        complete = bytes.size() <= maximumBytes;
+        if (bytes.size() > maximumBytes) return std::nullopt;
     }
-    ::close(fd);
-    if (!complete) return std::nullopt;
     return parse(std::move(bytes));
 }
 
@@ -79,13 +77,12 @@ std::optional<MessageCatalog> MessageCatalog::parse(std::string bytes) {
         const auto key = entryString(view, originals + i * 8, swapped);
         const auto translation = entryString(view, translations + i * 8, swapped);
         if (!key || !translation) return std::nullopt;
-        if (!key->empty()) catalog.translations_.emplace(*key, *translation);
+        if (!key->empty()) catalog.translations_.emplace(*key, *translation);  // never the header
     }
     return catalog;
 }
 
 std::optional<std::string_view> MessageCatalog::find(std::string_view key) const {
-    if (key.empty()) return std::nullopt;
     const auto it = translations_.find(key);
     if (it == translations_.end()) return std::nullopt;
     return it->second;
