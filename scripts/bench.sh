@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every benchmark against an already built tree and prints its figures, one line each:
-#   PASS  cold timeline (host + extension)   3.10 ms | C store reader   1.60 ms | ratio 1.94 | aim <= 2.00
+#   PASS  cold timeline (host + extension)   2.62 ms | C host + C reader   2.00 ms | ratio 1.31 | aim <= 1.50
 # the measured task, its floor (the least a small C program does for the same task, measured in the same
 # run), the median of their pairwise ratios and the aim. PASS/FAIL lines carry an aim, INFO lines are for
 # information; "again" marks a figure that missed and was measured once more. MISS marks an aim printed

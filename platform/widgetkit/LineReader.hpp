@@ -21,8 +21,9 @@ public:
     LineReader(int fd, std::size_t maxLength) : fd_(fd), maxLength_(maxLength) {}
 
     // Waits for the next line. With a timeout, gives up when it passes (the partial line is kept for the
-    // next call), after one last look at what has already come. waitFD, when not negative, is also watched: when it becomes readable onReadable runs
-    // and waiting goes on (the main actor's mailbox, for the serve loop).
+    // next call), after one last look at what has already come. waitFD, when not negative, is also
+    // watched: when it becomes readable onReadable runs and waiting goes on (the main actor's mailbox,
+    // for the serve loop).
     Result next(std::optional<std::chrono::milliseconds> timeout = std::nullopt, int waitFD = -1,
                 void (*onReadable)() = nullptr);
 
