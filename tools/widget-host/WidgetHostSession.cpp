@@ -11,8 +11,14 @@ namespace widgethost {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// How often the group's memory is sampled.
+// When the group's memory is sampled. A sample reads the state of every process on the machine (nothing
+// lists a group's members), so its cost grows with the machine's load, not the extension's: a request
+// answered within firstSample never pays for one. One that takes longer is sampled then and every
+// sampleInterval after. A request also starts with a sample when the last is older than idleSample, so
+// that an extension that grew while it waited between requests is caught; a fresh one starts without.
+constexpr std::chrono::milliseconds firstSample{20};
 constexpr std::chrono::milliseconds sampleInterval{10};
+constexpr std::chrono::seconds idleSample{1};
 // How long a pipe that failed may take to show that the extension has ended, before the failure is put
 // down to a closed pipe instead.
 constexpr std::chrono::milliseconds endGrace{500};
@@ -40,7 +46,7 @@ struct WidgetHostSession::Reader {
 WidgetHostSession::WidgetHostSession(foundation::Process process, HostLimits limits)
     : process_(std::move(process)), limits_(limits),
       reader_(std::make_unique<Reader>(Reader{widgetkit::LineReader(process_.output().get(), maxReplyLength)})),
-      nextSample_(Clock::now() + sampleInterval) {}
+      lastSample_(Clock::now()), nextSample_(lastSample_ + firstSample) {}
 
 std::unique_ptr<WidgetHostSession> WidgetHostSession::start(const std::filesystem::path& executable, HostLimits limits,
                                                             const std::map<std::string, std::string>& environment,
@@ -67,6 +73,7 @@ RequestOutcome WidgetHostSession::fail(RequestFailure failure, std::string detai
 std::optional<RequestOutcome> WidgetHostSession::sampleMemoryIfDue() {
     const auto now = Clock::now();
     if (now < nextSample_) return std::nullopt;
+    lastSample_ = now;
     nextSample_ = now + sampleInterval;
     const auto resident = process_.residentBytes();
     if (!resident) return std::nullopt;
@@ -124,10 +131,12 @@ bool WidgetHostSession::writeLine(const std::string& line, Clock::time_point dea
 
 RequestOutcome WidgetHostSession::request(nlohmann::json request, bool lastRequest) {
     if (broken_) return *broken_;
+    const auto started = Clock::now();
+    nextSample_ = started - lastSample_ >= idleSample ? started : started + firstSample;
     if (auto memory = sampleMemoryIfDue()) return *memory;
     const long long id = nextID_++;
     request["id"] = id;
-    const auto deadline = Clock::now() + limits_.requestTimeout;
+    const auto deadline = started + limits_.requestTimeout;
     const std::string limitText = std::to_string(limits_.requestTimeout.count()) + " ms";
 
     RequestFailure writeFailure = RequestFailure::none;

@@ -44,9 +44,11 @@ struct RequestOutcome {
 // One running extension process and the wire to it. The host treats the extension as untrusted: every
 // wait has a deadline, and any failure kills it. The extension runs in a process group of its own that
 // ends with the session (whether the extension exits, fails or is closed), and is killed by the kernel if
-// the host dies. The group's resident memory is sampled every 10 ms of a session, at request boundaries
-// and while waiting; a reply is read as soon as it comes, never at a sampling tick. After a failure the
-// session is over: every later request fails the same way.
+// the host dies. The group's resident memory is sampled while a request is pending: once it has taken
+// 20 ms, then every 10 ms, and at its start when the last sample is a second old or more. A request
+// answered in less never samples (a sample reads every process on the machine). A reply is read as soon
+// as it comes, never at a sampling tick. After a failure the session is over: every later request fails
+// the same way.
 class WidgetHostSession {
 public:
     // Starts the extension at executable. environment entries are set (or replaced) in its environment.
@@ -96,6 +98,7 @@ private:
     std::unique_ptr<Reader> reader_;
     long long nextID_ = 1;
     std::size_t peakResident_ = 0;
+    Clock::time_point lastSample_;
     Clock::time_point nextSample_;
     std::optional<RequestOutcome> broken_;
 };
