@@ -14,9 +14,10 @@
 // pairs() calls sample() `count` times; each call runs the task and then its floor once (A B A B ...), so
 // both see the same machine, and the figure is the median of the pairwise ratios. A figure that misses
 // its aim is measured once more, and fails only when the second measurement misses too: one noisy moment
-// on a shared machine does not fail a run. Passing no aim (noAim) prints the figure for information, and
-// info() prints a time on its own. An aim known to be out of reach is passed as Aim::unmet: its figure
-// is printed with it, MISS or PASS, and does not fail the run (the line says why, next to it).
+// on a shared machine does not fail a run. Passing no aim (noAim) prints the figure for information;
+// info() prints a time on its own, and count() a count (page faults, say) beside its floor's. An aim
+// known to be out of reach is passed as Aim::unmet: its figure is printed with it, MISS or PASS, and does
+// not fail the run (the line says why, next to it).
 //
 // Google Benchmark programs hand the reporter to RunSpecifiedBenchmarks: it prints the usual table and
 // keeps the CPU time per iteration of every repetition by run name; ratio(measured, floor) is the median
@@ -86,6 +87,14 @@ public:
     // A time reported on its own, without a floor or an aim.
     void info(const std::string& figure, double microseconds) {
         std::printf("INFO  %-44s %s\n", figure.c_str(), time(microseconds).c_str());
+        std::fflush(stdout);
+    }
+
+    // A count that does not depend on the machine's speed (page faults, context switches) against the
+    // floor's, for information: where times are noisy, a change in what a run does still shows here.
+    void count(const std::string& figure, double measured, const std::string& floorName, double floor) {
+        std::printf("INFO  %-44s %10.0f    | %-24s %10.0f    | ratio %5.2f\n", figure.c_str(), measured, floorName.c_str(), floor,
+                    floor > 0 ? measured / floor : std::nan(""));
         std::fflush(stdout);
     }
 

@@ -6,6 +6,8 @@
 //                  SQLite file read-only, reads the same row and prints it, from its start to its exit;
 //   cold extension: NeskMacWidgets from its start to its first timeline reply, against the same C reader;
 //   warm round trip (no aim): one timeline request on a running extension, against the C read in this process;
+//   counts (no aim): page faults and context switches per cold run of each of the above and its floor,
+//           which do not depend on the machine's speed;
 //   memory: the extension's resident memory (its process group's) while serving 10,000 requests: the peak,
 //           and its growth from the first thousand to the end (flat: near 1).
 // Processes are started alternately, A B A B ..., and each figure is the median of the pairwise ratios.
@@ -20,6 +22,7 @@
 #include "foundation/UserDefaults.hpp"
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -91,6 +95,27 @@ double value(const std::optional<double>& time, const char* what) {
     return *time;
 }
 
+// What runs cost in counts that do not depend on the machine's speed, from the kernel's accounts of
+// the children this program has reaped (each with whatever it reaped in turn): the median over a few runs.
+struct Counts {
+    double pageFaults = 0;
+    double contextSwitches = 0;
+};
+
+Counts countRuns(const std::function<void()>& run) {
+    constexpr int runs = 11;
+    std::vector<double> faults, switches;
+    for (int i = 0; i < runs; ++i) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_CHILDREN, &before);
+        run();
+        getrusage(RUSAGE_CHILDREN, &after);
+        faults.push_back(static_cast<double>(after.ru_minflt + after.ru_majflt - before.ru_minflt - before.ru_majflt));
+        switches.push_back(static_cast<double>(after.ru_nvcsw + after.ru_nivcsw - before.ru_nvcsw - before.ru_nivcsw));
+    }
+    return {RatioReporter::median(faults), RatioReporter::median(switches)};
+}
+
 struct Memory {
     double peakMB = 0;
     double growth = 0;
@@ -144,6 +169,16 @@ int main(int argc, char** argv) {
         const double ours = value(timeRun({extension}, timelineRequest, false), "NeskMacWidgets");
         return RatioReporter::Pair{ours, value(timeRun({reader}, "", true), "the C store reader")};
     });
+
+    const auto printCounts = [&](const std::string& figure, const std::function<void()>& ours, const std::string& floorName,
+                                 const std::function<void()>& floor) {
+        const Counts measured = countRuns(ours), floorCounts = countRuns(floor);
+        report.count("  page faults, " + figure, measured.pageFaults, floorName, floorCounts.pageFaults);
+        report.count("  context switches, " + figure, measured.contextSwitches, floorName, floorCounts.contextSwitches);
+    };
+    printCounts("cold timeline", coldTimeline, "C host + C reader", [&] { value(timeRun({hostFloor, reader}, "", true), "the C host"); });
+    printCounts("cold extension", [&] { value(timeRun({extension}, timelineRequest, false), "NeskMacWidgets"); }, "C store reader",
+                [&] { value(timeRun({reader}, "", true), "the C store reader"); });
 
     widgethost::HostLimits limits;
     limits.requestTimeout = std::chrono::seconds(10);
