@@ -1,5 +1,6 @@
 #include "StoredBytes.hpp"
 #include "TemporaryDataHome.hpp"
+#include "support/Unprivileged.hpp"
 
 #include "foundation/UserDefaults.hpp"
 
@@ -237,24 +238,25 @@ TEST_F(UserDefaultsTest, StoresOfEarlierVersionsAreReadAndTurnedIntoALogByTheNex
 
 // A reader cannot make a log's missing files in a read-only folder: it says so, and makes nothing.
 TEST_F(UserDefaultsTest, ALogWithoutItsFilesInAReadOnlyFolderCannotBeReadAndSaysWhy) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-    ASSERT_TRUE(UserDefaults::open(suite)->set("kept", "old"));
-    const struct {
-        const char* name;
-        std::vector<const char*> removed;
-    } cases[] = {{"both missing", {"-wal", "-shm"}}, {"the -shm file missing", {"-shm"}}};
-    for (const auto& [name, removed] : cases) {
-        SCOPED_TRACE(name);
+    asUnprivilegedUser(home, [&] {
         ASSERT_TRUE(UserDefaults::open(suite)->set("kept", "old"));
-        for (const char* suffix : removed) std::filesystem::remove(storePath().string() + suffix);
-        std::filesystem::permissions(storePath().parent_path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-        const auto before = tree(home);
-        Failure why = Failure::none;
-        EXPECT_FALSE(UserDefaults::openForReading(suite, &why));
-        EXPECT_EQ(why, Failure::missingLogFiles);
-        EXPECT_EQ(tree(home), before);
-        std::filesystem::permissions(storePath().parent_path(), std::filesystem::perms::owner_all);
-    }
+        const struct {
+            const char* name;
+            std::vector<const char*> removed;
+        } cases[] = {{"both missing", {"-wal", "-shm"}}, {"the -shm file missing", {"-shm"}}};
+        for (const auto& [name, removed] : cases) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(UserDefaults::open(suite)->set("kept", "old"));
+            for (const char* suffix : removed) std::filesystem::remove(storePath().string() + suffix);
+            std::filesystem::permissions(storePath().parent_path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+            const auto before = tree(home);
+            Failure why = Failure::none;
+            EXPECT_FALSE(UserDefaults::openForReading(suite, &why));
+            EXPECT_EQ(why, Failure::missingLogFiles);
+            EXPECT_EQ(tree(home), before);
+            std::filesystem::permissions(storePath().parent_path(), std::filesystem::perms::owner_all);
+        }
+    });
 }
 
 TEST_F(UserDefaultsTest, ReadingMakesNothingAndFindsNoStoreWhereNoneWasMade) {
@@ -296,26 +298,27 @@ TEST_F(UserDefaultsTest, AStoreInAReadOnlyFolderOrFileIsReadAndNothingIsWritten)
 // A read-only database file refuses writes. A read-only folder no longer does: a write makes and deletes
 // no file, and the database, -wal and -shm files stay writable.
 TEST_F(UserDefaultsTest, AWriteToAReadOnlyStoreSaysSoAndKeepsTheValue) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-    const struct {
-        const char* name;
-        std::filesystem::path made;  // made read-only: the file or its folder
-        Failure writing;
-        const char* after;
-    } cases[] = {{"a read-only file", "defaults.sqlite", Failure::readOnly, "old"}, {"a read-only folder", ".", Failure::none, "new"}};
-    for (const auto& [name, made, writing, after] : cases) {
-        SCOPED_TRACE(name);
-        ASSERT_TRUE(UserDefaults::open(suite)->set("key", "old"));
-        const auto target = storePath().parent_path() / made;
-        std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-        {
-            auto store = UserDefaults::open(suite);
-            ASSERT_TRUE(store);
-            EXPECT_EQ(store->set("key", "new").failure, writing);
-            EXPECT_EQ(store->object("key"), PropertyList(after));
+    asUnprivilegedUser(home, [&] {
+        const struct {
+            const char* name;
+            std::filesystem::path made;  // made read-only: the file or its folder
+            Failure writing;
+            const char* after;
+        } cases[] = {{"a read-only file", "defaults.sqlite", Failure::readOnly, "old"}, {"a read-only folder", ".", Failure::none, "new"}};
+        for (const auto& [name, made, writing, after] : cases) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(UserDefaults::open(suite)->set("key", "old"));
+            const auto target = storePath().parent_path() / made;
+            std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+            {
+                auto store = UserDefaults::open(suite);
+                ASSERT_TRUE(store);
+                EXPECT_EQ(store->set("key", "new").failure, writing);
+                EXPECT_EQ(store->object("key"), PropertyList(after));
+            }
+            std::filesystem::permissions(target, std::filesystem::perms::owner_all);
         }
-        std::filesystem::permissions(target, std::filesystem::perms::owner_all);
-    }
+    });
 }
 
 TEST_F(UserDefaultsTest, AReaderCannotWrite) {
@@ -544,10 +547,11 @@ TEST_F(UserDefaultsTest, AStoreThatCannotBeMadeFailsSilently) {
 }
 
 TEST_F(UserDefaultsTest, AnUnwritableDataFolderFailsSilently) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-    std::filesystem::permissions(home, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_FALSE(UserDefaults::open(suite));
-    EXPECT_TRUE(std::filesystem::is_empty(home));
+    asUnprivilegedUser(home, [&] {
+        std::filesystem::permissions(home, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        EXPECT_FALSE(UserDefaults::open(suite));
+        EXPECT_TRUE(std::filesystem::is_empty(home));
+    });
 }
 
 TEST_F(UserDefaultsTest, AnUnsetDataHomeFallsBackToTheHomeFolder) {
