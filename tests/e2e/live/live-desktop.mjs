@@ -1,6 +1,6 @@
 // The live desktop end to end: a real `nesk-widget-host serve` on a private session bus, with private data,
 // config and state folders and nesk-app registered as the nesk: handler, driven through headless Chromium.
-// Exits 77 (skipped) only when the browser cannot start.
+// Exits 77 (skipped) only when the browser cannot start, and never in CI.
 //   node live-desktop.mjs --bin BUILD/bin --installer tools/nesk-app/install.sh --examples examples
 //                         --chromium /usr/bin/chromium [--screenshot FILE.png] [--sanitized]
 import { spawn, execFileSync, spawnSync } from 'node:child_process';
@@ -11,7 +11,8 @@ import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const skipped = 77;
+// In CI (CI=true) nothing skips: a browser that cannot start fails the run.
+const cannotStart = process.env.CI === 'true' ? 1 : 77;
 const here = dirname(fileURLToPath(import.meta.url));
 const require = createRequire(join(here, '..', '..', '..', 'package.json'));
 const { chromium } = require('playwright-core');
@@ -132,8 +133,8 @@ try {
              '--disable-background-networking', '--disable-component-update', '--disable-sync'],
     });
   } catch (error) {
-    console.log(`SKIPPED: the browser cannot start: ${error.message.split('\n')[0]}`);
-    process.exitCode = skipped;
+    console.log(`${process.env.CI === 'true' ? 'FAILED' : 'SKIPPED'}: the browser cannot start: ${error.message.split('\n')[0]}`);
+    process.exitCode = cannotStart;
     throw null;
   }
 
@@ -288,7 +289,7 @@ try {
   rmSync(work, { recursive: true, force: true });
 }
 
-if (process.exitCode !== skipped) {
+if (process.exitCode !== cannotStart) {
   console.log(failures === 0 ? 'all live desktop checks passed' : `${failures} live desktop check(s) failed`);
   process.exitCode = failures === 0 ? 0 : 1;
 }

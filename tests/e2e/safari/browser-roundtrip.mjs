@@ -1,5 +1,5 @@
 // Chromium with the browser extension loaded sends native messages to NeskSafari, installed as a host in
-// a fresh profile, and every reply must be []. Exits 77 (skipped) only when the browser cannot start.
+// a fresh profile, and every reply must be []. Exits 77 (skipped) only when the browser cannot start, and never in CI.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, existsSync, readFileSync, realpathSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -7,7 +7,8 @@ import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const skipped = 77;
+// In CI (CI=true) nothing skips: a browser that cannot start fails the run.
+const cannotStart = process.env.CI === 'true' ? 1 : 77;
 const here = dirname(fileURLToPath(import.meta.url));
 
 function option(name) {
@@ -64,8 +65,8 @@ try {
       ],
     });
   } catch (error) {
-    console.log(`SKIPPED: the browser cannot start: ${error.message.split('\n')[0]}`);
-    process.exitCode = skipped;
+    console.log(`${process.env.CI === 'true' ? 'FAILED' : 'SKIPPED'}: the browser cannot start: ${error.message.split('\n')[0]}`);
+    process.exitCode = cannotStart;
     throw null;
   }
 
@@ -97,7 +98,7 @@ try {
   rmSync(profile, { recursive: true, force: true });
 }
 
-if (process.exitCode !== skipped) {
+if (process.exitCode !== cannotStart) {
   console.log(failures === 0 ? 'all browser checks passed' : `${failures} browser check(s) failed`);
   process.exitCode = failures === 0 ? 0 : 1;
 }
