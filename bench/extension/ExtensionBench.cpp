@@ -20,6 +20,7 @@
 #include "WidgetHostSession.hpp"
 #include "foundation/Process.hpp"
 #include "foundation/UserDefaults.hpp"
+#include "widgetkit/WireMessages.hpp"
 
 #include <poll.h>
 #include <sys/resource.h>
@@ -191,14 +192,17 @@ int main(int argc, char** argv) {
     };
     {
         auto session = startSession();
-        const auto request = nlohmann::json::parse(timelineRequest);
+        toolkit::EnvironmentValues medium;
+        medium.widgetFamily = toolkit::WidgetFamily::systemMedium;
+        const widgetkit::wire::Request request = widgetkit::wire::EntriesRequest{widgetkit::wire::EntriesKind::timeline, "com.brolt.nesk.widget.now", medium};
         report.pairs("warm timeline round trip", "C store read in process", RatioReporter::noAim, 15, [&] {
             constexpr int batch = 100;
             static unsigned char blob[1 << 20];
             const auto started = Clock::now();
             for (int i = 0; i < batch; ++i) {
                 const auto outcome = session->request(request);
-                if (outcome.failure != widgethost::RequestFailure::none || outcome.reply["ok"] != true) fail("a timeline request failed");
+                if (outcome.failure != widgethost::RequestFailure::none || !std::holds_alternative<widgetkit::wire::EntriesReply>(outcome.reply))
+                    fail("a timeline request failed");
             }
             const double ours = microsecondsSince(started) / batch;
             const auto floorStarted = Clock::now();
@@ -209,14 +213,23 @@ int main(int argc, char** argv) {
         session->close();
     }
 
-    const std::vector<nlohmann::json> mix = {
-        nlohmann::json::parse(timelineRequest),
-        {{"request", "snapshot"}, {"kind", "com.brolt.nesk.widget.now"}, {"environment", {{"isPreview", true}}}},
-        {{"request", "placeholder"}, {"kind", "com.brolt.nesk.widget.now"}, {"environment", {{"locale", "pl"}}}},
-        {{"request", "timeline"}, {"kind", "com.brolt.nesk.widget.both"}, {"environment", {{"family", "systemMedium"}}}},
-        {{"request", "catalog"}},
-        {{"request", "intents"}},
-        {{"request", "bogus"}},
+    // Every kind of request, a refused one among them (a widget the extension does not offer).
+    const auto environment = [](toolkit::WidgetFamily family, bool preview, const char* locale) {
+        toolkit::EnvironmentValues values;
+        values.widgetFamily = family;
+        values.isPreview = preview;
+        values.locale = locale;
+        return values;
+    };
+    using namespace widgetkit::wire;
+    const std::vector<Request> mix = {
+        EntriesRequest{EntriesKind::timeline, "com.brolt.nesk.widget.now", environment(toolkit::WidgetFamily::systemMedium, false, "en")},
+        EntriesRequest{EntriesKind::snapshot, "com.brolt.nesk.widget.now", environment(toolkit::WidgetFamily::systemSmall, true, "en")},
+        EntriesRequest{EntriesKind::placeholder, "com.brolt.nesk.widget.now", environment(toolkit::WidgetFamily::systemSmall, false, "pl")},
+        EntriesRequest{EntriesKind::timeline, "com.brolt.nesk.widget.both", environment(toolkit::WidgetFamily::systemMedium, false, "en")},
+        CatalogRequest{},
+        IntentsRequest{},
+        EntriesRequest{EntriesKind::timeline, "org.example.none", environment(toolkit::WidgetFamily::systemSmall, false, "en")},
     };
     const auto measureMemory = [&] {
         auto session = startSession();

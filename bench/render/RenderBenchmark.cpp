@@ -18,7 +18,7 @@
 #include "toolkit/Drawing.hpp"
 #include "toolkit/archive/Archive.hpp"
 #include "toolkit/view/Resolve.hpp"
-#include "widgetkit/Wire.hpp"
+#include "widgetkit/WireMessages.hpp"
 
 #include <unistd.h>
 
@@ -67,30 +67,29 @@ std::vector<Picture> galleryPictures(const std::string& extension, std::string& 
     std::string error;
     auto session = widgethost::WidgetHostSession::start(extension, {}, {}, error);
     if (!session) fail(error);
-    const auto catalog = session->request({{"request", "catalog"}});
-    if (catalog.failure != widgethost::RequestFailure::none) fail("the catalog request failed");
-    resources = catalog.reply.value("resources", std::string());
+    using namespace widgetkit::wire;
+    auto catalog = session->request(CatalogRequest{});
+    if (catalog.failure != widgethost::RequestFailure::none || !std::holds_alternative<CatalogReply>(catalog.reply))
+        fail("the catalog request failed");
+    resources = std::get<CatalogReply>(catalog.reply).resources;
     std::vector<Picture> pictures;
-    for (const auto& member : catalog.reply.value("members", nlohmann::json::array())) {
-        if (member.value("type", std::string()) != "widget") continue;
-        for (const auto& familyName : member.value("families", nlohmann::json::array())) {
-            const auto family = widgetkit::wire::widgetFamily(familyName.get<std::string>());
-            if (!family) continue;
+    for (const auto& member : std::get<CatalogReply>(catalog.reply).members) {
+        const auto* widget = std::get_if<WidgetMember>(&member);
+        if (widget == nullptr) continue;
+        for (const auto family : widget->families) {
             for (const auto scheme : {toolkit::ColorScheme::light, toolkit::ColorScheme::dark}) {
                 for (const auto mode : {toolkit::WidgetRenderingMode::fullColor, toolkit::WidgetRenderingMode::accented,
                                         toolkit::WidgetRenderingMode::vibrant}) {
                     toolkit::EnvironmentValues environment;
-                    environment.widgetFamily = *family;
+                    environment.widgetFamily = family;
                     environment.colorScheme = scheme;
                     environment.widgetRenderingMode = mode;
-                    const auto timeline = session->request({{"request", "timeline"},
-                                                            {"kind", member.value("kind", std::string())},
-                                                            {"environment", widgetkit::wire::encodeEnvironment(environment)}});
-                    if (timeline.failure != widgethost::RequestFailure::none || timeline.reply.value("ok", false) != true)
+                    auto timeline = session->request(EntriesRequest{EntriesKind::timeline, widget->kind, environment});
+                    const auto* entries = std::get_if<EntriesReply>(&timeline.reply);
+                    if (timeline.failure != widgethost::RequestFailure::none || entries == nullptr || entries->entries.empty())
                         fail("a timeline request failed");
-                    pictures.push_back({std::make_shared<const toolkit::ResolvedView>(
-                                            toolkit::unarchiveJSON(timeline.reply["entries"][0]["view"])),
-                                        environment});
+                    pictures.push_back(
+                        {std::make_shared<const toolkit::ResolvedView>(toolkit::unarchiveJSON(entries->entries.front().view)), environment});
                 }
             }
         }

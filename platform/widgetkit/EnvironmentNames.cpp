@@ -1,117 +1,87 @@
-#include "widgetkit/Wire.hpp"
+#include "widgetkit/EnvironmentNames.hpp"
 
-#include "foundation/LocalizedString.hpp"
+#include <array>
 
-namespace widgetkit::wire {
+namespace widgetkit {
+namespace {
 
 using toolkit::ColorScheme;
 using toolkit::WidgetFamily;
 using toolkit::WidgetRenderingMode;
 
-std::string_view name(WidgetFamily family) {
-    switch (family) {
-        case WidgetFamily::systemSmall: return "systemSmall";
-        case WidgetFamily::systemMedium: return "systemMedium";
-        case WidgetFamily::systemLarge: return "systemLarge";
-        case WidgetFamily::systemExtraLarge: return "systemExtraLarge";
+constexpr std::array<EnvironmentName<WidgetFamily>, 4> families{{
+    {WidgetFamily::systemSmall, "systemSmall", "small"},
+    {WidgetFamily::systemMedium, "systemMedium", "medium"},
+    {WidgetFamily::systemLarge, "systemLarge", "large"},
+    {WidgetFamily::systemExtraLarge, "systemExtraLarge", "extra-large"},
+}};
+
+constexpr std::array<EnvironmentName<ColorScheme>, 2> schemes{{
+    {ColorScheme::light, "light", "light"},
+    {ColorScheme::dark, "dark", "dark"},
+}};
+
+constexpr std::array<EnvironmentName<WidgetRenderingMode>, 3> modes{{
+    {WidgetRenderingMode::fullColor, "fullColor", "full-color"},
+    {WidgetRenderingMode::accented, "accented", "accented"},
+    {WidgetRenderingMode::vibrant, "vibrant", "vibrant"},
+}};
+
+template <class Value, std::size_t count>
+const EnvironmentName<Value>& entry(const std::array<EnvironmentName<Value>, count>& table, Value value) {
+    for (const auto& name : table)
+        if (name.value == value) return name;
+    return table.front();
+}
+
+template <class Value, std::size_t count>
+std::optional<Value> byWire(const std::array<EnvironmentName<Value>, count>& table, std::string_view text) {
+    for (const auto& name : table)
+        if (name.wire == text) return name.value;
+    return std::nullopt;
+}
+
+template <class Value, std::size_t count>
+std::optional<Value> byShortName(const std::array<EnvironmentName<Value>, count>& table, std::string_view text) {
+    for (const auto& name : table)
+        if (name.shortName == text) return name.value;
+    return std::nullopt;
+}
+
+template <class Value, std::size_t count>
+std::string choices(const std::array<EnvironmentName<Value>, count>& table) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) text += i + 1 == count ? " or " : ", ";
+        text += table[i].shortName;
     }
-    return "systemSmall";
-}
-
-std::string_view name(ColorScheme scheme) { return scheme == ColorScheme::dark ? "dark" : "light"; }
-
-std::string_view name(WidgetRenderingMode mode) {
-    switch (mode) {
-        case WidgetRenderingMode::fullColor: return "fullColor";
-        case WidgetRenderingMode::accented: return "accented";
-        case WidgetRenderingMode::vibrant: return "vibrant";
-    }
-    return "fullColor";
-}
-
-std::optional<WidgetFamily> widgetFamily(std::string_view text) {
-    for (auto f : {WidgetFamily::systemSmall, WidgetFamily::systemMedium, WidgetFamily::systemLarge,
-                   WidgetFamily::systemExtraLarge})
-        if (name(f) == text) return f;
-    return std::nullopt;
-}
-
-std::optional<ColorScheme> colorScheme(std::string_view text) {
-    for (auto s : {ColorScheme::light, ColorScheme::dark})
-        if (name(s) == text) return s;
-    return std::nullopt;
-}
-
-std::optional<WidgetRenderingMode> renderingMode(std::string_view text) {
-    for (auto m : {WidgetRenderingMode::fullColor, WidgetRenderingMode::accented, WidgetRenderingMode::vibrant})
-        if (name(m) == text) return m;
-    return std::nullopt;
-}
-
-nlohmann::json encodeEnvironment(const toolkit::EnvironmentValues& environment) {
-    return {{"family", name(environment.widgetFamily)},
-            {"colorScheme", name(environment.colorScheme)},
-            {"renderingMode", name(environment.widgetRenderingMode)},
-            {"locale", environment.locale},
-            {"isPreview", environment.isPreview}};
-}
-
-namespace {
-
-template <class T, class Parse>
-bool readEnum(const nlohmann::json& object, const char* key, T& out, Parse parse) {
-    const auto it = object.find(key);
-    if (it == object.end()) return true;
-    if (!it->is_string()) return false;
-    const auto value = parse(it->template get_ref<const std::string&>());
-    if (!value) return false;
-    out = *value;
-    return true;
+    return text;
 }
 
 }  // namespace
 
-std::optional<toolkit::EnvironmentValues> decodeEnvironment(const nlohmann::json& object) {
-    toolkit::EnvironmentValues environment;
-    if (object.is_null()) return environment;
-    if (!object.is_object()) return std::nullopt;
-    if (!readEnum(object, "family", environment.widgetFamily, widgetFamily)) return std::nullopt;
-    if (!readEnum(object, "colorScheme", environment.colorScheme, colorScheme)) return std::nullopt;
-    if (!readEnum(object, "renderingMode", environment.widgetRenderingMode, renderingMode)) return std::nullopt;
-    if (const auto it = object.find("locale"); it != object.end()) {
-        if (!it->is_string() || !foundation::LocalizedString::isValidLocale(it->get_ref<const std::string&>()))
-            return std::nullopt;
-        environment.locale = it->get<std::string>();
-    }
-    if (const auto it = object.find("isPreview"); it != object.end()) {
-        if (!it->is_boolean()) return std::nullopt;
-        environment.isPreview = it->get<bool>();
-    }
-    return environment;
-}
+std::span<const EnvironmentName<WidgetFamily>> familyNames() { return families; }
+std::span<const EnvironmentName<ColorScheme>> schemeNames() { return schemes; }
+std::span<const EnvironmentName<WidgetRenderingMode>> modeNames() { return modes; }
 
-nlohmann::json encodePolicy(const TimelineReloadPolicy& policy) {
-    switch (policy.kind) {
-        case TimelineReloadPolicy::Kind::never: return {{"type", "never"}};
-        case TimelineReloadPolicy::Kind::atEnd: return {{"type", "atEnd"}};
-        case TimelineReloadPolicy::Kind::after:
-            return {{"type", "after"}, {"date", policy.date.timeIntervalSinceReferenceDate}};
-    }
-    return {{"type", "atEnd"}};
-}
+std::string_view shortName(WidgetFamily family) { return entry(families, family).shortName; }
+std::string_view shortName(ColorScheme scheme) { return entry(schemes, scheme).shortName; }
+std::string_view shortName(WidgetRenderingMode mode) { return entry(modes, mode).shortName; }
+std::optional<WidgetFamily> familyNamed(std::string_view text) { return byShortName(families, text); }
+std::optional<ColorScheme> schemeNamed(std::string_view text) { return byShortName(schemes, text); }
+std::optional<WidgetRenderingMode> modeNamed(std::string_view text) { return byShortName(modes, text); }
+std::string familyChoices() { return choices(families); }
+std::string schemeChoices() { return choices(schemes); }
+std::string modeChoices() { return choices(modes); }
 
-std::optional<TimelineReloadPolicy> decodePolicy(const nlohmann::json& object) {
-    if (!object.is_object()) return std::nullopt;
-    const auto type = object.find("type");
-    if (type == object.end() || !type->is_string()) return std::nullopt;
-    if (*type == "never") return TimelineReloadPolicy::never();
-    if (*type == "atEnd") return TimelineReloadPolicy::atEnd();
-    if (*type == "after") {
-        const auto date = object.find("date");
-        if (date == object.end() || !date->is_number()) return std::nullopt;
-        return TimelineReloadPolicy::after(foundation::Date{date->get<double>()});
-    }
-    return std::nullopt;
-}
+namespace wire {
 
-}  // namespace widgetkit::wire
+std::string_view name(WidgetFamily family) { return entry(families, family).wire; }
+std::string_view name(ColorScheme scheme) { return entry(schemes, scheme).wire; }
+std::string_view name(WidgetRenderingMode mode) { return entry(modes, mode).wire; }
+std::optional<WidgetFamily> widgetFamily(std::string_view text) { return byWire(families, text); }
+std::optional<ColorScheme> colorScheme(std::string_view text) { return byWire(schemes, text); }
+std::optional<WidgetRenderingMode> renderingMode(std::string_view text) { return byWire(modes, text); }
+
+}  // namespace wire
+}  // namespace widgetkit

@@ -1,40 +1,44 @@
 #pragma once
 
+// The one table of the environment's names: every widget family, colour scheme and rendering mode of the
+// platform, each with the name the wire gives it ("systemLarge") and the short name a person gives it on
+// a command line, the page or the desktop file ("large").
+
 #include "toolkit/view/Environment.hpp"
-#include "widgetkit/TimelineReloadPolicy.hpp"
 
-#include <nlohmann/json.hpp>
-
-#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
-// The wire between the widget host and an extension: one JSON object per line on the extension's standard
-// input (requests) and standard output (replies). Every request carries an "id" (a number or a string)
-// that its reply echoes; a reply to a line that could not be read as a request carries "id": null.
-//
-// Requests ("request": ...):
-//   catalog                                     optional "locale"
-//   placeholder | snapshot | timeline           "kind", "environment": {family, colorScheme, renderingMode,
-//                                               locale, isPreview}, each optional with the defaults of
-//                                               toolkit::EnvironmentValues
-//   press                                       "kind" of a control
-//   run-intent                                  "type": an intent's type name
-//   intents                                     optional "locale"
-// Replies: {"id", "ok": true, ...} or {"id", "ok": false, "error": text}.
-//   catalog      "resources": absolute path of the bundle resources, "members": [{"type": "widget", "kind",
-//                "displayName", "description", "families"} | {"type": "control", "kind", "displayName",
-//                "description", "label": {"title", "image"}, "action"}] in bundle order
-//   placeholder, snapshot  "entries": [{"date", "content", "view"}]
-//   timeline     "entries" and "policy": {"type": "never" | "atEnd"} or {"type": "after", "date"}
-//   press, run-intent      "intent": the type name that ran
-//   intents      "intents": [{"type", "title", "isDiscoverable", "supportedModes": [...]}]
-namespace widgetkit::wire {
+namespace widgetkit {
 
-// Requests longer than this are refused without being kept whole.
-inline constexpr std::size_t maxRequestLength = 64 * 1024;
+template <class Value>
+struct EnvironmentName {
+    Value value;
+    std::string_view wire;
+    std::string_view shortName;
+};
 
+std::span<const EnvironmentName<toolkit::WidgetFamily>> familyNames();
+std::span<const EnvironmentName<toolkit::ColorScheme>> schemeNames();
+std::span<const EnvironmentName<toolkit::WidgetRenderingMode>> modeNames();
+
+// The short names, and their readings (nothing for a name not in the table).
+std::string_view shortName(toolkit::WidgetFamily family);
+std::string_view shortName(toolkit::ColorScheme scheme);
+std::string_view shortName(toolkit::WidgetRenderingMode mode);
+std::optional<toolkit::WidgetFamily> familyNamed(std::string_view shortName);
+std::optional<toolkit::ColorScheme> schemeNamed(std::string_view shortName);
+std::optional<toolkit::WidgetRenderingMode> modeNamed(std::string_view shortName);
+// The short names of a kind, for messages: "small, medium, large or extra-large".
+std::string familyChoices();
+std::string schemeChoices();
+std::string modeChoices();
+
+namespace wire {
+
+// The wire's names, and their readings.
 std::string_view name(toolkit::WidgetFamily family);
 std::string_view name(toolkit::ColorScheme scheme);
 std::string_view name(toolkit::WidgetRenderingMode mode);
@@ -42,12 +46,5 @@ std::optional<toolkit::WidgetFamily> widgetFamily(std::string_view name);
 std::optional<toolkit::ColorScheme> colorScheme(std::string_view name);
 std::optional<toolkit::WidgetRenderingMode> renderingMode(std::string_view name);
 
-// The environment part of a request. redactPrivacySensitive is the host's own business and never sent.
-nlohmann::json encodeEnvironment(const toolkit::EnvironmentValues& environment);
-// Nothing when a member has the wrong type or an unknown value.
-std::optional<toolkit::EnvironmentValues> decodeEnvironment(const nlohmann::json& object);
-
-nlohmann::json encodePolicy(const TimelineReloadPolicy& policy);
-std::optional<TimelineReloadPolicy> decodePolicy(const nlohmann::json& object);
-
-}  // namespace widgetkit::wire
+}  // namespace wire
+}  // namespace widgetkit

@@ -2,6 +2,7 @@
 
 #include "appintents/IntentRegistry.hpp"
 #include "widgetkit/WidgetBundle.hpp"
+#include "widgetkit/WireCodec.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -19,7 +20,7 @@ struct ExtensionDescription {
     std::filesystem::path resources;
 };
 
-// Answers the host's requests (see widgetkit/Wire.hpp) for one extension. Runs on the main thread: views
+// Answers the host's requests (widgetkit/WireMessages.hpp) for one extension. Runs on the main thread: views
 // are evaluated and intent bodies run there.
 class ExtensionServer {
 public:
@@ -36,12 +37,12 @@ public:
     int serve(int inFD, int outFD) const;
 
 private:
-    std::string handle(const nlohmann::json& request) const;
-    nlohmann::json catalog(const nlohmann::json& request) const;
-    std::string widgetRequest(const nlohmann::json& request, std::string_view type) const;
-    nlohmann::json press(const nlohmann::json& request) const;
-    nlohmann::json runIntent(const nlohmann::json& request) const;
-    nlohmann::json intents(const nlohmann::json& request) const;
+    // Each request's reply line.
+    std::string answer(const wire::Id& id, const wire::CatalogRequest& request) const;
+    std::string answer(const wire::Id& id, const wire::EntriesRequest& request) const;
+    std::string answer(const wire::Id& id, const wire::PressRequest& request) const;
+    std::string answer(const wire::Id& id, const wire::RunIntentRequest& request) const;
+    std::string answer(const wire::Id& id, const wire::IntentsRequest& request) const;
     const AnyWidget* widget(std::string_view kind) const;
     const AnyControl* control(std::string_view kind) const;
 

@@ -2,6 +2,8 @@
 
 #include "TestWidgets.hpp"
 
+#include "widgetkit/WireCodec.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace testwidgets;
@@ -77,7 +79,13 @@ TEST(TimelineReloadPolicy, KindsAndDates) {
     EXPECT_NE(TimelineReloadPolicy::after(foundation::Date{1}), TimelineReloadPolicy::after(foundation::Date{2}));
     for (const auto& policy : {TimelineReloadPolicy::never(), TimelineReloadPolicy::atEnd(),
                                TimelineReloadPolicy::after(foundation::Date{-3.25})})
-        EXPECT_EQ(widgetkit::wire::decodePolicy(widgetkit::wire::encodePolicy(policy)), policy);
+    {
+        // Through a timeline reply, as the host reads it.
+        const auto reply = widgetkit::wire::decodeReply(widgetkit::wire::EntriesRequest{},
+                                                        nlohmann::json::parse(widgetkit::wire::encodeReply(1, {}, policy)));
+        ASSERT_TRUE(reply) << reply.reason();
+        EXPECT_EQ(std::get<widgetkit::wire::EntriesReply>(*reply).policy, policy);
+    }
 }
 
 TEST(StaticControlConfiguration, DescribesItsButtonAndRunsItsIntentWhenPressed) {

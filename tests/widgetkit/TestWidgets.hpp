@@ -10,7 +10,7 @@
 #include "widgetkit/StaticConfiguration.hpp"
 #include "widgetkit/StaticControlConfiguration.hpp"
 #include "widgetkit/WidgetBundle.hpp"
-#include "widgetkit/Wire.hpp"
+#include "widgetkit/EnvironmentNames.hpp"
 
 #include <atomic>
 #include <string>

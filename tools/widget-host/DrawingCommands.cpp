@@ -4,7 +4,8 @@
 #include "toolkit/Drawing.hpp"
 #include "toolkit/view/Resolve.hpp"
 #include "toolkit/view/View.hpp"
-#include "widgetkit/Wire.hpp"
+#include "widgetkit/EnvironmentNames.hpp"
+#include "widgetkit/WireMessages.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -29,23 +30,29 @@ struct Picture {
     std::string resources;
 };
 
+widgetkit::wire::EntriesKind entriesKind(const std::string& request) {
+    if (request == "placeholder") return widgetkit::wire::EntriesKind::placeholder;
+    if (request == "snapshot") return widgetkit::wire::EntriesKind::snapshot;
+    return widgetkit::wire::EntriesKind::timeline;
+}
+
 // The catalog gives the bundle resources (asked unless the caller has them already); the extension
 // itself refuses a family the widget is not offered in.
-std::optional<Picture> fetchPicture(Host& host, const WidgetOptions& options, const std::string& request,
+std::optional<Picture> fetchPicture(Host& host, const WidgetOptions& options, widgetkit::wire::EntriesKind request,
                                     const EnvironmentValues& environment, int& exitCode, bool askCatalog = true) {
-    std::vector<nlohmann::json> requests;
-    if (askCatalog) requests.push_back({{"request", "catalog"}});
-    requests.push_back({{"request", request}, {"kind", options.kind}, {"environment", widgetkit::wire::encodeEnvironment(environment)}});
-    const auto replies = host.askAll(requests, environment.locale, exitCode);
+    std::vector<widgetkit::wire::Request> requests;
+    if (askCatalog) requests.push_back(widgetkit::wire::CatalogRequest{});
+    requests.push_back(widgetkit::wire::EntriesRequest{request, options.kind, environment});
+    auto replies = host.askAll(requests, environment.locale, exitCode);
     if (!replies) {
         if (exitCode != exitLimitOrCrash) return std::nullopt;
         std::cerr << "nesk-widget-host: drawing the placeholder look instead\n";
         return Picture{placeholderLook(environment), {}};
     }
     Picture picture;
-    if (askCatalog) picture.resources = replies->front().value("resources", std::string());
+    if (askCatalog) picture.resources = std::get<widgetkit::wire::CatalogReply>(replies->front()).resources;
     std::string error;
-    picture.view = firstEntryView(replies->back(), error);
+    picture.view = firstEntryView(std::get<widgetkit::wire::EntriesReply>(replies->back()), error);
     if (!picture.view) {
         std::cerr << "nesk-widget-host: the extension's view cannot be read (" << error
                   << "); drawing the placeholder look instead\n";
@@ -65,7 +72,7 @@ struct LaidOut {
 std::optional<LaidOut> layOut(Host& host, const DrawOptions& options, int& exitCode) {
     EnvironmentValues environment = options.widget.environment();
     environment.redactPrivacySensitive = options.redacted;
-    auto picture = fetchPicture(host, options.widget, options.request, environment, exitCode);
+    auto picture = fetchPicture(host, options.widget, entriesKind(options.request), environment, exitCode);
     if (!picture) return std::nullopt;
     auto drawing = openDrawing();
     if (!drawing) {
@@ -106,7 +113,7 @@ std::string traitsText(toolkit::AccessibilityTraits traits) {
     return text;
 }
 
-std::string shortName(const std::string& kind) {
+std::string lastPart(const std::string& kind) {
     const auto dot = kind.rfind('.');
     return dot == std::string::npos ? kind : kind.substr(dot + 1);
 }
@@ -148,13 +155,13 @@ std::unique_ptr<WidgetDrawing> openDrawing() {
     }
 }
 
-std::shared_ptr<const ResolvedView> firstEntryView(const nlohmann::json& reply, std::string& error) {
-    const auto entries = reply.find("entries");
+std::shared_ptr<const ResolvedView> firstEntryView(const widgetkit::wire::EntriesReply& reply, std::string& error) {
+    if (reply.entries.empty()) {
+        error = "the reply carries no entry";
+        return nullptr;
+    }
     try {
-        if (entries == reply.end() || !entries->is_array() || entries->empty() || !(*entries)[0].is_object() ||
-            !(*entries)[0].contains("view"))
-            throw toolkit::ArchiveError("the reply carries no entry with a view");
-        return std::make_shared<const ResolvedView>(toolkit::unarchiveJSON((*entries)[0]["view"]));
+        return std::make_shared<const ResolvedView>(toolkit::unarchiveJSON(reply.entries.front().view));
     } catch (const toolkit::ArchiveError& archiveError) {
         error = archiveError.what();
         return nullptr;
@@ -225,7 +232,7 @@ int galleryCommand(Host& host, const GalleryOptions& options) {
     int exitCode = 0;
     // The catalog is asked in the locale the pictures are asked in, so the same run answers them all.
     const std::string locale = localeOrTheUsers(options.locale);
-    const auto catalog = host.ask(nlohmann::json{{"request", "catalog"}}, locale, exitCode);
+    const auto catalog = host.ask<widgetkit::wire::CatalogReply>(widgetkit::wire::CatalogRequest{}, locale, exitCode);
     if (!catalog) return exitCode;
     std::error_code error;
     std::filesystem::create_directories(options.folder, error);
@@ -235,7 +242,7 @@ int galleryCommand(Host& host, const GalleryOptions& options) {
     }
     auto drawing = openDrawing();
     if (!drawing) return exitFailure;
-    const std::string resources = catalog->value("resources", std::string());
+    const std::string& resources = catalog->resources;
     if (!resources.empty() && !drawing->useResources(resources))
         std::cerr << "nesk-widget-host: cannot read all of the extension's resources in " << resources << "\n";
 
@@ -245,27 +252,26 @@ int galleryCommand(Host& host, const GalleryOptions& options) {
     // then helps with the pictures: each thread draws the next one that no thread has taken.
     std::vector<toolkit::ContactSheetItem> sheet;
     int worst = 0;
-    for (const auto& member : catalog->value("members", nlohmann::json::array())) {
-        if (member.value("type", std::string()) != "widget") continue;
-        const std::string kind = member.value("kind", std::string());
-        for (const auto& familyName : member.value("families", nlohmann::json::array())) {
-            const auto family = widgetkit::wire::widgetFamily(familyName.is_string() ? familyName.get<std::string>() : "");
-            if (!family) continue;
-            for (const char* scheme : {"light", "dark"}) {
-                for (const char* mode : {"full-color", "accented", "vibrant"}) {
+    for (const auto& member : catalog->members) {
+        const auto* offered = std::get_if<widgetkit::wire::WidgetMember>(&member);
+        if (offered == nullptr) continue;
+        const std::string& kind = offered->kind;
+        for (const auto family : offered->families) {
+            for (const auto& scheme : widgetkit::schemeNames()) {
+                for (const auto& mode : widgetkit::modeNames()) {
                     WidgetOptions widget;
                     widget.kind = kind;
-                    widget.family = *family == toolkit::WidgetFamily::systemMedium ? "medium" : "small";
-                    widget.scheme = scheme;
-                    widget.mode = mode;
+                    widget.family = widgetkit::shortName(family);
+                    widget.scheme = scheme.shortName;
+                    widget.mode = mode.shortName;
                     widget.locale = locale;
                     EnvironmentValues environment = widget.environment();
                     environment.redactPrivacySensitive = options.redacted;
                     int pictureExit = 0;
-                    auto picture = fetchPicture(host, widget, "timeline", environment, pictureExit, false);
+                    auto picture = fetchPicture(host, widget, widgetkit::wire::EntriesKind::timeline, environment, pictureExit, false);
                     worst = std::max(worst, pictureExit);
                     if (!picture) continue;
-                    const std::string name = shortName(kind) + "-" + widget.family + "-" + scheme + "-" + mode;
+                    const std::string name = lastPart(kind) + "-" + widget.family + "-" + widget.scheme + "-" + widget.mode;
                     sheet.push_back({name, drawing->layout(picture->view, environment), environment});
                 }
             }

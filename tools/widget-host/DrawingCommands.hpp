@@ -7,7 +7,7 @@
 
 #include "toolkit/Drawing.hpp"
 
-#include <nlohmann/json_fwd.hpp>
+#include "widgetkit/WireMessages.hpp"
 
 #include <memory>
 #include <string>
@@ -42,7 +42,7 @@ void addDrawOptions(CLI::App* command, DrawOptions& options);
 // (null, with the reason in error, when the reply carries none that can be read).
 std::unique_ptr<toolkit::WidgetDrawing> openDrawing();
 std::shared_ptr<const toolkit::ResolvedView> placeholderLook(const toolkit::EnvironmentValues& environment);
-std::shared_ptr<const toolkit::ResolvedView> firstEntryView(const nlohmann::json& reply, std::string& error);
+std::shared_ptr<const toolkit::ResolvedView> firstEntryView(const widgetkit::wire::EntriesReply& reply, std::string& error);
 
 int renderCommand(Host& host, const DrawOptions& options);
 int accessibilityCommand(Host& host, const DrawOptions& options);

@@ -36,8 +36,8 @@ Host::~Host() {
     if (kept_) kept_->close();
 }
 
-std::optional<std::vector<nlohmann::json>> Host::askAll(const std::vector<nlohmann::json>& requests, const std::string& locale,
-                                                     int& exitCode) {
+std::optional<std::vector<widgetkit::wire::Reply>> Host::askAll(const std::vector<widgetkit::wire::Request>& requests,
+                                                                const std::string& locale, int& exitCode) {
     if (ending_) {
         ending_->close();
         ending_.reset();
@@ -50,7 +50,7 @@ std::optional<std::vector<nlohmann::json>> Host::askAll(const std::vector<nlohma
         exitCode = exitFailure;
         return std::nullopt;
     }
-    std::vector<nlohmann::json> replies;
+    std::vector<widgetkit::wire::Reply> replies;
     for (std::size_t i = 0; i < requests.size(); ++i) {
         RequestOutcome outcome = session->request(requests[i], !keep_ && i + 1 == requests.size());
         if (outcome.failure != RequestFailure::none) {
@@ -59,9 +59,8 @@ std::optional<std::vector<nlohmann::json>> Host::askAll(const std::vector<nlohma
             exitCode = exitLimitOrCrash;
             return std::nullopt;
         }
-        if (!outcome.reply.value("ok", false)) {
-            std::cerr << "nesk-widget-host: the extension refused the request: "
-                      << outcome.reply.value("error", std::string("no reason given")) << "\n";
+        if (const auto* refusal = std::get_if<widgetkit::wire::Refusal>(&outcome.reply)) {
+            std::cerr << "nesk-widget-host: the extension refused the request: " << refusal->error << "\n";
             exitCode = exitFailure;
             return std::nullopt;
         }
@@ -76,12 +75,6 @@ std::optional<std::vector<nlohmann::json>> Host::askAll(const std::vector<nlohma
     }
     exitCode = 0;
     return replies;
-}
-
-std::optional<nlohmann::json> Host::ask(const nlohmann::json& request, const std::string& locale, int& exitCode) {
-    auto replies = askAll(std::vector<nlohmann::json>{request}, locale, exitCode);
-    if (!replies) return std::nullopt;
-    return std::move(replies->front());
 }
 
 }  // namespace widgethost

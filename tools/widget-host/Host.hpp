@@ -2,11 +2,12 @@
 
 #include "WidgetHostSession.hpp"
 
-#include <nlohmann/json.hpp>
+#include "widgetkit/WireMessages.hpp"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace widgethost {
@@ -38,11 +39,18 @@ public:
     // the host.
     void keepExtensionRunning() { keep_ = true; }
 
-    // Sends the requests in order to one run of the extension and returns their replies, or nothing with
-    // the reason on stderr and the exit code to end with in exitCode.
-    std::optional<std::vector<nlohmann::json>> askAll(const std::vector<nlohmann::json>& requests, const std::string& locale,
-                                                   int& exitCode);
-    std::optional<nlohmann::json> ask(const nlohmann::json& request, const std::string& locale, int& exitCode);
+    // Sends the requests in order to one run of the extension and returns their answers, or nothing with
+    // the reason on stderr (a refusal among them, a failure) and the exit code to end with in exitCode.
+    // Each answer is the alternative of widgetkit::wire::Reply its request asks for.
+    std::optional<std::vector<widgetkit::wire::Reply>> askAll(const std::vector<widgetkit::wire::Request>& requests,
+                                                             const std::string& locale, int& exitCode);
+    // One request's answer, of type Answer (widgetkit::wire::CatalogReply, ...).
+    template <class Answer>
+    std::optional<Answer> ask(const widgetkit::wire::Request& request, const std::string& locale, int& exitCode) {
+        auto replies = askAll({request}, locale, exitCode);
+        if (!replies) return std::nullopt;
+        return std::get<Answer>(std::move(replies->front()));
+    }
 
 private:
     std::unique_ptr<WidgetHostSession> start(const std::string& locale);

@@ -1,6 +1,7 @@
 #include "WidgetHostSession.hpp"
 
 #include "widgetkit/LineReader.hpp"
+#include "widgetkit/WireCodec.hpp"
 
 #include <poll.h>
 
@@ -66,7 +67,7 @@ std::unique_ptr<WidgetHostSession> WidgetHostSession::start(const std::filesyste
 
 RequestOutcome WidgetHostSession::fail(RequestFailure failure, std::string detail) {
     process_.kill();
-    broken_ = RequestOutcome{failure, nullptr, std::move(detail)};
+    broken_ = RequestOutcome{failure, {}, std::move(detail)};
     return *broken_;
 }
 
@@ -129,22 +130,37 @@ bool WidgetHostSession::writeLine(const std::string& line, Clock::time_point dea
     return true;
 }
 
-RequestOutcome WidgetHostSession::request(nlohmann::json request, bool lastRequest) {
+RequestOutcome WidgetHostSession::request(const widgetkit::wire::Request& request, bool lastRequest) {
     if (broken_) return *broken_;
+    const long long id = nextID_++;
+    RequestOutcome failure;
+    auto reply = exchange(widgetkit::wire::encodeRequest(request, id), id, lastRequest, failure);
+    if (!reply) return failure;
+    auto decoded = widgetkit::wire::decodeReply(request, std::move(*reply));
+    if (!decoded) return fail(RequestFailure::garbage, decoded.reason());
+    return RequestOutcome{RequestFailure::none, std::move(*decoded), {}};
+}
+
+std::optional<nlohmann::json> WidgetHostSession::exchange(const std::string& line, long long id, bool lastRequest,
+                                                          RequestOutcome& failure) {
     const auto started = Clock::now();
     nextSample_ = started - lastSample_ >= idleSample ? started : started + firstSample;
-    if (auto memory = sampleMemoryIfDue()) return *memory;
-    const long long id = nextID_++;
-    request["id"] = id;
+    if (auto memory = sampleMemoryIfDue()) {
+        failure = *memory;
+        return std::nullopt;
+    }
     const auto deadline = started + limits_.requestTimeout;
     const std::string limitText = std::to_string(limits_.requestTimeout.count()) + " ms";
+    const auto failWith = [&](RequestOutcome outcome) {
+        failure = std::move(outcome);
+        return std::nullopt;
+    };
 
     RequestFailure writeFailure = RequestFailure::none;
-    if (!writeLine(request.dump() + "\n", deadline, writeFailure)) {
-        if (writeFailure == RequestFailure::memoryLimit) return *broken_;
-        if (writeFailure == RequestFailure::timeLimit)
-            return fail(writeFailure, "the extension took no request within " + limitText);
-        return failAfterLostPipe(deadline, false);
+    if (!writeLine(line + "\n", deadline, writeFailure)) {
+        if (writeFailure == RequestFailure::memoryLimit) return failWith(*broken_);
+        if (writeFailure == RequestFailure::timeLimit) return failWith(fail(writeFailure, "the extension took no request within " + limitText));
+        return failWith(failAfterLostPipe(deadline, false));
     }
 
     // Nothing follows: the extension sees its input end right after this request, and ends as soon as
@@ -155,9 +171,9 @@ RequestOutcome WidgetHostSession::request(nlohmann::json request, bool lastReque
     // wait) before it counts as having died without replying.
     bool ended = false;
     for (;;) {
-        if (auto memory = sampleMemoryIfDue()) return *memory;
+        if (auto memory = sampleMemoryIfDue()) return failWith(*memory);
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return fail(RequestFailure::timeLimit, "no reply within " + limitText);
+        if (left.count() <= 0) return failWith(fail(RequestFailure::timeLimit, "no reply within " + limitText));
         const auto result = reader_->lines.next(std::min(left, untilNextSample()));
         using Status = widgetkit::LineReader::Status;
         switch (result.status) {
@@ -165,23 +181,21 @@ RequestOutcome WidgetHostSession::request(nlohmann::json request, bool lastReque
                 // The extension may have ended while something it started keeps its output open.
                 if (ended) {
                     const auto status = process_.wait();
-                    return fail(RequestFailure::died, "the extension " + status->describe() + " without replying");
+                    return failWith(fail(RequestFailure::died, "the extension " + status->describe() + " without replying"));
                 }
                 ended = process_.hasEnded();
                 continue;
-            case Status::overlong: return fail(RequestFailure::garbage, "a reply longer than the host reads");
+            case Status::overlong: return failWith(fail(RequestFailure::garbage, "a reply longer than the host reads"));
             case Status::line: {
                 nlohmann::json reply = nlohmann::json::parse(result.line, nullptr, false);
-                if (reply.is_discarded() || !reply.is_object()) return fail(RequestFailure::garbage, "a reply that is not a JSON object");
-                const auto replyID = reply.find("id");
-                if (replyID == reply.end() || *replyID != id)
-                    return fail(RequestFailure::garbage, "a reply to another request");
-                const auto ok = reply.find("ok");
-                if (ok == reply.end() || !ok->is_boolean()) return fail(RequestFailure::garbage, "a reply without \"ok\"");
-                return RequestOutcome{RequestFailure::none, std::move(reply), {}};
+                if (reply.is_discarded()) return failWith(fail(RequestFailure::garbage, "a reply that is not JSON"));
+                const auto head = widgetkit::wire::decodeReplyHead(reply);
+                if (!head) return failWith(fail(RequestFailure::garbage, head.reason()));
+                if (head->id != id) return failWith(fail(RequestFailure::garbage, "a reply to another request"));
+                return reply;
             }
             case Status::endOfFile:
-            case Status::error: return failAfterLostPipe(deadline, true);
+            case Status::error: return failWith(failAfterLostPipe(deadline, true));
         }
     }
 }

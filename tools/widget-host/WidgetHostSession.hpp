@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Process.hpp"
+#include "widgetkit/WireMessages.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -35,10 +36,12 @@ enum class RequestFailure {
 
 std::string_view describe(RequestFailure failure);
 
+// What asking gave: a failure (the session is then over), or the extension's reply, which may be its
+// refusal.
 struct RequestOutcome {
     RequestFailure failure = RequestFailure::none;
-    nlohmann::json reply;  // the reply, for RequestFailure::none (which may still say "ok": false)
-    std::string detail;    // what was seen, for a failure
+    widgetkit::wire::Reply reply;  // for RequestFailure::none
+    std::string detail;            // what was seen, for a failure
 };
 
 // One running extension process and the wire to it. The host treats the extension as untrusted: every
@@ -57,10 +60,11 @@ public:
                                                     const std::map<std::string, std::string>& environment,
                                                     std::string& error);
 
-    // Sends request (an "id" is added) and waits for its reply. lastRequest: none follows, and the input
-    // is closed (endInput) right after the request is written, so that the extension ends as soon as it
-    // has answered, while the host reads and prints the reply.
-    RequestOutcome request(nlohmann::json request, bool lastRequest = false);
+    // Sends request and waits for its reply. lastRequest: none follows, and the input is closed (endInput)
+    // right after the request is written, so that the extension ends as soon as it has answered, while
+    // the host reads and prints the reply. A reply that does not decode as the answer to request is
+    // RequestFailure::garbage, its detail naming the field refused.
+    RequestOutcome request(const widgetkit::wire::Request& request, bool lastRequest = false);
 
     // Closes the extension's input, which it takes as the end of the session: it ends on its own while
     // the host goes on with its work. Later requests fail; close() then waits for the end.
@@ -87,6 +91,8 @@ private:
     using Clock = std::chrono::steady_clock;
     WidgetHostSession(foundation::Process process, HostLimits limits);
     RequestOutcome fail(RequestFailure failure, std::string detail);
+    // Writes line and reads the reply that echoes id, as JSON.
+    std::optional<nlohmann::json> exchange(const std::string& line, long long id, bool lastRequest, RequestOutcome& failure);
     std::optional<RequestOutcome> sampleMemoryIfDue();
     std::chrono::milliseconds untilNextSample() const;
     RequestOutcome failAfterLostPipe(Clock::time_point deadline, bool whileReading);

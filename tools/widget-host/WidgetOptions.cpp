@@ -1,17 +1,16 @@
 #include "WidgetOptions.hpp"
 
 #include "foundation/LocalizedString.hpp"
-#include "widgetkit/Wire.hpp"
+#include "widgetkit/EnvironmentNames.hpp"
 
 namespace widgethost {
 
 toolkit::EnvironmentValues WidgetOptions::environment() const {
     toolkit::EnvironmentValues values;
-    values.widgetFamily = family == "medium" ? toolkit::WidgetFamily::systemMedium : toolkit::WidgetFamily::systemSmall;
-    values.colorScheme = *widgetkit::wire::colorScheme(scheme);
-    values.widgetRenderingMode = mode == "accented"  ? toolkit::WidgetRenderingMode::accented
-                                 : mode == "vibrant" ? toolkit::WidgetRenderingMode::vibrant
-                                                     : toolkit::WidgetRenderingMode::fullColor;
+    // The command line has checked each name against the table.
+    values.widgetFamily = widgetkit::familyNamed(family).value_or(values.widgetFamily);
+    values.colorScheme = widgetkit::schemeNamed(scheme).value_or(values.colorScheme);
+    values.widgetRenderingMode = widgetkit::modeNamed(mode).value_or(values.widgetRenderingMode);
     values.locale = localeOrTheUsers(locale);
     values.isPreview = preview;
     return values;
@@ -29,11 +28,23 @@ CLI::Validator localeTag() {
         "LOCALE");
 }
 
+namespace {
+
+// A check that takes the short names of one kind of the environment's table.
+template <class Value>
+CLI::Validator oneOf(std::span<const widgetkit::EnvironmentName<Value>> table) {
+    std::vector<std::string> names;
+    for (const auto& name : table) names.emplace_back(name.shortName);
+    return CLI::IsMember(names);
+}
+
+}  // namespace
+
 void addWidgetOptions(CLI::App* command, WidgetOptions& options) {
     command->add_option("KIND", options.kind, "widget kind, e.g. com.brolt.nesk.widget.now")->required();
-    command->add_option("--family", options.family, "widget size")->check(CLI::IsMember({"small", "medium"}));
-    command->add_option("--scheme", options.scheme, "colour scheme")->check(CLI::IsMember({"light", "dark"}));
-    command->add_option("--mode", options.mode, "rendering mode")->check(CLI::IsMember({"full-color", "accented", "vibrant"}));
+    command->add_option("--family", options.family, "widget size")->check(oneOf(widgetkit::familyNames()));
+    command->add_option("--scheme", options.scheme, "colour scheme")->check(oneOf(widgetkit::schemeNames()));
+    command->add_option("--mode", options.mode, "rendering mode")->check(oneOf(widgetkit::modeNames()));
     command->add_option("--locale", options.locale, "locale, e.g. en or pl_PL (default: the user's)")->check(localeTag());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/view/Environment.hpp"
+#include "widgetkit/EnvironmentNames.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -11,9 +12,10 @@ namespace widgethost {
 // What a person says about the widget a command is for: its kind and the environment to ask in.
 struct WidgetOptions {
     std::string kind;
-    std::string family = "small";
-    std::string scheme = "light";
-    std::string mode = "full-color";
+    // Short names of the environment's table (widgetkit/EnvironmentNames.hpp).
+    std::string family{widgetkit::shortName(toolkit::WidgetFamily::systemSmall)};
+    std::string scheme{widgetkit::shortName(toolkit::ColorScheme::light)};
+    std::string mode{widgetkit::shortName(toolkit::WidgetRenderingMode::fullColor)};
     std::string locale;
     bool preview = false;
     bool json = false;

@@ -11,7 +11,8 @@
 #include "foundation/Date.hpp"
 #include "foundation/LocalizedString.hpp"
 #include "foundation/QuickExit.hpp"
-#include "widgetkit/Wire.hpp"
+#include "widgetkit/EnvironmentNames.hpp"
+#include "widgetkit/WireCodec.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -37,12 +38,20 @@ std::string isoDate(double sinceReference) {
     return text;
 }
 
-int widgetCommand(Host& host, const std::string& type, const WidgetOptions& options) {
+// An entry's date as the extension wrote it: a whole number without a fraction.
+nlohmann::json dateJSON(double date) {
+    if (std::isfinite(date) && std::trunc(date) == date && std::fabs(date) < 9.0e15) return static_cast<long long>(date);
+    return date;
+}
+
+int widgetCommand(Host& host, widgetkit::wire::EntriesKind type, const WidgetOptions& options) {
     const toolkit::EnvironmentValues environment = options.environment();
-    const nlohmann::json request{{"request", type}, {"kind", options.kind},
-                                 {"environment", widgetkit::wire::encodeEnvironment(environment)}};
+    const std::string typeName = type == widgetkit::wire::EntriesKind::placeholder ? "placeholder"
+                                 : type == widgetkit::wire::EntriesKind::snapshot  ? "snapshot"
+                                                                                   : "timeline";
     int exitCode = 0;
-    auto reply = host.ask(request, environment.locale, exitCode);
+    auto reply = host.ask<widgetkit::wire::EntriesReply>(widgetkit::wire::EntriesRequest{type, options.kind, environment},
+                                                         environment.locale, exitCode);
     if (!reply) {
         if (exitCode == exitLimitOrCrash) {
             // What the host shows when the extension gives it nothing: the widget's placeholder look, drawn
@@ -59,36 +68,31 @@ int widgetCommand(Host& host, const std::string& type, const WidgetOptions& opti
         }
         return exitCode;
     }
-    auto& entries = (*reply)["entries"];
-    if (!entries.is_array()) {
-        std::cerr << "nesk-widget-host: the reply carries no entries\n";
-        return exitLimitOrCrash;
-    }
     if (options.json) {
         // The reply's parts are moved, not copied: a timeline's entries hold whole view archives.
+        nlohmann::json entries = nlohmann::json::array();
+        for (auto& entry : reply->entries)
+            entries.push_back({{"date", dateJSON(entry.date)}, {"content", std::move(entry.content)}, {"view", std::move(entry.view)}});
         nlohmann::json out = nlohmann::json::object();
         out["kind"] = options.kind;
-        out["request"] = type;
+        out["request"] = typeName;
         out["entries"] = std::move(entries);
-        if (const auto policy = reply->find("policy"); policy != reply->end()) out["policy"] = std::move(*policy);
+        if (reply->policy) out["policy"] = widgetkit::wire::encodePolicy(*reply->policy);
         std::cout << out.dump(2) << "\n";
         return 0;
     }
-    std::cout << options.kind << " " << type << " (" << widgetkit::wire::name(environment.widgetFamily) << ", "
+    std::cout << options.kind << " " << typeName << " (" << widgetkit::wire::name(environment.widgetFamily) << ", "
               << widgetkit::wire::name(environment.colorScheme) << ", "
               << widgetkit::wire::name(environment.widgetRenderingMode) << ", " << environment.locale
               << (environment.isPreview ? ", preview" : "") << ")\n";
     std::size_t index = 1;
-    for (const auto& entry : entries) {
-        const double date = entry.value("date", std::nan(""));
-        std::cout << "entry " << index++ << ": date " << std::fixed << date << " (" << isoDate(date) << ")\n";
+    for (const auto& entry : reply->entries) {
+        std::cout << "entry " << index++ << ": date " << std::fixed << entry.date << " (" << isoDate(entry.date) << ")\n";
         std::cout.unsetf(std::ios::floatfield);
-        std::cout << entry.value("content", nlohmann::json::object()).dump(2) << "\n";
+        std::cout << (entry.content.is_null() ? nlohmann::json::object() : entry.content).dump(2) << "\n";
     }
-    if (reply->contains("policy")) {
-        const auto policy = widgetkit::wire::decodePolicy((*reply)["policy"]);
-        if (!policy) std::cout << "reload policy: unreadable\n";
-        else if (policy->kind == widgetkit::TimelineReloadPolicy::Kind::never) std::cout << "reload policy: never\n";
+    if (const auto& policy = reply->policy) {
+        if (policy->kind == widgetkit::TimelineReloadPolicy::Kind::never) std::cout << "reload policy: never\n";
         else if (policy->kind == widgetkit::TimelineReloadPolicy::Kind::atEnd) std::cout << "reload policy: at end\n";
         else std::cout << "reload policy: after " << isoDate(policy->date.timeIntervalSinceReferenceDate) << "\n";
     }
@@ -190,30 +194,27 @@ int run(int argc, char** argv) {
     Host host(options);
     int exitCode = 0;
 
+    using namespace widgetkit::wire;
     if (command == "catalog") {
-        nlohmann::json request{{"request", "catalog"}};
-        if (!catalogLocale.empty()) request["locale"] = catalogLocale;
-        const auto reply = host.ask(request, catalogLocale, exitCode);
+        const auto reply = host.ask<CatalogReply>(CatalogRequest{catalogLocale}, catalogLocale, exitCode);
         if (!reply) return exitCode;
         if (catalogJSON) {
-            std::cout << nlohmann::json{{"resources", (*reply)["resources"]}, {"members", (*reply)["members"]}}.dump(2) << "\n";
+            nlohmann::json members = nlohmann::json::parse(encodeReply(nullptr, *reply))["members"];
+            std::cout << nlohmann::json{{"resources", reply->resources}, {"members", std::move(members)}}.dump(2) << "\n";
             return 0;
         }
-        std::cout << "resources: " << reply->value("resources", std::string()) << "\n";
-        for (const auto& member : reply->value("members", nlohmann::json::array())) {
-            const std::string type = member.value("type", std::string());
-            std::cout << type << " " << member.value("kind", std::string()) << "\n  name: "
-                      << member.value("displayName", std::string()) << "\n  description: "
-                      << member.value("description", std::string()) << "\n";
-            if (type == "widget") {
-                std::cout << "  families:";
-                for (const auto& family : member.value("families", nlohmann::json::array()))
-                    std::cout << " " << (family.is_string() ? family.get<std::string>() : "?");
+        std::cout << "resources: " << reply->resources << "\n";
+        for (const auto& member : reply->members) {
+            if (const auto* widget = std::get_if<WidgetMember>(&member)) {
+                std::cout << "widget " << widget->kind << "\n  name: " << widget->displayName << "\n  description: "
+                          << widget->description << "\n  families:";
+                for (const auto family : widget->families) std::cout << " " << name(family);
                 std::cout << "\n";
             } else {
-                const auto label = member.value("label", nlohmann::json::object());
-                std::cout << "  label: " << label.value("title", std::string()) << " [" << label.value("image", std::string())
-                          << "]\n  action: " << member.value("action", std::string()) << "\n";
+                const auto& control = std::get<ControlMember>(member);
+                std::cout << "control " << control.kind << "\n  name: " << control.displayName << "\n  description: "
+                          << control.description << "\n  label: " << control.label.title << " [" << control.label.image
+                          << "]\n  action: " << control.action << "\n";
             }
         }
         return 0;
@@ -222,35 +223,32 @@ int run(int argc, char** argv) {
     if (command == "a11y") return accessibilityCommand(host, a11yOptions);
     if (command == "tap") return tapCommand(host, tapOptions, tapX, tapY);
     if (command == "gallery") return galleryCommand(host, galleryOptions);
-    if (command == "placeholder") return widgetCommand(host, "placeholder", placeholderOptions);
-    if (command == "snapshot") return widgetCommand(host, "snapshot", snapshotOptions);
-    if (command == "timeline") return widgetCommand(host, "timeline", timelineOptions);
+    if (command == "placeholder") return widgetCommand(host, EntriesKind::placeholder, placeholderOptions);
+    if (command == "snapshot") return widgetCommand(host, EntriesKind::snapshot, snapshotOptions);
+    if (command == "timeline") return widgetCommand(host, EntriesKind::timeline, timelineOptions);
     if (command == "press") {
-        const auto reply = host.ask(nlohmann::json{{"request", "press"}, {"kind", controlKind}}, "", exitCode);
+        const auto reply = host.ask<IntentReply>(PressRequest{controlKind}, "", exitCode);
         if (!reply) return exitCode;
-        std::cout << "pressed " << controlKind << ": ran " << reply->value("intent", std::string()) << "\n";
+        std::cout << "pressed " << controlKind << ": ran " << reply->intent << "\n";
         return 0;
     }
     if (command == "run-intent") {
-        const auto reply = host.ask(nlohmann::json{{"request", "run-intent"}, {"type", intentType}}, "", exitCode);
+        const auto reply = host.ask<IntentReply>(RunIntentRequest{intentType}, "", exitCode);
         if (!reply) return exitCode;
-        std::cout << "ran " << reply->value("intent", std::string()) << "\n";
+        std::cout << "ran " << reply->intent << "\n";
         return 0;
     }
     if (command == "intents") {
-        nlohmann::json request{{"request", "intents"}};
-        if (!intentsLocale.empty()) request["locale"] = intentsLocale;
-        const auto reply = host.ask(request, intentsLocale, exitCode);
+        const auto reply = host.ask<IntentsReply>(IntentsRequest{intentsLocale}, intentsLocale, exitCode);
         if (!reply) return exitCode;
         if (intentsJSON) {
-            std::cout << (*reply)["intents"].dump(2) << "\n";
+            std::cout << nlohmann::json::parse(encodeReply(nullptr, *reply))["intents"].dump(2) << "\n";
             return 0;
         }
-        for (const auto& intent : reply->value("intents", nlohmann::json::array())) {
-            std::cout << intent.value("type", std::string()) << "\n  title: " << intent.value("title", std::string())
-                      << "\n  discoverable: " << (intent.value("isDiscoverable", true) ? "yes" : "no") << "\n  modes:";
-            for (const auto& mode : intent.value("supportedModes", nlohmann::json::array()))
-                std::cout << " " << (mode.is_string() ? mode.get<std::string>() : "?");
+        for (const auto& intent : reply->intents) {
+            std::cout << intent.type << "\n  title: " << intent.title << "\n  discoverable: " << (intent.isDiscoverable ? "yes" : "no")
+                      << "\n  modes:";
+            for (const auto& mode : intent.supportedModes) std::cout << " " << mode;
             std::cout << "\n";
         }
         return 0;

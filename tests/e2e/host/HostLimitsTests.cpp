@@ -97,9 +97,86 @@ TEST(HostLimits, AnExtensionThatCannotStartIsReported) {
     EXPECT_NE(result.err.find("cannot run /nonexistent/extension"), std::string::npos) << result.err;
 }
 
+// An extension whose replies hold a field of the wrong type: every command ends with a message naming the
+// field (exit 1 for a refusal, 2 for a reply it cannot read), never by a signal. Widget commands still show
+// the placeholder look.
+TEST(HostLimits, AFieldOfTheWrongTypeIsNamedNeverFatal) {
+    Scratch scratch;
+    const std::string picture = (scratch.path / "stub.png").string();
+    struct Case {
+        std::vector<std::string> command;
+        const char* field;
+        const char* message;
+        int exitCode;
+    };
+    const std::vector<std::string> timeline{"timeline", "stub.widget", "--json"};
+    const std::vector<std::string> render{"render", "stub.widget", "-o", picture};
+    const Case cases[] = {
+        {{"catalog"}, "/resources", "resources is a number, not a string", 2},
+        {{"catalog"}, "/members", "members is a number, not an array", 2},
+        {{"catalog"}, "/members/0/type", "members[0].type is a number, not a string", 2},
+        {{"catalog"}, "/members/0/displayName", "members[0].displayName is a number, not a string", 2},
+        {{"catalog"}, "/members/0/families/1", "members[0].families[1] is a number, not a string", 2},
+        {{"catalog"}, "/members/1/label/title", "members[1].label.title is a number, not a string", 2},
+        {{"catalog"}, "/members/1/action", "members[1].action is a number, not a string", 2},
+        {{"catalog"}, "/error", "error is a number, not a string", 2},
+        {{"catalog"}, "/ok", "a reply without \"ok\"", 2},
+        {timeline, "/entries/0/date", "entries[0].date is a string, not a number", 2},
+        {timeline, "/entries/0/view", "entries[0].view is a number, not an object", 2},
+        {timeline, "/policy/type", "policy.type is a number, not a string", 2},
+        {timeline, "/policy/date", "policy.date is a string, not a number", 2},
+        {{"press", "stub.control"}, "/intent", "intent is a number, not a string", 2},
+        {{"intents"}, "/intents/0/isDiscoverable", "intents[0].isDiscoverable is a number, not a truth value", 2},
+        {render, "/members/0/kind", "members[0].kind is a number, not a string", 2},
+        {render, "/entries", "entries is a number, not an array", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " in " + c.command.front());
+        std::vector<std::string> arguments{NESK_WIDGET_HOST, "--extension", STUB_EXTENSION};
+        arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+        const auto result = runProcess(arguments, {{"STUB_MODE", "wrong-type"}, {"STUB_FIELD", c.field}});
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+    // The same extension answering well: the large family it offers is drawn large.
+    const auto large = runProcess({NESK_WIDGET_HOST, "--extension", STUB_EXTENSION, "render", "stub.widget", "--family", "large",
+                                   "-o", picture, "--layout-json"},
+                                  {{"STUB_MODE", "wrong-type"}, {"STUB_FIELD", "/none"}});
+    ASSERT_EQ(large.exitCode, 0) << large.err;
+    const auto layout = nlohmann::json::parse(large.out);
+    EXPECT_EQ(layout["family"], "systemLarge");
+    EXPECT_EQ(layout["size"], (nlohmann::json{364.0, 382.0}));
+}
+
+// The live host keeps serving whatever its extension answers: it logs the field, shows the placeholder
+// look and starts the extension again. Run on a private bus of its own.
+TEST(HostLimits, TheLiveHostOutlivesFieldsOfTheWrongType) {
+    for (const char* field : {"/error", "/members/0/families/0", "/entries/0/view", "/policy/date"}) {
+        SCOPED_TRACE(field);
+        Scratch scratch;
+        const std::string script =
+            std::string("\"$0\" --extension \"$1\" serve & pid=$!; sleep 2; kill -0 $pid && echo alive; kill $pid; wait $pid; "
+                        "echo \"ended $?\"");
+        foundation::Process::Options options;
+        options.arguments = {DBUS_RUN_SESSION, "--", "sh", "-c", script, NESK_WIDGET_HOST, STUB_EXTENSION};
+        options.environment = {{"STUB_MODE", "wrong-type"}, {"STUB_FIELD", field}, {"XDG_CONFIG_HOME", scratch.path.string()}};
+        options.output = options.error = foundation::Process::Stream::pipe();
+        std::string error;
+        const auto result = foundation::Process::run(options, {}, 30s, error);
+        ASSERT_TRUE(result) << error;
+        EXPECT_NE(result->output.find("alive"), std::string::npos) << result->error;
+        EXPECT_NE(result->output.find("ended 0"), std::string::npos) << result->output << result->error;
+        const std::string named = std::string(field) == "/error"          ? "error is a number"
+                                  : std::string(field) == "/entries/0/view" ? "entries[0].view is a number"
+                                  : std::string(field) == "/policy/date"    ? "policy.date is a string"
+                                                                            : "members[0].families[0] is a number";
+        EXPECT_NE(result->error.find(named), std::string::npos) << result->error;
+    }
+}
+
 TEST(HostLimits, BadUseIsRefusedWithAMessage) {
     for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {"timeline"}, {"timeline", "k", "--family", "large"}, {"timeline", "k", "--locale", "../x"},
+             {"timeline"}, {"timeline", "k", "--family", "huge"}, {"timeline", "k", "--locale", "../x"},
              {"--timeout", "0", "catalog"}, {"frobnicate"}}) {
         std::vector<std::string> command{NESK_WIDGET_HOST};
         command.insert(command.end(), arguments.begin(), arguments.end());

@@ -11,6 +11,10 @@
 //   grandchild-hang    starts a grandchild that sleeps, and never answers
 //   grandchild-balloon starts a grandchild whose memory grows without end, stays small itself and never
 //                      answers
+//   wrong-type         answers every request with a well-formed reply (a widget stub.widget offered small
+//                      and large, a control stub.control) in which the field at the JSON pointer STUB_FIELD
+//                      has the wrong type: a number becomes a string, anything else the number 5; with
+//                      STUB_FIELD=/error every request is refused with an error of 5
 // The grandchild keeps the stub's standard streams open, as a careless extension's child would. With
 // STUB_PIDS_FILE set, the stub writes its process id and then its grandchild's, one a line, to that file
 // as soon as they are known (whole: written aside and renamed).
@@ -59,9 +63,49 @@ void writePids(const std::vector<pid_t>& pids) {
 
 }  // namespace
 
+// A well-formed reply to request, before its field is spoilt.
+nlohmann::json wellFormedReply(const nlohmann::json& request) {
+    const std::string type = request.value("request", "");
+    nlohmann::json reply{{"id", request.value("id", nlohmann::json())}, {"ok", true}};
+    if (type == "catalog") {
+        reply["resources"] = "/nonexistent/stub.resources";
+        reply["members"] = {{{"type", "widget"}, {"kind", "stub.widget"}, {"displayName", "Stub"}, {"description", "A stub."},
+                             {"families", {"systemSmall", "systemLarge"}}},
+                            {{"type", "control"}, {"kind", "stub.control"}, {"displayName", "Press"}, {"description", "A control."},
+                             {"label", {{"title", "Press"}, {"image", "press.icon"}}}, {"action", "StubIntent"}}};
+    } else if (type == "intents") {
+        reply["intents"] = {{{"type", "StubIntent"}, {"title", "Stub"}, {"isDiscoverable", true}, {"supportedModes", {"foreground"}}}};
+    } else if (type == "press" || type == "run-intent") {
+        reply["intent"] = "StubIntent";
+    } else {
+        reply["entries"] = {{{"date", 1.5}, {"content", {{"date", 1.5}}}, {"view", {{"format", "toolkit-view"}, {"version", 1}, {"root", {{"type", "group"}}}}}}};
+        if (type == "timeline") reply["policy"] = {{"type", "after"}, {"date", 100.5}};
+    }
+    return reply;
+}
+
+[[noreturn]] void answerWithWrongTypes() {
+    const char* field = std::getenv("STUB_FIELD");
+    const nlohmann::json::json_pointer pointer(field ? field : "");
+    for (std::string line; std::getline(std::cin, line);) {
+        const auto request = nlohmann::json::parse(line, nullptr, false);
+        nlohmann::json reply = wellFormedReply(request.is_object() ? request : nlohmann::json::object());
+        if (pointer.to_string() == "/error") {
+            reply["ok"] = false;
+            reply["error"] = 5;
+        } else if (reply.contains(pointer)) {
+            nlohmann::json& spoilt = reply[pointer];
+            spoilt = spoilt.is_number() ? nlohmann::json("5") : nlohmann::json(5);
+        }
+        std::cout << reply.dump() << std::endl;
+    }
+    std::exit(0);
+}
+
 int main() {
     const char* mode = std::getenv("STUB_MODE");
     const std::string stubMode = mode ? mode : "";
+    if (stubMode == "wrong-type") answerWithWrongTypes();
     const bool withGrandchild = stubMode.rfind("grandchild-", 0) == 0;
     if (withGrandchild) {
         const pid_t grandchild = fork();

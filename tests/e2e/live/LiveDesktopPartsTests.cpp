@@ -24,11 +24,14 @@ using toolkit::WidgetFamily;
 TEST(DesktopConfig, ReadsPlacementsInOrder) {
     std::string error;
     const auto config = DesktopConfig::parse(
-        R"([{"kind": "com.example.clock", "family": "medium"}, {"kind": "com.example.clock", "family": "small"}])", error);
+        R"([{"kind": "com.example.clock", "family": "medium"}, {"kind": "com.example.clock", "family": "small"},
+            {"kind": "com.example.clock", "family": "extra-large"}])",
+        error);
     ASSERT_TRUE(config) << error;
     ASSERT_TRUE(config->placements);
     EXPECT_EQ(*config->placements, (std::vector<Placement>{{"com.example.clock", WidgetFamily::systemMedium},
-                                                           {"com.example.clock", WidgetFamily::systemSmall}}));
+                                                           {"com.example.clock", WidgetFamily::systemSmall},
+                                                           {"com.example.clock", WidgetFamily::systemExtraLarge}}));
 }
 
 TEST(DesktopConfig, RefusesWhatIsNotAListOfPlacements) {
@@ -38,7 +41,7 @@ TEST(DesktopConfig, RefusesWhatIsNotAListOfPlacements) {
         return text + "]";
     }();
     for (const std::string& text : {std::string("{}"), std::string("[1]"), std::string(R"([{"kind": "k"}])"),
-                                    std::string(R"([{"kind": "k", "family": "large"}])"),
+                                    std::string(R"([{"kind": "k", "family": "huge"}])"),
                                     std::string(R"([{"kind": "", "family": "small"}])"),
                                     std::string(R"([{"kind": 7, "family": "small"}])"), std::string("[{"), tooMany}) {
         std::string error;

@@ -1,5 +1,7 @@
 #include "DesktopConfig.hpp"
 
+#include "widgetkit/EnvironmentNames.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -78,14 +80,12 @@ std::optional<DesktopConfig> DesktopConfig::parse(const std::string& text, std::
             error = where + "the kind must be 1 to " + std::to_string(maxKindLength) + " characters";
             return std::nullopt;
         }
-        Placement placement{kind, toolkit::WidgetFamily::systemSmall};
-        if (family == "medium")
-            placement.family = toolkit::WidgetFamily::systemMedium;
-        else if (family != "small") {
-            error = where + "the family must be \"small\" or \"medium\", not \"" + family + "\"";
+        const auto named = widgetkit::familyNamed(family);
+        if (!named) {
+            error = where + "the family must be " + widgetkit::familyChoices() + ", not \"" + family + "\"";
             return std::nullopt;
         }
-        placements.push_back(std::move(placement));
+        placements.push_back(Placement{kind, *named});
     }
     return DesktopConfig{std::move(placements)};
 }

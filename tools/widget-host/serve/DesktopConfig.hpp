@@ -18,7 +18,7 @@ struct Placement {
 };
 
 // The widgets a person placed, read from $XDG_CONFIG_HOME/nesk-widget-host/desktop.json (XDG_CONFIG_HOME
-// defaults to ~/.config): a JSON list of {"kind": text, "family": "small" | "medium"}, drawn in that order,
+// defaults to ~/.config): a JSON list of {"kind": text, "family": a family's short name}, drawn in that order,
 // e.g. [{"kind": "com.example.widget.clock", "family": "medium"}]. Without the file every widget of the
 // extension is placed in each of its families.
 struct DesktopConfig {

@@ -72,7 +72,7 @@ std::optional<std::string> ExtensionSupervisor::check() {
     return std::nullopt;
 }
 
-std::optional<nlohmann::json> ExtensionSupervisor::ask(const nlohmann::json& request, std::string& failure) {
+std::optional<widgetkit::wire::Reply> ExtensionSupervisor::ask(const widgetkit::wire::Request& request, std::string& failure) {
     if (!session_) {
         failure = "the extension is not running";
         return std::nullopt;

@@ -2,7 +2,7 @@
 
 #include "WidgetHostSession.hpp"
 
-#include <nlohmann/json.hpp>
+#include "widgetkit/WireMessages.hpp"
 
 #include <chrono>
 #include <functional>
@@ -40,8 +40,8 @@ public:
     std::optional<std::string> check();
 
     // Sends a request. Nothing, with the reason in failure, when the process failed it (and was dropped)
-    // or none runs; otherwise the reply, which may still say "ok": false.
-    std::optional<nlohmann::json> ask(const nlohmann::json& request, std::string& failure);
+    // or none runs; otherwise the reply, which may be the extension's refusal.
+    std::optional<widgetkit::wire::Reply> ask(const widgetkit::wire::Request& request, std::string& failure);
 
     // Drops a process that misbehaved in a way only the caller can see (a refused catalog): it is killed
     // and the next start waits for the back-off.

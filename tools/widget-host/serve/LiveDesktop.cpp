@@ -2,7 +2,7 @@
 
 #include "EventLog.hpp"
 
-#include "widgetkit/Wire.hpp"
+#include "widgetkit/EnvironmentNames.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -22,19 +22,9 @@ constexpr std::array<toolkit::WidgetRenderingMode, 3> modes{toolkit::WidgetRende
                                                            toolkit::WidgetRenderingMode::accented,
                                                            toolkit::WidgetRenderingMode::vibrant};
 
-std::string familyName(toolkit::WidgetFamily family) {
-    return family == toolkit::WidgetFamily::systemMedium ? "medium" : "small";
+std::string describeWidget(const Placement& placement) {
+    return placement.kind + " (" + std::string(widgetkit::shortName(placement.family)) + ")";
 }
-
-std::string modeName(toolkit::WidgetRenderingMode mode) {
-    switch (mode) {
-        case toolkit::WidgetRenderingMode::accented: return "accented";
-        case toolkit::WidgetRenderingMode::vibrant: return "vibrant";
-        default: return "full-color";
-    }
-}
-
-std::string describeWidget(const Placement& placement) { return placement.kind + " (" + familyName(placement.family) + ")"; }
 
 std::string role(const toolkit::AccessibilityNode& element) {
     using toolkit::AccessibilityTraits;
@@ -61,11 +51,11 @@ long long millisecondsSince(Clock::time_point start) {
 
 std::optional<Look> Look::parse(const std::string& scheme, const std::string& mode, const std::string& scale) {
     Look look;
-    if (scheme == "dark") look.scheme = toolkit::ColorScheme::dark;
-    else if (scheme != "light") return std::nullopt;
-    if (mode == "accented") look.mode = toolkit::WidgetRenderingMode::accented;
-    else if (mode == "vibrant") look.mode = toolkit::WidgetRenderingMode::vibrant;
-    else if (mode != "full-color") return std::nullopt;
+    const auto namedScheme = widgetkit::schemeNamed(scheme);
+    const auto namedMode = widgetkit::modeNamed(mode);
+    if (!namedScheme || !namedMode) return std::nullopt;
+    look.scheme = *namedScheme;
+    look.mode = *namedMode;
     if (scale.empty() || scale.size() > 16) return std::nullopt;
     // from_chars reads the same whatever the process's locale.
     double value = 0;
@@ -198,39 +188,34 @@ void LiveDesktop::showPlaceholders(const std::string& problem) {
 
 bool LiveDesktop::loadCatalog() {
     std::string failure;
-    const auto reply = extension_.ask(nlohmann::json{{"request", "catalog"}, {"locale", options_.locale}}, failure);
+    auto reply = extension_.ask(widgetkit::wire::CatalogRequest{options_.locale}, failure);
     if (!reply) {
         extensionFailed(failure);
         return false;
     }
-    if (!reply->value("ok", false) || !(*reply)["members"].is_array()) {
+    if (const auto* refusal = std::get_if<widgetkit::wire::Refusal>(&*reply)) {
         extension_.abandon();
-        extensionFailed("the extension refused its catalog: " + reply->value("error", std::string("no reason given")));
+        extensionFailed("the extension refused its catalog: " + refusal->error);
         return false;
     }
+    const auto& catalog = std::get<widgetkit::wire::CatalogReply>(*reply);
     std::map<std::string, std::string> names;
     std::vector<Placement> everyWidget;
     std::vector<Control> controls;
-    for (const auto& member : (*reply)["members"]) {
-        if (!member.is_object()) continue;
-        const std::string type = member.value("type", std::string());
-        const std::string kind = member.value("kind", std::string());
-        if (kind.empty()) continue;
-        if (type == "widget") {
-            names[kind] = member.value("displayName", kind);
-            for (const auto& family : member.value("families", nlohmann::json::array())) {
-                const auto parsed = widgetkit::wire::widgetFamily(family.is_string() ? family.get<std::string>() : "");
-                if (parsed) everyWidget.push_back(Placement{kind, *parsed});
-            }
-        } else if (type == "control") {
-            const auto label = member.value("label", nlohmann::json::object());
-            controls.push_back(Control{kind, label.is_object() ? label.value("title", kind) : kind, member.value("displayName", kind),
-                                       label.is_object() ? label.value("image", std::string()) : std::string()});
+    for (const auto& member : catalog.members) {
+        if (const auto* widget = std::get_if<widgetkit::wire::WidgetMember>(&member)) {
+            if (widget->kind.empty()) continue;
+            names[widget->kind] = widget->displayName;
+            for (const auto family : widget->families) everyWidget.push_back(Placement{widget->kind, family});
+        } else {
+            const auto& control = std::get<widgetkit::wire::ControlMember>(member);
+            if (control.kind.empty()) continue;
+            controls.push_back(Control{control.kind, control.label.title, control.displayName, control.label.image});
         }
     }
 
     const std::lock_guard lock(mutex_);
-    const std::string resources = reply->value("resources", std::string());
+    const std::string& resources = catalog.resources;
     if (resources != resources_) {
         if (!resources.empty() && !drawing_->useResources(resources))
             logEvent("cannot read all of the extension's resources in " + resources);
@@ -280,20 +265,18 @@ void LiveDesktop::reloadWidgets(const std::optional<std::string>& kind, const st
             for (std::size_t m = 0; m < modes.size() && problem.empty(); ++m) {
                 const auto environment = environmentFor(placement, Look{schemes[s], modes[m]});
                 std::string failure;
-                const auto reply = extension_.ask(nlohmann::json{{"request", "timeline"}, {"kind", placement.kind},
-                                                                 {"environment", widgetkit::wire::encodeEnvironment(environment)}},
-                                                  failure);
+                const auto reply = extension_.ask(
+                    widgetkit::wire::EntriesRequest{widgetkit::wire::EntriesKind::timeline, placement.kind, environment}, failure);
                 if (!reply) {
                     extensionFailed(failure);
                     return;
                 }
-                if (!reply->value("ok", false)) {
-                    problem = "the extension refused the timeline of " + describeWidget(placement) + ": " +
-                              reply->value("error", std::string("no reason given"));
+                if (const auto* refusal = std::get_if<widgetkit::wire::Refusal>(&*reply)) {
+                    problem = "the extension refused the timeline of " + describeWidget(placement) + ": " + refusal->error;
                     break;
                 }
                 std::string error;
-                views[s * modes.size() + m] = firstEntryView(*reply, error);
+                views[s * modes.size() + m] = firstEntryView(std::get<widgetkit::wire::EntriesReply>(*reply), error);
                 if (!views[s * modes.size() + m]) problem = "the view of " + describeWidget(placement) + " cannot be read: " + error;
             }
         }
@@ -318,17 +301,17 @@ void LiveDesktop::reloadWidgets(const std::optional<std::string>& kind, const st
 
 std::optional<std::string> LiveDesktop::pressControl(const std::string& kind) {
     std::string failure;
-    const auto reply = extension_.ask(nlohmann::json{{"request", "press"}, {"kind", kind}}, failure);
+    const auto reply = extension_.ask(widgetkit::wire::PressRequest{kind}, failure);
     if (!reply) {
         extensionFailed(failure);
         return "the control could not be pressed: " + failure;
     }
-    if (!reply->value("ok", false)) {
-        const std::string reason = "the extension refused the press of " + kind + ": " + reply->value("error", std::string("no reason given"));
+    if (const auto* refusal = std::get_if<widgetkit::wire::Refusal>(&*reply)) {
+        const std::string reason = "the extension refused the press of " + kind + ": " + refusal->error;
         logEvent(reason);
         return reason;
     }
-    logEvent("pressed " + kind + ": ran " + reply->value("intent", std::string("its intent")));
+    logEvent("pressed " + kind + ": ran " + std::get<widgetkit::wire::IntentReply>(*reply).intent);
     return std::nullopt;
 }
 
@@ -402,11 +385,10 @@ nlohmann::json LiveDesktop::describe(const Look& look) {
                                     {"frame", {element.frame.x, element.frame.y, element.frame.width, element.frame.height}}});
         }
         std::ostringstream picture;
-        picture << "/picture/" << id << "?scheme=" << (look.scheme == toolkit::ColorScheme::dark ? "dark" : "light")
-                << "&mode=" << modeName(look.mode) << "&scale=" << look.scale << "&v=" << widget.generation;
+        picture << "/picture/" << id << "?scheme=" << widgetkit::shortName(look.scheme) << "&mode=" << widgetkit::shortName(look.mode) << "&scale=" << look.scale << "&v=" << widget.generation;
         widgets.push_back({{"id", id},
                            {"kind", widget.placement.kind},
-                           {"family", familyName(widget.placement.family)},
+                           {"family", widgetkit::shortName(widget.placement.family)},
                            {"name", widget.name},
                            {"width", layout.size.width},
                            {"height", layout.size.height},
