@@ -1,34 +1,33 @@
 #include "ToolMain.hpp"
 
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <iostream>
 #include <new>
 
 namespace tools {
 
 int fail(std::string_view program, std::string_view message) {
-    std::cerr << program << ": " << message << '\n';
+    std::string line;
+    line.append(program).append(": ").append(message).append("\n");
+    std::fwrite(line.data(), 1, line.size(), stderr);
     return 1;
 }
 
+void print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void printError(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
 namespace {
 
-// Flushes both the C++ and the C buffers of standard output; the cause of a failure, or nothing.
+// Flushes standard output; the cause of a failure, or nothing. The C++ streams, in step with the C ones
+// (as they are unless a program says otherwise), write through the same buffer, and a write of theirs
+// that failed leaves its error there too.
 std::string flushStandardOutput() {
     errno = 0;
-    std::cout.flush();
-    const bool streamFailed = !std::cout.good();
-    const int savedErrno = errno;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || streamFailed) {
-        const int cause = errno != 0 ? errno : savedErrno;
-        return cause != 0 ? std::strerror(cause) : "write error";
-    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return errno != 0 ? std::strerror(errno) : "write error";
     return {};
 }
 
@@ -53,27 +52,6 @@ int runTool(std::string_view program, const std::function<int()>& body) {
         return code == 0 ? 1 : code;
     }
     return code;
-}
-
-std::optional<int> parse(CLI::App& app, int argc, char** argv) {
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        return app.exit(error) == 0 ? 0 : 1;
-    }
-    return std::nullopt;
-}
-
-CLI::Validator finiteNumber() {
-    return CLI::Validator(
-        [](const std::string& text) {
-            double value = 0;
-            const char* end = text.data() + text.size();
-            const auto [stop, error] = std::from_chars(text.data(), end, value);
-            if (!text.empty() && error == std::errc() && stop == end && std::isfinite(value)) return std::string();
-            return "'" + text + "' is not a finite number";
-        },
-        "NUMBER");
 }
 
 }  // namespace tools

@@ -10,10 +10,7 @@
 // message, never a silent success.
 #pragma once
 
-#include <CLI/CLI.hpp>
-
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,11 +21,8 @@ int runTool(std::string_view program, const std::function<int()>& body);
 // Prints "PROGRAM: MESSAGE" on standard error and returns 1, the exit code of a failed command.
 int fail(std::string_view program, std::string_view message);
 
-// Parses the command line. Nothing when the program should go on; otherwise the exit code: 0 after
-// --help, 1 after a usage error (printed by CLI11 with a pointer to --help), as for every other failure.
-std::optional<int> parse(CLI::App& app, int argc, char** argv);
-
-// Refuses NaN and the infinities, which CLI11's range checks let through (every comparison with NaN is false).
-CLI::Validator finiteNumber();
+// Writes text on standard output, or on standard error (runTool checks standard output at the end).
+void print(std::string_view text);
+void printError(std::string_view text);
 
 }  // namespace tools

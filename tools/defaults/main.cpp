@@ -1,6 +1,7 @@
 // nesk-defaults: reads, writes and deletes values in an application group's store.
 #include "ValueInput.hpp"
 
+#include "CLI11Parsing.hpp"
 #include "ToolMain.hpp"
 #include "foundation/UserDefaults.hpp"
 

@@ -5,6 +5,7 @@
 #include "AppLog.hpp"
 
 #include "Resources/Settings.hpp"
+#include "CLI11Parsing.hpp"
 #include "ToolMain.hpp"
 #include "foundation/UserDefaults.hpp"
 #include "launch/LaunchAction.hpp"

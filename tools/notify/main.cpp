@@ -1,4 +1,5 @@
 // nesk-notify: posts and observes system-wide notifications by name on the session bus.
+#include "CLI11Parsing.hpp"
 #include "ToolMain.hpp"
 #include "notify/Notifications.hpp"
 

@@ -1,5 +1,7 @@
 #include "DrawingCommands.hpp"
 
+#include "ToolMain.hpp"
+
 #include "toolkit/archive/Archive.hpp"
 #include "toolkit/Drawing.hpp"
 #include "toolkit/view/Resolve.hpp"
@@ -10,8 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -46,7 +47,7 @@ std::optional<Picture> fetchPicture(Host& host, const WidgetOptions& options, wi
     auto replies = host.askAll(requests, environment.locale, exitCode);
     if (!replies) {
         if (exitCode != exitLimitOrCrash) return std::nullopt;
-        std::cerr << "nesk-widget-host: drawing the placeholder look instead\n";
+        tools::fail(program, "drawing the placeholder look instead");
         return Picture{placeholderLook(environment), {}};
     }
     Picture picture;
@@ -54,8 +55,7 @@ std::optional<Picture> fetchPicture(Host& host, const WidgetOptions& options, wi
     std::string error;
     picture.view = firstEntryView(std::get<widgetkit::wire::EntriesReply>(replies->back()), error);
     if (!picture.view) {
-        std::cerr << "nesk-widget-host: the extension's view cannot be read (" << error
-                  << "); drawing the placeholder look instead\n";
+        tools::fail(program, "the extension's view cannot be read (" + error + "); drawing the placeholder look instead");
         exitCode = exitLimitOrCrash;
         return Picture{placeholderLook(environment), picture.resources};
     }
@@ -80,7 +80,7 @@ std::optional<LaidOut> layOut(Host& host, const DrawOptions& options, int& exitC
         return std::nullopt;
     }
     if (!picture->resources.empty() && !drawing->useResources(picture->resources))
-        std::cerr << "nesk-widget-host: cannot read all of the extension's resources in " << picture->resources << "\n";
+        tools::fail(program, "cannot read all of the extension's resources in " + picture->resources);
     auto layout = drawing->layout(picture->view, environment);
     return LaidOut{std::move(drawing), std::move(layout), environment};
 }
@@ -90,12 +90,18 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 }
 
 bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    out.close();
-    if (out) return true;
-    std::cerr << "nesk-widget-host: cannot write " << path.string() << "\n";
-    return false;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    bool written = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (out != nullptr && std::fclose(out) != 0) written = false;
+    if (!written) tools::fail(program, "cannot write " + path.string());
+    return written;
+}
+
+// A number as the messages show it: 10, 364, 2.5.
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 std::string traitsText(toolkit::AccessibilityTraits traits) {
@@ -120,17 +126,17 @@ std::string lastPart(const std::string& kind) {
 
 }  // namespace
 
-void addDrawOptions(CLI::App* command, DrawOptions& options) {
+void addDrawOptions(tools::Command& command, DrawOptions& options) {
     addWidgetOptions(command, options.widget);
-    command->add_option("--request", options.request, "which entry to draw: the first of the reply to this request")
-        ->check(CLI::IsMember({"placeholder", "snapshot", "timeline"}));
-    command->add_flag("--redacted", options.redacted, "hide privacy-sensitive content, as on a locked screen");
+    command.option("--request", options.request, "which entry to draw: the first of the reply to this request")
+        .oneOf({"placeholder", "snapshot", "timeline"});
+    command.flag("--redacted", options.redacted, "hide privacy-sensitive content, as on a locked screen");
     addPreviewFlag(command, options.widget);
-    command->final_callback([command, &options] {
+    command.validate([&options](const tools::Command& parsed) -> std::string {
         if (options.widget.preview && options.request != "snapshot")
-            throw CLI::ValidationError("--preview", "only a snapshot request reads it: add --request snapshot");
-        if (command->get_option_no_throw("--scale") != nullptr && command->count("--scale") > 0 && endsWith(options.output, ".svg"))
-            throw CLI::ValidationError("--scale", "an SVG picture has no pixels to scale");
+            return "--preview: only a snapshot request reads it: add --request snapshot";
+        if (parsed.given("--scale") && endsWith(options.output, ".svg")) return "--scale: an SVG picture has no pixels to scale";
+        return {};
     });
 }
 
@@ -150,7 +156,7 @@ std::unique_ptr<WidgetDrawing> openDrawing() {
     try {
         return toolkit::loadDrawing(toolkit::defaultDrawingLibraryPath());
     } catch (const toolkit::DrawingLoadError& error) {
-        std::cerr << "nesk-widget-host: cannot load the drawing library: " << error.what() << "\n";
+        tools::fail(program, std::string("cannot load the drawing library: ") + error.what());
         return nullptr;
     }
 }
@@ -171,7 +177,7 @@ std::shared_ptr<const ResolvedView> firstEntryView(const widgetkit::wire::Entrie
 int renderCommand(Host& host, const DrawOptions& options) {
     const bool svg = endsWith(options.output, ".svg");
     if (!svg && !endsWith(options.output, ".png")) {
-        std::cerr << "nesk-widget-host: the output must be a .png or .svg file\n";
+        tools::fail(program, "the output must be a .png or .svg file");
         return exitFailure;
     }
     int exitCode = 0;
@@ -180,8 +186,8 @@ int renderCommand(Host& host, const DrawOptions& options) {
     const auto bytes = svg ? laidOut->drawing->renderSVG(laidOut->layout, laidOut->environment)
                            : laidOut->drawing->renderPNG(laidOut->layout, laidOut->environment, options.scale);
     if (!writeFile(options.output, bytes)) return exitFailure;
-    if (options.layoutJSON) std::cout << WidgetDrawing::layoutJSON(laidOut->layout).dump(2) << "\n";
-    std::cerr << "wrote " << options.output << "\n";
+    if (options.layoutJSON) tools::print(WidgetDrawing::layoutJSON(laidOut->layout).dump(2) + "\n");
+    tools::printError("wrote " + options.output + "\n");
     return exitCode;
 }
 
@@ -198,15 +204,15 @@ int accessibilityCommand(Host& host, const DrawOptions& options) {
             if (element.destination) item["destination"] = *element.destination;
             out.push_back(std::move(item));
         }
-        std::cout << out.dump(2) << "\n";
+        tools::print(out.dump(2) + "\n");
         return exitCode;
     }
     std::size_t index = 1;
     for (const auto& element : elements) {
-        std::cout << index++ << ". \"" << element.label << "\"";
-        if (const auto traits = traitsText(element.traits); !traits.empty()) std::cout << " [" << traits << "]";
-        if (element.destination) std::cout << " -> " << *element.destination;
-        std::cout << "\n";
+        std::string line = std::to_string(index++) + ". \"" + element.label + "\"";
+        if (const auto traits = traitsText(element.traits); !traits.empty()) line += " [" + traits + "]";
+        if (element.destination) line += " -> " + *element.destination;
+        tools::print(line + "\n");
     }
     return exitCode;
 }
@@ -217,12 +223,12 @@ int tapCommand(Host& host, const DrawOptions& options, double x, double y) {
     if (!laidOut) return exitCode;
     const auto size = laidOut->layout.size;
     if (x < 0 || y < 0 || x > size.width || y > size.height) {
-        std::cerr << "nesk-widget-host: (" << x << ", " << y << ") lies outside the " << size.width << " x " << size.height
-                  << " widget\n";
+        tools::fail(program, "(" + number(x) + ", " + number(y) + ") lies outside the " + number(size.width) + " x " +
+                                 number(size.height) + " widget");
         return exitFailure;
     }
-    if (const auto url = WidgetDrawing::hitTest(laidOut->layout, toolkit::Point{x, y})) std::cout << *url << "\n";
-    else std::cout << "no URL would open\n";
+    const auto url = WidgetDrawing::hitTest(laidOut->layout, toolkit::Point{x, y});
+    tools::print(url ? *url + "\n" : "no URL would open\n");
     return exitCode;
 }
 
@@ -237,14 +243,14 @@ int galleryCommand(Host& host, const GalleryOptions& options) {
     std::error_code error;
     std::filesystem::create_directories(options.folder, error);
     if (error) {
-        std::cerr << "nesk-widget-host: cannot make " << options.folder << ": " << error.message() << "\n";
+        tools::fail(program, "cannot make " + options.folder + ": " + error.message());
         return exitFailure;
     }
     auto drawing = openDrawing();
     if (!drawing) return exitFailure;
     const std::string& resources = catalog->resources;
     if (!resources.empty() && !drawing->useResources(resources))
-        std::cerr << "nesk-widget-host: cannot read all of the extension's resources in " << resources << "\n";
+        tools::fail(program, "cannot read all of the extension's resources in " + resources);
 
     // First every picture is fetched and laid out; then the pictures are drawn here while the contact
     // sheet, which needs only their layouts, is drawn on another thread with a drawing library of its own
@@ -325,8 +331,8 @@ int galleryCommand(Host& host, const GalleryOptions& options) {
     if (!sheetPNG) sheetPNG = drawing->renderContactSheet(sheet, 6, sheetScale);
     const auto sheetPath = std::filesystem::path(options.folder) / "contact-sheet.png";
     if (!writeFile(sheetPath, *sheetPNG)) return exitFailure;
-    std::cout << "drew " << sheet.size() << " widgets in " << std::filesystem::absolute(options.folder).string()
-              << "\ncontact sheet: " << std::filesystem::absolute(sheetPath).string() << "\n";
+    tools::print("drew " + std::to_string(sheet.size()) + " widgets in " + std::filesystem::absolute(options.folder).string() +
+                 "\ncontact sheet: " + std::filesystem::absolute(sheetPath).string() + "\n");
     return worst;
 }
 

@@ -3,7 +3,7 @@
 #include "Host.hpp"
 #include "WidgetOptions.hpp"
 
-#include <CLI/CLI.hpp>
+#include "CommandLine.hpp"
 
 #include "toolkit/Drawing.hpp"
 
@@ -35,7 +35,7 @@ struct GalleryOptions {
 // Adds what every drawing command takes: KIND, the environment options, --request, --redacted and
 // --preview, which is refused unless the request is a snapshot (the only request that reads it).
 // A --scale option added later is refused with an SVG --output, which has no pixels to scale.
-void addDrawOptions(CLI::App* command, DrawOptions& options);
+void addDrawOptions(tools::Command& command, DrawOptions& options);
 
 // Shared with the live desktop (serve/): loading the drawing library (nothing, with the reason on stderr,
 // when it cannot be loaded), the host's own placeholder look, and the view of a reply's first entry

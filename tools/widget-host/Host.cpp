@@ -1,7 +1,8 @@
 #include "Host.hpp"
 
+#include "ToolMain.hpp"
+
 #include <filesystem>
-#include <iostream>
 #include <map>
 
 namespace widgethost {
@@ -27,7 +28,7 @@ std::unique_ptr<WidgetHostSession> Host::start(const std::string& locale) {
     if (!locale.empty()) environment["LC_ALL"] = locale;
     std::string error;
     auto session = WidgetHostSession::start(executable, limits, environment, error);
-    if (!session) std::cerr << "nesk-widget-host: " << error << "\n";
+    if (!session) tools::fail(program, error);
     return session;
 }
 
@@ -54,13 +55,12 @@ std::optional<std::vector<widgetkit::wire::Reply>> Host::askAll(const std::vecto
     for (std::size_t i = 0; i < requests.size(); ++i) {
         RequestOutcome outcome = session->request(requests[i], !keep_ && i + 1 == requests.size());
         if (outcome.failure != RequestFailure::none) {
-            std::cerr << "nesk-widget-host: " << describe(outcome.failure) << ": " << outcome.detail
-                      << "; the extension was stopped\n";
+            tools::fail(program, std::string(describe(outcome.failure)) + ": " + outcome.detail + "; the extension was stopped");
             exitCode = exitLimitOrCrash;
             return std::nullopt;
         }
         if (const auto* refusal = std::get_if<widgetkit::wire::Refusal>(&outcome.reply)) {
-            std::cerr << "nesk-widget-host: the extension refused the request: " << refusal->error << "\n";
+            tools::fail(program, "the extension refused the request: " + refusal->error);
             exitCode = exitFailure;
             return std::nullopt;
         }

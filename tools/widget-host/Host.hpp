@@ -12,6 +12,7 @@
 
 namespace widgethost {
 
+inline constexpr const char* program = "nesk-widget-host";  // how the host names itself in messages
 inline constexpr int exitFailure = 1;       // bad use, an error reply, an extension that cannot be started
 inline constexpr int exitLimitOrCrash = 2;  // the extension hit a limit, died or answered garbage
 

@@ -20,40 +20,36 @@ std::string localeOrTheUsers(const std::string& locale) {
     return locale.empty() ? foundation::LocalizedString::currentLocale() : locale;
 }
 
-CLI::Validator localeTag() {
-    return CLI::Validator(
-        [](const std::string& value) {
-            return foundation::LocalizedString::isValidLocale(value) ? std::string() : std::string("not a locale tag");
-        },
-        "LOCALE");
+void addLocaleOption(tools::Command& command, std::string& locale, std::string help) {
+    command.option("--locale", locale, std::move(help))
+        .check([](const std::string& value) { return foundation::LocalizedString::isValidLocale(value) ? std::string() : "not a locale tag"; },
+               "LOCALE");
 }
 
 namespace {
 
-// A check that takes the short names of one kind of the environment's table.
+// The short names of one kind of the environment's table.
 template <class Value>
-CLI::Validator oneOf(std::span<const widgetkit::EnvironmentName<Value>> table) {
+std::vector<std::string> shortNames(std::span<const widgetkit::EnvironmentName<Value>> table) {
     std::vector<std::string> names;
     for (const auto& name : table) names.emplace_back(name.shortName);
-    return CLI::IsMember(names);
+    return names;
 }
 
 }  // namespace
 
-void addWidgetOptions(CLI::App* command, WidgetOptions& options) {
-    command->add_option("KIND", options.kind, "widget kind, e.g. com.brolt.nesk.widget.now")->required();
-    command->add_option("--family", options.family, "widget size")->check(oneOf(widgetkit::familyNames()));
-    command->add_option("--scheme", options.scheme, "colour scheme")->check(oneOf(widgetkit::schemeNames()));
-    command->add_option("--mode", options.mode, "rendering mode")->check(oneOf(widgetkit::modeNames()));
-    command->add_option("--locale", options.locale, "locale, e.g. en or pl_PL (default: the user's)")->check(localeTag());
+void addWidgetOptions(tools::Command& command, WidgetOptions& options) {
+    command.positional("KIND", options.kind, "widget kind, e.g. com.brolt.nesk.widget.now").required();
+    command.option("--family", options.family, "widget size").oneOf(shortNames(widgetkit::familyNames()));
+    command.option("--scheme", options.scheme, "colour scheme").oneOf(shortNames(widgetkit::schemeNames()));
+    command.option("--mode", options.mode, "rendering mode").oneOf(shortNames(widgetkit::modeNames()));
+    addLocaleOption(command, options.locale, "locale, e.g. en or pl_PL (default: the user's)");
 }
 
-CLI::Option* addPreviewFlag(CLI::App* command, WidgetOptions& options) {
-    return command->add_flag("--preview", options.preview, "ask as the widget gallery does");
+void addPreviewFlag(tools::Command& command, WidgetOptions& options) {
+    command.flag("--preview", options.preview, "ask as the widget gallery does");
 }
 
-void addJSONFlag(CLI::App* command, WidgetOptions& options) {
-    command->add_flag("--json", options.json, "print the reply as JSON");
-}
+void addJSONFlag(tools::Command& command, WidgetOptions& options) { command.flag("--json", options.json, "print the reply as JSON"); }
 
 }  // namespace widgethost

@@ -3,7 +3,7 @@
 #include "toolkit/view/Environment.hpp"
 #include "widgetkit/EnvironmentNames.hpp"
 
-#include <CLI/CLI.hpp>
+#include "CommandLine.hpp"
 
 #include <string>
 
@@ -26,14 +26,14 @@ struct WidgetOptions {
 
 // Each command takes exactly the options it honours: every widget command KIND and the environment
 // options (--family, --scheme, --mode, --locale); the flags below only where the command acts on them.
-void addWidgetOptions(CLI::App* command, WidgetOptions& options);
+void addWidgetOptions(tools::Command& command, WidgetOptions& options);
 // --preview: ask as the widget gallery does (only a snapshot request reads it).
-CLI::Option* addPreviewFlag(CLI::App* command, WidgetOptions& options);
+void addPreviewFlag(tools::Command& command, WidgetOptions& options);
 // --json: print the reply as JSON.
-void addJSONFlag(CLI::App* command, WidgetOptions& options);
+void addJSONFlag(tools::Command& command, WidgetOptions& options);
 // The locale a command asks in: the one given, or else the user's.
 std::string localeOrTheUsers(const std::string& locale);
-// A check for --locale options: accepts a plain language tag such as en or pl_PL.
-CLI::Validator localeTag();
+// Adds a --locale option: a plain language tag such as en or pl_PL.
+void addLocaleOption(tools::Command& command, std::string& locale, std::string help);
 
 }  // namespace widgethost

@@ -3,29 +3,25 @@
 
 #include "DrawingCommands.hpp"
 #include "Host.hpp"
-#include "Subcommands.hpp"
 #include "ToolMain.hpp"
 #include "WidgetOptions.hpp"
 #include "serve/ServeCommand.hpp"
 
+#include "CommandLine.hpp"
 #include "foundation/Date.hpp"
-#include "foundation/LocalizedString.hpp"
 #include "foundation/QuickExit.hpp"
 #include "widgetkit/EnvironmentNames.hpp"
 #include "widgetkit/WireCodec.hpp"
 
-#include <CLI/CLI.hpp>
-
-#include <unistd.h>
-
 #include <cmath>
+#include <cstdio>
 #include <ctime>
-#include <iostream>
-#include <map>
+#include <optional>
 
 namespace {
 
 using namespace widgethost;
+using namespace widgetkit::wire;
 
 std::string isoDate(double sinceReference) {
     if (!std::isfinite(sinceReference)) return "?";
@@ -44,27 +40,28 @@ nlohmann::json dateJSON(double date) {
     return date;
 }
 
-int widgetCommand(Host& host, widgetkit::wire::EntriesKind type, const WidgetOptions& options) {
+std::string_view typeName(EntriesKind type) {
+    switch (type) {
+        case EntriesKind::placeholder: return "placeholder";
+        case EntriesKind::snapshot: return "snapshot";
+        case EntriesKind::timeline: return "timeline";
+    }
+    return "timeline";
+}
+
+int widgetCommand(Host& host, EntriesKind type, const WidgetOptions& options) {
     const toolkit::EnvironmentValues environment = options.environment();
-    const std::string typeName = type == widgetkit::wire::EntriesKind::placeholder ? "placeholder"
-                                 : type == widgetkit::wire::EntriesKind::snapshot  ? "snapshot"
-                                                                                   : "timeline";
+    const std::string family(name(environment.widgetFamily));
     int exitCode = 0;
-    auto reply = host.ask<widgetkit::wire::EntriesReply>(widgetkit::wire::EntriesRequest{type, options.kind, environment},
-                                                         environment.locale, exitCode);
+    auto reply = host.ask<EntriesReply>(EntriesRequest{type, options.kind, environment}, environment.locale, exitCode);
     if (!reply) {
         if (exitCode == exitLimitOrCrash) {
             // What the host shows when the extension gives it nothing: the widget's placeholder look, drawn
             // by the host alone (a blank, redacted tile of the family's size).
-            if (options.json) {
-                std::cout << nlohmann::json{{"kind", options.kind},
-                                            {"family", widgetkit::wire::name(environment.widgetFamily)},
-                                            {"fallback", "placeholder"}}.dump(2)
-                          << "\n";
-            } else {
-                std::cout << options.kind << " (" << widgetkit::wire::name(environment.widgetFamily)
-                          << "): fallback: the placeholder look (the extension gave no entry)\n";
-            }
+            if (options.json)
+                tools::print(nlohmann::json{{"kind", options.kind}, {"family", family}, {"fallback", "placeholder"}}.dump(2) + "\n");
+            else
+                tools::print(options.kind + " (" + family + "): fallback: the placeholder look (the extension gave no entry)\n");
         }
         return exitCode;
     }
@@ -75,190 +72,193 @@ int widgetCommand(Host& host, widgetkit::wire::EntriesKind type, const WidgetOpt
             entries.push_back({{"date", dateJSON(entry.date)}, {"content", std::move(entry.content)}, {"view", std::move(entry.view)}});
         nlohmann::json out = nlohmann::json::object();
         out["kind"] = options.kind;
-        out["request"] = typeName;
+        out["request"] = typeName(type);
         out["entries"] = std::move(entries);
-        if (reply->policy) out["policy"] = widgetkit::wire::encodePolicy(*reply->policy);
-        std::cout << out.dump(2) << "\n";
+        if (reply->policy) out["policy"] = encodePolicy(*reply->policy);
+        tools::print(out.dump(2) + "\n");
         return 0;
     }
-    std::cout << options.kind << " " << typeName << " (" << widgetkit::wire::name(environment.widgetFamily) << ", "
-              << widgetkit::wire::name(environment.colorScheme) << ", "
-              << widgetkit::wire::name(environment.widgetRenderingMode) << ", " << environment.locale
-              << (environment.isPreview ? ", preview" : "") << ")\n";
+    std::string text = options.kind + " " + std::string(typeName(type)) + " (" + family + ", " + std::string(name(environment.colorScheme)) +
+                       ", " + std::string(name(environment.widgetRenderingMode)) + ", " + environment.locale +
+                       (environment.isPreview ? ", preview" : "") + ")\n";
     std::size_t index = 1;
     for (const auto& entry : reply->entries) {
-        std::cout << "entry " << index++ << ": date " << std::fixed << entry.date << " (" << isoDate(entry.date) << ")\n";
-        std::cout.unsetf(std::ios::floatfield);
-        std::cout << (entry.content.is_null() ? nlohmann::json::object() : entry.content).dump(2) << "\n";
+        char date[64];
+        std::snprintf(date, sizeof date, "%f", entry.date);
+        text += "entry " + std::to_string(index++) + ": date " + date + " (" + isoDate(entry.date) + ")\n";
+        text += (entry.content.is_null() ? nlohmann::json::object() : entry.content).dump(2) + "\n";
     }
     if (const auto& policy = reply->policy) {
-        if (policy->kind == widgetkit::TimelineReloadPolicy::Kind::never) std::cout << "reload policy: never\n";
-        else if (policy->kind == widgetkit::TimelineReloadPolicy::Kind::atEnd) std::cout << "reload policy: at end\n";
-        else std::cout << "reload policy: after " << isoDate(policy->date.timeIntervalSinceReferenceDate) << "\n";
+        if (policy->kind == widgetkit::TimelineReloadPolicy::Kind::never) text += "reload policy: never\n";
+        else if (policy->kind == widgetkit::TimelineReloadPolicy::Kind::atEnd) text += "reload policy: at end\n";
+        else text += "reload policy: after " + isoDate(policy->date.timeIntervalSinceReferenceDate) + "\n";
     }
+    tools::print(text);
+    return 0;
+}
+
+int catalogCommand(Host& host, const std::string& locale, bool json) {
+    int exitCode = 0;
+    const auto reply = host.ask<CatalogReply>(CatalogRequest{locale}, locale, exitCode);
+    if (!reply) return exitCode;
+    if (json) {
+        // The members as the wire carries them.
+        nlohmann::json members = nlohmann::json::parse(encodeReply(nullptr, *reply))["members"];
+        tools::print(nlohmann::json{{"resources", reply->resources}, {"members", std::move(members)}}.dump(2) + "\n");
+        return 0;
+    }
+    std::string text = "resources: " + reply->resources + "\n";
+    for (const auto& member : reply->members) {
+        if (const auto* widget = std::get_if<WidgetMember>(&member)) {
+            text += "widget " + widget->kind + "\n  name: " + widget->displayName + "\n  description: " + widget->description +
+                    "\n  families:";
+            for (const auto family : widget->families) text += " " + std::string(name(family));
+            text += "\n";
+        } else {
+            const auto& control = std::get<ControlMember>(member);
+            text += "control " + control.kind + "\n  name: " + control.displayName + "\n  description: " + control.description +
+                    "\n  label: " + control.label.title + " [" + control.label.image + "]\n  action: " + control.action + "\n";
+        }
+    }
+    tools::print(text);
+    return 0;
+}
+
+int intentsCommand(Host& host, const std::string& locale, bool json) {
+    int exitCode = 0;
+    const auto reply = host.ask<IntentsReply>(IntentsRequest{locale}, locale, exitCode);
+    if (!reply) return exitCode;
+    if (json) {
+        // The intents as the wire carries them.
+        tools::print(nlohmann::json::parse(encodeReply(nullptr, *reply))["intents"].dump(2) + "\n");
+        return 0;
+    }
+    std::string text;
+    for (const auto& intent : reply->intents) {
+        text += intent.type + "\n  title: " + intent.title + "\n  discoverable: " + (intent.isDiscoverable ? "yes" : "no") + "\n  modes:";
+        for (const auto& mode : intent.supportedModes) text += " " + mode;
+        text += "\n";
+    }
+    tools::print(text);
+    return 0;
+}
+
+// Runs an intent (a press runs its control's): prints "PREFIX" and the intent that ran.
+int intentCommand(Host& host, const Request& request, const std::string& prefix) {
+    int exitCode = 0;
+    const auto reply = host.ask<IntentReply>(request, "", exitCode);
+    if (!reply) return exitCode;
+    tools::print(prefix + reply->intent + "\n");
     return 0;
 }
 
 int run(int argc, char** argv) {
-    CLI::App app{"The stand-in widget host: starts the widget extension and asks it for its catalog, entries "
-                 "and timelines, presses its controls and runs its intents."};
-    app.require_subcommand(1);
     HostOptions options;
-    app.add_option("--extension", options.extension, "the extension executable (default: NeskMacWidgets beside this program)");
-    app.add_option("--timeout", options.timeoutMs, "time limit of each request, in milliseconds")
-        ->check(tools::finiteNumber() & CLI::Range(1LL, 600000LL));
-    app.add_option("--memory-limit", options.memoryLimitMB, "resident-memory limit of the extension, in MB")
-        ->check(tools::finiteNumber() & CLI::Range(1.0, 65536.0));
-    // Only the subcommand the command line names is built (a cold request pays for one, not fourteen).
-    tools::Subcommands commands(argc, argv, {"--extension", "--timeout", "--memory-limit"});
+    tools::CommandLine line(program,
+                            "The stand-in widget host: starts the widget extension and asks it for its catalog, entries "
+                            "and timelines, presses its controls and runs its intents.");
+    line.options().option("--extension", options.extension, "the extension executable (default: NeskMacWidgets beside this program)");
+    line.options().option("--timeout", options.timeoutMs, "time limit of each request, in milliseconds").range(1, 600000);
+    line.options().option("--memory-limit", options.memoryLimitMB, "resident-memory limit of the extension, in MB").range(1, 65536);
+    // The host the named command talks through, made once the line is parsed.
+    std::optional<Host> host;
 
     bool catalogJSON = false;
     std::string catalogLocale;
-    commands.add("catalog", "list the extension's widgets and controls, in bundle order", [&](CLI::App& catalog) {
-        catalog.add_flag("--json", catalogJSON, "print the reply as JSON");
-        catalog.add_option("--locale", catalogLocale, "locale of the names and descriptions")->check(localeTag());
+    line.command("catalog", "list the extension's widgets and controls, in bundle order", [&](tools::Command& catalog) {
+        catalog.flag("--json", catalogJSON, "print the reply as JSON");
+        addLocaleOption(catalog, catalogLocale, "locale of the names and descriptions");
+        catalog.runs([&] { return catalogCommand(*host, catalogLocale, catalogJSON); });
     });
 
-    WidgetOptions placeholderOptions, snapshotOptions, timelineOptions;
-    commands.add("placeholder", "ask a widget for its placeholder entry", [&](CLI::App& placeholder) {
-        addWidgetOptions(&placeholder, placeholderOptions);
-        addJSONFlag(&placeholder, placeholderOptions);
+    WidgetOptions widget;
+    line.command("placeholder", "ask a widget for its placeholder entry", [&](tools::Command& placeholder) {
+        addWidgetOptions(placeholder, widget);
+        addJSONFlag(placeholder, widget);
+        placeholder.runs([&] { return widgetCommand(*host, EntriesKind::placeholder, widget); });
     });
-    commands.add("snapshot", "ask a widget for the entry to show at once", [&](CLI::App& snapshot) {
-        addWidgetOptions(&snapshot, snapshotOptions);
-        addPreviewFlag(&snapshot, snapshotOptions);
-        addJSONFlag(&snapshot, snapshotOptions);
+    line.command("snapshot", "ask a widget for the entry to show at once", [&](tools::Command& snapshot) {
+        addWidgetOptions(snapshot, widget);
+        addPreviewFlag(snapshot, widget);
+        addJSONFlag(snapshot, widget);
+        snapshot.runs([&] { return widgetCommand(*host, EntriesKind::snapshot, widget); });
     });
-    commands.add("timeline", "ask a widget for its timeline and reload policy", [&](CLI::App& timeline) {
-        addWidgetOptions(&timeline, timelineOptions);
-        addJSONFlag(&timeline, timelineOptions);
-    });
-
-    std::string controlKind;
-    commands.add("press", "press a control: the extension runs its action intent", [&](CLI::App& press) {
-        press.add_option("CONTROL_KIND", controlKind, "control kind, e.g. com.brolt.nesk.control.add")->required();
+    line.command("timeline", "ask a widget for its timeline and reload policy", [&](tools::Command& timeline) {
+        addWidgetOptions(timeline, widget);
+        addJSONFlag(timeline, widget);
+        timeline.runs([&] { return widgetCommand(*host, EntriesKind::timeline, widget); });
     });
 
-    std::string intentType;
-    commands.add("run-intent", "run an app intent by its type name, as Shortcuts does", [&](CLI::App& runIntent) {
-        runIntent.add_option("TYPE_NAME", intentType, "e.g. TalkToNeskIntent")->required();
+    std::string kindOrType;
+    line.command("press", "press a control: the extension runs its action intent", [&](tools::Command& press) {
+        press.positional("CONTROL_KIND", kindOrType, "control kind, e.g. com.brolt.nesk.control.add").required();
+        press.runs([&] { return intentCommand(*host, PressRequest{kindOrType}, "pressed " + kindOrType + ": ran "); });
+    });
+    line.command("run-intent", "run an app intent by its type name, as Shortcuts does", [&](tools::Command& runIntent) {
+        runIntent.positional("TYPE_NAME", kindOrType, "e.g. TalkToNeskIntent").required();
+        runIntent.runs([&] { return intentCommand(*host, RunIntentRequest{kindOrType}, "ran "); });
     });
 
     bool intentsJSON = false;
     std::string intentsLocale;
-    commands.add("intents", "list the extension's app intents", [&](CLI::App& intents) {
-        intents.add_flag("--json", intentsJSON, "print the reply as JSON");
-        intents.add_option("--locale", intentsLocale, "locale of the titles")->check(localeTag());
+    line.command("intents", "list the extension's app intents", [&](tools::Command& intents) {
+        intents.flag("--json", intentsJSON, "print the reply as JSON");
+        addLocaleOption(intents, intentsLocale, "locale of the titles");
+        intents.runs([&] { return intentsCommand(*host, intentsLocale, intentsJSON); });
     });
 
     // Commands that lay out or draw: they load the drawing library, the others never do.
-    DrawOptions renderOptions, a11yOptions, tapOptions;
-    commands.add("render", "draw a widget to a PNG or SVG file", [&](CLI::App& render) {
-        addDrawOptions(&render, renderOptions);
-        render.add_option("-o,--output", renderOptions.output, "FILE.png or FILE.svg")->required();
-        render.add_option("--scale", renderOptions.scale, "pixels per point of a PNG")
-            ->check(tools::finiteNumber() & CLI::Range(0.25, 8.0));
-        render.add_flag("--layout-json", renderOptions.layoutJSON, "also print the laid-out tree with each node's frame");
+    DrawOptions draw;
+    line.command("render", "draw a widget to a PNG or SVG file", [&](tools::Command& render) {
+        addDrawOptions(render, draw);
+        render.option("-o,--output", draw.output, "FILE.png or FILE.svg").required();
+        render.option("--scale", draw.scale, "pixels per point of a PNG").range(0.25, 8.0);
+        render.flag("--layout-json", draw.layoutJSON, "also print the laid-out tree with each node's frame");
+        render.runs([&] { return renderCommand(*host, draw); });
     });
-    commands.add("a11y", "print a widget's accessibility elements in reading order", [&](CLI::App& a11y) {
-        addDrawOptions(&a11y, a11yOptions);
-        addJSONFlag(&a11y, a11yOptions.widget);
+    line.command("a11y", "print a widget's accessibility elements in reading order", [&](tools::Command& a11y) {
+        addDrawOptions(a11y, draw);
+        addJSONFlag(a11y, draw.widget);
+        a11y.runs([&] { return accessibilityCommand(*host, draw); });
     });
     double tapX = 0, tapY = 0;
-    commands.add("tap", "print the URL a tap at X Y (points from the widget's top-left corner) opens", [&](CLI::App& tap) {
-        addDrawOptions(&tap, tapOptions);
-        tap.add_option("X", tapX, "points from the widget's left edge")->required()->check(tools::finiteNumber());
-        tap.add_option("Y", tapY, "points from the widget's top edge")->required()->check(tools::finiteNumber());
+    line.command("tap", "print the URL a tap at X Y (points from the widget's top-left corner) opens", [&](tools::Command& tap) {
+        addDrawOptions(tap, draw);
+        tap.positional("X", tapX, "points from the widget's left edge").required();
+        tap.positional("Y", tapY, "points from the widget's top edge").required();
+        tap.runs([&] { return tapCommand(*host, draw, tapX, tapY); });
     });
-    GalleryOptions galleryOptions;
-    commands.add("gallery", "draw every widget in every family, scheme and rendering mode, and a contact sheet",
-                 [&](CLI::App& gallery) {
-                     gallery.add_option("-o,--output", galleryOptions.folder, "folder for the pictures")->required();
-                     gallery.add_option("--locale", galleryOptions.locale, "locale of the texts")->check(localeTag());
-                     gallery.add_option("--scale", galleryOptions.scale, "pixels per point")
-                         ->check(tools::finiteNumber() & CLI::Range(0.25, 8.0));
-                     gallery.add_flag("--redacted", galleryOptions.redacted, "hide privacy-sensitive content");
+    GalleryOptions gallery;
+    line.command("gallery", "draw every widget in every family, scheme and rendering mode, and a contact sheet",
+                 [&](tools::Command& command) {
+                     command.option("-o,--output", gallery.folder, "folder for the pictures").required();
+                     addLocaleOption(command, gallery.locale, "locale of the texts");
+                     command.option("--scale", gallery.scale, "pixels per point").range(0.25, 8.0);
+                     command.flag("--redacted", gallery.redacted, "hide privacy-sensitive content");
+                     command.runs([&] { return galleryCommand(*host, gallery); });
                  });
 
     // The live desktop: serve, and reload from outside.
     serve::ServeOptions serveOptions;
     serve::ReloadOptions reloadOptions;
-    commands.add("serve", serve::serveDescription, [&](CLI::App& command) { serve::addServeOptions(command, serveOptions); });
-    commands.add("reload", serve::reloadDescription, [&](CLI::App& command) { serve::addReloadOptions(command, reloadOptions); });
+    line.command("serve", serve::serveDescription, [&](tools::Command& command) {
+        serve::addServeOptions(command, serveOptions);
+        command.runs([&] { return serve::runLiveCommand(serve::LiveCommand{options, serveOptions}); });
+    });
+    line.command("reload", serve::reloadDescription, [&](tools::Command& command) {
+        serve::addReloadOptions(command, reloadOptions);
+        command.runs([&] { return serve::reloadCommand(reloadOptions); });
+    });
 
-    commands.addTo(app);
-    if (const auto code = tools::parse(app, argc, argv)) return *code;
-    const std::string command = tools::Subcommands::parsed(app);
-    if (command == "serve") return serve::runLiveCommand(serve::LiveCommand{options, serveOptions});
-    if (command == "reload") return serve::reloadCommand(reloadOptions);
-    Host host(options);
-    int exitCode = 0;
-
-    using namespace widgetkit::wire;
-    if (command == "catalog") {
-        const auto reply = host.ask<CatalogReply>(CatalogRequest{catalogLocale}, catalogLocale, exitCode);
-        if (!reply) return exitCode;
-        if (catalogJSON) {
-            nlohmann::json members = nlohmann::json::parse(encodeReply(nullptr, *reply))["members"];
-            std::cout << nlohmann::json{{"resources", reply->resources}, {"members", std::move(members)}}.dump(2) << "\n";
-            return 0;
-        }
-        std::cout << "resources: " << reply->resources << "\n";
-        for (const auto& member : reply->members) {
-            if (const auto* widget = std::get_if<WidgetMember>(&member)) {
-                std::cout << "widget " << widget->kind << "\n  name: " << widget->displayName << "\n  description: "
-                          << widget->description << "\n  families:";
-                for (const auto family : widget->families) std::cout << " " << name(family);
-                std::cout << "\n";
-            } else {
-                const auto& control = std::get<ControlMember>(member);
-                std::cout << "control " << control.kind << "\n  name: " << control.displayName << "\n  description: "
-                          << control.description << "\n  label: " << control.label.title << " [" << control.label.image
-                          << "]\n  action: " << control.action << "\n";
-            }
-        }
-        return 0;
-    }
-    if (command == "render") return renderCommand(host, renderOptions);
-    if (command == "a11y") return accessibilityCommand(host, a11yOptions);
-    if (command == "tap") return tapCommand(host, tapOptions, tapX, tapY);
-    if (command == "gallery") return galleryCommand(host, galleryOptions);
-    if (command == "placeholder") return widgetCommand(host, EntriesKind::placeholder, placeholderOptions);
-    if (command == "snapshot") return widgetCommand(host, EntriesKind::snapshot, snapshotOptions);
-    if (command == "timeline") return widgetCommand(host, EntriesKind::timeline, timelineOptions);
-    if (command == "press") {
-        const auto reply = host.ask<IntentReply>(PressRequest{controlKind}, "", exitCode);
-        if (!reply) return exitCode;
-        std::cout << "pressed " << controlKind << ": ran " << reply->intent << "\n";
-        return 0;
-    }
-    if (command == "run-intent") {
-        const auto reply = host.ask<IntentReply>(RunIntentRequest{intentType}, "", exitCode);
-        if (!reply) return exitCode;
-        std::cout << "ran " << reply->intent << "\n";
-        return 0;
-    }
-    if (command == "intents") {
-        const auto reply = host.ask<IntentsReply>(IntentsRequest{intentsLocale}, intentsLocale, exitCode);
-        if (!reply) return exitCode;
-        if (intentsJSON) {
-            std::cout << nlohmann::json::parse(encodeReply(nullptr, *reply))["intents"].dump(2) << "\n";
-            return 0;
-        }
-        for (const auto& intent : reply->intents) {
-            std::cout << intent.type << "\n  title: " << intent.title << "\n  discoverable: " << (intent.isDiscoverable ? "yes" : "no")
-                      << "\n  modes:";
-            for (const auto& mode : intent.supportedModes) std::cout << " " << mode;
-            std::cout << "\n";
-        }
-        return 0;
-    }
-    return exitFailure;
+    const auto parsed = line.parse(argc, argv);
+    if (!parsed.run) return parsed.exitCode;
+    host.emplace(options);
+    return parsed.run();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     // runTool has written and checked standard output by the time it returns.
-    return foundation::endProgram(tools::runTool("nesk-widget-host", [&] { return run(argc, argv); }));
+    return foundation::endProgram(tools::runTool(program, [&] { return run(argc, argv); }));
 }

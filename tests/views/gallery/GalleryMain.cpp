@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "CLI11Parsing.hpp"
 #include "ToolMain.hpp"
 #include "WidgetGallery.hpp"
 #include "toolkit/Drawing.hpp"

@@ -1,12 +1,13 @@
 #include "ServeCommand.hpp"
 
+#include "ToolMain.hpp"
+
 #include "widgetkit/WidgetCenter.hpp"
 
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
-#include <iostream>
 
 namespace widgethost::serve {
 
@@ -16,15 +17,15 @@ const char* const serveDescription =
     "(`nesk-widget-host reload`), open their links and press their controls; ends on SIGINT or SIGTERM";
 const char* const reloadDescription = "ask the running host (`serve`) to reload timelines, of KIND or of every widget";
 
-void addServeOptions(CLI::App& serve, ServeOptions& options) {
-    serve.add_option("--port", options.port, "port on 127.0.0.1 (default: a free one)")->check(CLI::Range(0, 65535));
-    serve.add_option("--desktop", options.desktop,
+void addServeOptions(tools::Command& serve, ServeOptions& options) {
+    serve.option("--port", options.port, "port on 127.0.0.1 (default: a free one)").range(0, 65535);
+    serve.option("--desktop", options.desktop,
                      "the placed widgets, a JSON list of {\"kind\", \"family\"} (default: "
                      "$XDG_CONFIG_HOME/nesk-widget-host/desktop.json; without it every widget in each of its families)");
 }
 
-void addReloadOptions(CLI::App& reload, ReloadOptions& options) {
-    reload.add_option("KIND", options.kind, "widget kind, e.g. com.brolt.nesk.widget.now (default: every widget)");
+void addReloadOptions(tools::Command& reload, ReloadOptions& options) {
+    reload.positional("KIND", options.kind, "widget kind, e.g. com.brolt.nesk.widget.now (default: every widget)");
 }
 
 int reloadCommand(const ReloadOptions& options) {
@@ -32,17 +33,16 @@ int reloadCommand(const ReloadOptions& options) {
     const auto delivery = options.kind.empty() ? center.reloadAllTimelines() : center.reloadTimelines(options.kind);
     switch (delivery) {
         case widgetkit::WidgetCenter::Delivery::delivered:
-            std::cout << "asked the host to reload " << (options.kind.empty() ? "every widget" : options.kind) << "\n";
+            tools::print("asked the host to reload " + (options.kind.empty() ? std::string("every widget") : options.kind) + "\n");
             return 0;
         case widgetkit::WidgetCenter::Delivery::noHost:
-            std::cerr << "nesk-widget-host: no widget host is running on this session bus (start one with "
-                         "`nesk-widget-host serve`)\n";
+            tools::fail(program, "no widget host is running on this session bus (start one with `nesk-widget-host serve`)");
             return exitFailure;
         case widgetkit::WidgetCenter::Delivery::noBus:
-            std::cerr << "nesk-widget-host: the session bus cannot be reached\n";
+            tools::fail(program, "the session bus cannot be reached");
             return exitFailure;
         case widgetkit::WidgetCenter::Delivery::badKind:
-            std::cerr << "nesk-widget-host: the host refused the kind: a widget kind is 1 to 256 characters, none of them NUL\n";
+            tools::fail(program, "the host refused the kind: a widget kind is 1 to 256 characters, none of them NUL");
             return exitFailure;
     }
     return exitFailure;
@@ -60,13 +60,13 @@ int runLiveCommand(const LiveCommand& command) {
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         const char* why = dlerror();
-        std::cerr << "nesk-widget-host: cannot load the live desktop: " << (why != nullptr ? why : path) << "\n";
+        tools::fail(program, "cannot load the live desktop: " + (why != nullptr ? std::string(why) : path));
         return exitFailure;
     }
     using Entry = int (*)(const LiveCommand*);
     const auto entry = reinterpret_cast<Entry>(dlsym(module, "widget_host_live_main"));
     if (entry == nullptr) {
-        std::cerr << "nesk-widget-host: " << path << " is not the live desktop\n";
+        tools::fail(program, path + " is not the live desktop");
         return exitFailure;
     }
     // The module stays loaded until the program ends: its threads and handlers live as long.

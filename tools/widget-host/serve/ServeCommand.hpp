@@ -2,7 +2,7 @@
 
 #include "Host.hpp"
 
-#include <CLI/CLI.hpp>
+#include "CommandLine.hpp"
 
 #include <string>
 
@@ -26,8 +26,8 @@ struct LiveCommand {
 // `serve` and `reload` on the host's command line: what they do, and their options.
 extern const char* const serveDescription;
 extern const char* const reloadDescription;
-void addServeOptions(CLI::App& serve, ServeOptions& options);
-void addReloadOptions(CLI::App& reload, ReloadOptions& options);
+void addServeOptions(tools::Command& serve, ServeOptions& options);
+void addReloadOptions(tools::Command& reload, ReloadOptions& options);
 
 // Runs `serve`. The live desktop (its web server, GIO) is a module of its own, libwidget_host_live.so beside
 // the drawing library, loaded only here: the host's other commands start without those libraries.
