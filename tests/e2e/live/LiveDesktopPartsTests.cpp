@@ -98,10 +98,29 @@ TEST(Look, TakesThePageNamesAndRoundsTheScaleToAQuarterFromOneToFour) {
 TEST(UrlOpener, HandsOverOnlyAnApplicationsOwnScheme) {
     // None of these reaches GIO's launcher: no handler is registered for anything in a test's environment.
     UrlOpener opener;
-    for (const std::string& url : std::vector<std::string>{"file:///etc/passwd", "https://example.com/", "http://example.com/", "nesk://add?from=widget x",
-                                  "nesk://add\n", "relative/path", ":nothing", std::string("nesk://") + std::string(2100, 'a'),
-                                  "no-handler-here://x"}) {
-        EXPECT_TRUE(opener.open(url).has_value()) << url;
+    const struct {
+        std::string url;
+        const char* reason;
+    } cases[] = {
+        {"file:///etc/passwd", "reach files"},
+        {"FILE:///etc/passwd", "reach files"},
+        {"https://example.com/", "web addresses"},
+        {"HTTP://example.com/", "web addresses"},
+        {"nesk://add?from=widget x", "spaces, control or non-ASCII"},
+        {"nesk://add\n", "spaces, control or non-ASCII"},
+        {"nesk://add\x7f", "spaces, control or non-ASCII"},
+        {"nesk://caf\xc3\xa9", "spaces, control or non-ASCII"},
+        {std::string("nesk://") + std::string(2042, 'a'), "longer than 2,048"},  // 2,049 characters
+        {std::string("nesk://") + std::string(2041, 'a'), "no application"},  // 2,048: the length is not what stops it
+        {"relative/path", "not an absolute URL"},
+        {":nothing", "not an absolute URL"},
+        {"1nesk://x", "not an absolute URL"},
+        {"no-handler-here://x", "no application"},
+    };
+    for (const auto& c : cases) {
+        const auto refused = opener.open(c.url);
+        ASSERT_TRUE(refused.has_value()) << c.url;
+        EXPECT_NE(refused->find(c.reason), std::string::npos) << c.url << ": " << *refused;
     }
 }
 

@@ -1,0 +1,174 @@
+// The live page's server over raw HTTP, spoken as any program on this machine could speak it: what it
+// answers, and what it refuses before any page handler runs (the token, the Host header, where an action
+// comes from, methods, bodies, paths).
+
+#include "AccessToken.hpp"
+#include "LiveDesktop.hpp"
+#include "PageServer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <memory>
+#include <string>
+
+using namespace widgethost::serve;
+
+namespace {
+
+struct Answer {
+    int status = 0;
+    std::string head;  // the status line and headers
+    std::string body;
+};
+
+// Sends request as it stands to 127.0.0.1:port and reads the answer to the end of the connection.
+Answer exchange(int port, const std::string& request) {
+    Answer answer;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return answer;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval limit{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::string received;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char chunk[4096];
+        for (ssize_t got; (got = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) received.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    const auto end = received.find("\r\n\r\n");
+    answer.head = received.substr(0, end);
+    if (end != std::string::npos) answer.body = received.substr(end + 4);
+    if (received.rfind("HTTP/1.1 ", 0) == 0) answer.status = std::atoi(received.c_str() + 9);
+    return answer;
+}
+
+// One live desktop with no extension, and its page server, for every test here.
+class PageServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        desktop_ = LiveDesktop::make({}, [](std::string& error) {
+            error = "no extension in this test";
+            return std::unique_ptr<widgethost::WidgetHostSession>();
+        });
+        ASSERT_TRUE(desktop_);
+        token_ = AccessToken::generate();
+        ASSERT_TRUE(token_);
+        server_ = std::make_unique<PageServer>(*desktop_, *token_);
+        std::string error;
+        ASSERT_TRUE(server_->bind(0, error)) << error;
+        server_->start();
+    }
+    static void TearDownTestSuite() {
+        server_->stop();
+        server_.reset();
+        desktop_.reset();
+    }
+
+    static int port() { return server_->port(); }
+    static std::string token() { return token_->text(); }
+    static std::string host() { return "127.0.0.1:" + std::to_string(port()); }
+
+    // A request with the right Host and Connection: close, then extra header lines, then body.
+    static std::string request(const std::string& line, const std::string& headers = "", const std::string& body = "") {
+        std::string text = line + " HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n" + headers;
+        if (!body.empty()) text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+        return text + "\r\n" + body;
+    }
+
+    static inline std::unique_ptr<LiveDesktop> desktop_;
+    static inline std::optional<AccessToken> token_;
+    static inline std::unique_ptr<PageServer> server_;
+};
+
+TEST_F(PageServerTest, AnswersOnlyTheExactTokenInTheQueryOrItsCookie) {
+    std::string upper = token();
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string flipped = token();
+    flipped.back() = flipped.back() == '0' ? '1' : '0';
+    const std::string cookie = "host_token_" + std::to_string(port());
+    const struct {
+        const char* what;
+        std::string request;
+        int status;
+    } cases[] = {
+        {"the token", request("GET /page.js?token=" + token()), 200},
+        {"its cookie", request("GET /page.js", "Cookie: " + cookie + "=" + token() + "\r\n"), 200},
+        {"no token", request("GET /page.js"), 403},
+        {"another token", request("GET /page.js?token=" + flipped), 403},
+        {"a shorter token", request("GET /page.js?token=" + token().substr(0, 63)), 403},
+        {"a longer token", request("GET /page.js?token=" + token() + "0"), 403},
+        {"the token in capitals", request("GET /page.js?token=" + upper), 403},
+        {"the cookie of another port", request("GET /page.js", "Cookie: host_token_1=" + token() + "\r\n"), 403},
+    };
+    for (const auto& c : cases) EXPECT_EQ(exchange(port(), c.request).status, c.status) << c.what;
+
+    // The first load moves the token into a cookie only this origin's requests carry.
+    const Answer first = exchange(port(), request("GET /?token=" + token()));
+    EXPECT_EQ(first.status, 303);
+    EXPECT_NE(first.head.find("Set-Cookie: " + cookie + "=" + token() + "; HttpOnly; SameSite=Strict; Path=/"), std::string::npos)
+        << first.head;
+}
+
+TEST_F(PageServerTest, AnswersOnlyItsOwnAddressAsHost) {
+    const std::string query = "/page.js?token=" + token();
+    const struct {
+        const char* what;
+        std::string request;
+    } cases[] = {
+        {"a name for this address", "GET " + query + " HTTP/1.1\r\nHost: localhost:" + std::to_string(port()) + "\r\nConnection: close\r\n\r\n"},
+        {"another port", "GET " + query + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port() + 1) + "\r\nConnection: close\r\n\r\n"},
+        {"no port", "GET " + query + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"},
+        {"no Host", "GET " + query + " HTTP/1.1\r\nConnection: close\r\n\r\n"},
+        {"two Hosts", "GET " + query + " HTTP/1.1\r\nHost: " + host() + "\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(exchange(port(), c.request).status, 403) << c.what;
+}
+
+TEST_F(PageServerTest, TakesActionsOnlyAsJSONFromThisPage) {
+    const std::string press = "POST /api/press?token=" + token();
+    const std::string json = "Content-Type: application/json\r\n";
+    const std::string body = R"({"control": "org.example.none"})";
+    const struct {
+        const char* what;
+        std::string request;
+        int status;
+    } cases[] = {
+        {"from this page", request(press, json + "Origin: http://" + host() + "\r\nSec-Fetch-Site: same-origin\r\n", body), 404},
+        {"without a type", request(press, "", body), 415},
+        {"as a form", request(press, "Content-Type: application/x-www-form-urlencoded\r\n", body), 415},
+        {"from another origin", request(press, json + "Origin: http://example.com\r\n", body), 403},
+        {"from another site", request(press, json + "Sec-Fetch-Site: cross-site\r\n", body), 403},
+        {"without a control", request(press, json, "{}"), 400},
+        {"not JSON", request(press, json, "control=x"), 400},
+        {"too large", request(press, json, R"({"control": ")" + std::string(20000, 'a') + "\"}"), 413},
+        {"put", request("PUT /api/press?token=" + token(), json, body), 405},
+        {"deleted", request("DELETE /api/press?token=" + token()), 405},
+    };
+    for (const auto& c : cases) EXPECT_EQ(exchange(port(), c.request).status, c.status) << c.what;
+}
+
+TEST_F(PageServerTest, ServesOnlyItsOwnPaths) {
+    const std::string token = "?token=" + PageServerTest::token();
+    const struct {
+        std::string path;
+        int status;
+    } cases[] = {
+        {"/" + token, 303}, {"/page.css" + token, 200}, {"/nothing" + token, 404}, {"/../../etc/passwd" + token, 404},
+        {"/picture/abc" + token, 404}, {"/picture/0" + token, 400}, {"/picture/99&scheme=light&mode=full-color&scale=2" + token, 404},
+        {"/api/desktop" + token, 400}, {"/api/desktop" + token + "&scheme=dark&mode=vibrant&scale=2", 200},
+        {"/control-image/nothing" + token, 404},
+    };
+    for (const auto& c : cases) EXPECT_EQ(exchange(port(), request("GET " + c.path)).status, c.status) << c.path;
+}
+
+}  // namespace
