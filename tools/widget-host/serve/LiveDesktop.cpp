@@ -1,6 +1,8 @@
 #include "LiveDesktop.hpp"
 
+#include "DrawingModule.hpp"
 #include "EventLog.hpp"
+#include "Looks.hpp"
 
 #include "widgetkit/EnvironmentNames.hpp"
 
@@ -75,9 +77,12 @@ std::size_t LiveDesktop::lookIndex(const Look& look) {
 }
 
 std::unique_ptr<LiveDesktop> LiveDesktop::make(Options options, ExtensionLauncher launch) {
-    auto drawing = openDrawing();
-    if (!drawing) return nullptr;
-    return std::unique_ptr<LiveDesktop>(new LiveDesktop(std::move(options), std::move(launch), std::move(drawing)));
+    auto drawing = loadDrawingModule();
+    if (!drawing) {
+        logEvent(drawing.reason());
+        return nullptr;
+    }
+    return std::unique_ptr<LiveDesktop>(new LiveDesktop(std::move(options), std::move(launch), std::move(*drawing)));
 }
 
 LiveDesktop::LiveDesktop(Options options, ExtensionLauncher launch, std::unique_ptr<toolkit::WidgetDrawing> drawing)
@@ -275,9 +280,9 @@ void LiveDesktop::reloadWidgets(const std::optional<std::string>& kind, const st
                     problem = "the extension refused the timeline of " + describeWidget(placement) + ": " + refusal->error;
                     break;
                 }
-                std::string error;
-                views[s * modes.size() + m] = firstEntryView(std::get<widgetkit::wire::EntriesReply>(*reply), error);
-                if (!views[s * modes.size() + m]) problem = "the view of " + describeWidget(placement) + " cannot be read: " + error;
+                auto view = firstEntryView(std::get<widgetkit::wire::EntriesReply>(*reply));
+                if (view) views[s * modes.size() + m] = std::move(*view);
+                else problem = "the view of " + describeWidget(placement) + " cannot be read: " + view.reason();
             }
         }
         if (!problem.empty()) logEvent(problem + "; showing the placeholder look");

@@ -3,7 +3,7 @@
 #include "DesktopConfig.hpp"
 #include "ExtensionSupervisor.hpp"
 
-#include "DrawingCommands.hpp"
+#include "toolkit/Drawing.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -49,7 +49,7 @@ public:
         HostLimits limits;
     };
 
-    // Nothing, with the reason on stderr, when the drawing library cannot be loaded.
+    // Nothing, with the reason in the log, when the drawing library cannot be loaded.
     static std::unique_ptr<LiveDesktop> make(Options options, ExtensionLauncher launch);
     ~LiveDesktop();
 

@@ -1,5 +1,5 @@
 // The live desktop module: `nesk-widget-host serve` runs here.
-#include "ServeCommand.hpp"
+#include "LiveCommand.hpp"
 
 #include "DesktopConfig.hpp"
 #include "EventLog.hpp"

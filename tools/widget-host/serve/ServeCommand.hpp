@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Host.hpp"
+#include "LiveCommand.hpp"
 
 #include "CommandLine.hpp"
 
@@ -8,19 +8,8 @@
 
 namespace widgethost::serve {
 
-struct ServeOptions {
-    int port = 0;         // 0: a free port
-    std::string desktop;  // the placements file; empty: $XDG_CONFIG_HOME/nesk-widget-host/desktop.json
-};
-
 struct ReloadOptions {
     std::string kind;  // empty: every widget
-};
-
-// `serve` as the host's command line gave it.
-struct LiveCommand {
-    HostOptions host;
-    ServeOptions serve;
 };
 
 // `serve` and `reload` on the host's command line: what they do, and their options.
@@ -36,6 +25,3 @@ int runLiveCommand(const LiveCommand& command);
 int reloadCommand(const ReloadOptions& options);
 
 }  // namespace widgethost::serve
-
-// The module's one entry point.
-extern "C" int widget_host_live_main(const widgethost::serve::LiveCommand* command);

@@ -37,13 +37,6 @@ struct GalleryOptions {
 // A --scale option added later is refused with an SVG --output, which has no pixels to scale.
 void addDrawOptions(tools::Command& command, DrawOptions& options);
 
-// Shared with the live desktop (serve/): loading the drawing library (nothing, with the reason on stderr,
-// when it cannot be loaded), the host's own placeholder look, and the view of a reply's first entry
-// (null, with the reason in error, when the reply carries none that can be read).
-std::unique_ptr<toolkit::WidgetDrawing> openDrawing();
-std::shared_ptr<const toolkit::ResolvedView> placeholderLook(const toolkit::EnvironmentValues& environment);
-std::shared_ptr<const toolkit::ResolvedView> firstEntryView(const widgetkit::wire::EntriesReply& reply, std::string& error);
-
 int renderCommand(Host& host, const DrawOptions& options);
 int accessibilityCommand(Host& host, const DrawOptions& options);
 int tapCommand(Host& host, const DrawOptions& options, double x, double y);

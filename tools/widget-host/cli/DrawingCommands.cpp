@@ -1,5 +1,8 @@
 #include "DrawingCommands.hpp"
 
+#include "DrawingModule.hpp"
+#include "Looks.hpp"
+
 #include "ToolMain.hpp"
 
 #include "toolkit/archive/Archive.hpp"
@@ -23,6 +26,16 @@ namespace {
 using toolkit::EnvironmentValues;
 using toolkit::ResolvedView;
 using toolkit::WidgetDrawing;
+
+// The drawing library, or nothing with the reason on stderr.
+std::unique_ptr<WidgetDrawing> openDrawing() {
+    auto drawing = loadDrawingModule();
+    if (!drawing) {
+        tools::fail(program, drawing.reason());
+        return nullptr;
+    }
+    return std::move(*drawing);
+}
 
 // A widget as the extension describes it, ready to lay out: the view of the request's first entry and
 // the extension's bundle resources. When the extension fails, the placeholder look with exitCode set.
@@ -52,10 +65,10 @@ std::optional<Picture> fetchPicture(Host& host, const WidgetOptions& options, wi
     }
     Picture picture;
     if (askCatalog) picture.resources = std::get<widgetkit::wire::CatalogReply>(replies->front()).resources;
-    std::string error;
-    picture.view = firstEntryView(std::get<widgetkit::wire::EntriesReply>(replies->back()), error);
-    if (!picture.view) {
-        tools::fail(program, "the extension's view cannot be read (" + error + "); drawing the placeholder look instead");
+    auto view = firstEntryView(std::get<widgetkit::wire::EntriesReply>(replies->back()));
+    if (view) picture.view = std::move(*view);
+    else {
+        tools::fail(program, "the extension's view cannot be read (" + view.reason() + "); drawing the placeholder look instead");
         exitCode = exitLimitOrCrash;
         return Picture{placeholderLook(environment), picture.resources};
     }
@@ -138,40 +151,6 @@ void addDrawOptions(tools::Command& command, DrawOptions& options) {
         if (parsed.given("--scale") && endsWith(options.output, ".svg")) return "--scale: an SVG picture has no pixels to scale";
         return {};
     });
-}
-
-// What the host draws when the extension gives it nothing: a skeleton of grey bars, the placeholder
-// look every widget has while its content loads.
-std::shared_ptr<const ResolvedView> placeholderLook(const EnvironmentValues& environment) {
-    using namespace toolkit;
-    const auto bar = [](double width) {
-        return Rectangle().fill(Color::secondary.opacity(0.35)).frame(width, 10, Alignment::leading);
-    };
-    const View look = VStack(HorizontalAlignment::leading, 10, {bar(64), bar(112), bar(88), Spacer(0)})
-                          .frame(MaxWidth(infinity), MaxHeight(infinity), Alignment::topLeading);
-    return std::make_shared<const ResolvedView>(resolve(look, environment));
-}
-
-std::unique_ptr<WidgetDrawing> openDrawing() {
-    try {
-        return toolkit::loadDrawing(toolkit::defaultDrawingLibraryPath());
-    } catch (const toolkit::DrawingLoadError& error) {
-        tools::fail(program, std::string("cannot load the drawing library: ") + error.what());
-        return nullptr;
-    }
-}
-
-std::shared_ptr<const ResolvedView> firstEntryView(const widgetkit::wire::EntriesReply& reply, std::string& error) {
-    if (reply.entries.empty()) {
-        error = "the reply carries no entry";
-        return nullptr;
-    }
-    try {
-        return std::make_shared<const ResolvedView>(toolkit::unarchiveJSON(reply.entries.front().view));
-    } catch (const toolkit::ArchiveError& archiveError) {
-        error = archiveError.what();
-        return nullptr;
-    }
 }
 
 int renderCommand(Host& host, const DrawOptions& options) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostOptions.hpp"
 #include "WidgetHostSession.hpp"
 
 #include "widgetkit/WireMessages.hpp"
@@ -11,16 +12,6 @@
 #include <vector>
 
 namespace widgethost {
-
-inline constexpr const char* program = "nesk-widget-host";  // how the host names itself in messages
-inline constexpr int exitFailure = 1;       // bad use, an error reply, an extension that cannot be started
-inline constexpr int exitLimitOrCrash = 2;  // the extension hit a limit, died or answered garbage
-
-struct HostOptions {
-    std::string extension;  // empty: NeskMacWidgets beside this program
-    long long timeoutMs = 3000;
-    double memoryLimitMB = 30;
-};
 
 // Starts the extension afresh for each call and tells the person on stderr what went wrong, if anything.
 // After the last reply of a call the extension's input is closed and the host goes on at once; the run

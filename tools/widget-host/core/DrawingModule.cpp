@@ -1,0 +1,13 @@
+#include "DrawingModule.hpp"
+
+namespace widgethost {
+
+foundation::Result<std::unique_ptr<toolkit::WidgetDrawing>> loadDrawingModule() {
+    try {
+        return toolkit::loadDrawing(toolkit::defaultDrawingLibraryPath());
+    } catch (const toolkit::DrawingLoadError& error) {
+        return foundation::Failure{std::string("cannot load the drawing library: ") + error.what()};
+    }
+}
+
+}  // namespace widgethost
