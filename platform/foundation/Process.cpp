@@ -1,5 +1,7 @@
 #include "foundation/Process.hpp"
 
+#include "foundation/Handle.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -161,13 +163,12 @@ struct ProcStat {
 std::optional<ProcStat> readProcStat(int procFD, const char* pid) {
     char path[64];
     std::snprintf(path, sizeof path, "%s/stat", pid);
-    const int fd = ::openat(procFD, path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    const FileDescriptor file(::openat(procFD, path, O_RDONLY | O_CLOEXEC));
+    if (!file) return std::nullopt;
     char text[1024];
     ssize_t got;
-    do got = ::read(fd, text, sizeof text - 1);
+    do got = ::read(file.get(), text, sizeof text - 1);
     while (got < 0 && errno == EINTR);
-    ::close(fd);
     if (got <= 0) return std::nullopt;
     text[got] = '\0';
     // The command name (field 2) is in parentheses and may hold anything, spaces and ')' included: the
@@ -404,27 +405,25 @@ Process::Status Process::kill() {
 std::optional<std::size_t> Process::residentBytes() const {
     if (status_ || pid_ < 0) return std::nullopt;
     static const long pageSize = ::sysconf(_SC_PAGESIZE);
-    const int procFD = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (procFD < 0) return std::nullopt;
+    FileDescriptor proc(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!proc) return std::nullopt;
     std::size_t pages = 0;
     if (!ownGroup_) {
-        const auto stat = readProcStat(procFD, std::to_string(pid_).c_str());
-        ::close(procFD);
+        const auto stat = readProcStat(proc.get(), std::to_string(pid_).c_str());
         if (!stat) return std::nullopt;
         return isLive(*stat) ? static_cast<std::size_t>(stat->residentPages) * static_cast<std::size_t>(pageSize) : 0;
     }
-    // Nothing lists a group's members: every process's stat is read and those of the group are kept.
-    DIR* listing = ::fdopendir(procFD);
-    if (listing == nullptr) {
-        ::close(procFD);
-        return std::nullopt;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
+    // Nothing lists a group's members: every process's stat is read and those of the group are kept. The
+    // listing takes the descriptor over and closes it.
+    const int procFD = proc.get();
+    const Handle<DIR, ::closedir> listing(::fdopendir(procFD));
+    if (!listing) return std::nullopt;
+    proc.release();
+    while (const dirent* entry = ::readdir(listing.get())) {
         if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
         const auto stat = readProcStat(procFD, entry->d_name);
         if (stat && stat->group == pid_ && isLive(*stat)) pages += static_cast<std::size_t>(stat->residentPages);
     }
-    ::closedir(listing);
     return pages * static_cast<std::size_t>(pageSize);
 }
 

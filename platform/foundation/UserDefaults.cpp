@@ -1,5 +1,7 @@
 #include "foundation/UserDefaults.hpp"
 
+#include "foundation/FileDescriptor.hpp"
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -13,8 +15,8 @@
 
 namespace foundation {
 
-void UserDefaults::CloseConnection::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-void UserDefaults::FinalizeStatement::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+void UserDefaults::closeConnection(sqlite3* db) { sqlite3_close_v2(db); }
+void UserDefaults::finalizeStatement(sqlite3_stmt* statement) { sqlite3_finalize(statement); }
 
 namespace {
 
@@ -29,34 +31,21 @@ constexpr const char* createTable = "CREATE TABLE defaults (key TEXT PRIMARY KEY
 constexpr const char* lookupSQL = "SELECT value FROM defaults WHERE key = ?1";
 constexpr const char* storeFileName = "defaults.sqlite";
 
-// A file descriptor that is closed when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
+// A statement prepared on db, and SQLite's answer to preparing it.
 class StatementHandle {
 public:
-    StatementHandle(sqlite3* db, const char* sql) : code_(sqlite3_prepare_v2(db, sql, -1, &handle_, nullptr)) {}
-    ~StatementHandle() { sqlite3_finalize(handle_); }
-    StatementHandle(const StatementHandle&) = delete;
-    StatementHandle& operator=(const StatementHandle&) = delete;
-    sqlite3_stmt* get() const { return handle_; }
+    StatementHandle(sqlite3* db, const char* sql) {
+        sqlite3_stmt* prepared = nullptr;
+        code_ = sqlite3_prepare_v2(db, sql, -1, &prepared, nullptr);
+        handle_.reset(prepared);
+    }
+    sqlite3_stmt* get() const { return handle_.get(); }
     int code() const { return code_; }
     explicit operator bool() const { return handle_ != nullptr; }
 
 private:
-    sqlite3_stmt* handle_ = nullptr;
-    int code_;
+    Handle<sqlite3_stmt, sqlite3_finalize> handle_;
+    int code_ = SQLITE_OK;
 };
 
 int execute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Handle.hpp"
+
 #include "PropertyList.hpp"
 
 #include <cstddef>
@@ -100,14 +102,11 @@ public:
     ~UserDefaults();
 
 private:
-    struct CloseConnection {
-        void operator()(sqlite3* db) const;
-    };
-    struct FinalizeStatement {
-        void operator()(sqlite3_stmt* statement) const;
-    };
-    using Connection = std::unique_ptr<sqlite3, CloseConnection>;
-    using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+    // SQLite's release functions, declared here so that this header needs no SQLite.
+    static void closeConnection(sqlite3* db);
+    static void finalizeStatement(sqlite3_stmt* statement);
+    using Connection = Handle<sqlite3, closeConnection>;
+    using Statement = Handle<sqlite3_stmt, finalizeStatement>;
 
     UserDefaults(Connection db, Statement lookup, std::filesystem::path path);
     static Connection connect(const std::filesystem::path& file, int mode, const std::filesystem::path& root,

@@ -1,5 +1,7 @@
 #include "ValueInput.hpp"
 
+#include "foundation/FileDescriptor.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,20 +12,15 @@
 namespace defaults {
 namespace {
 
-// A file descriptor that is closed when it goes out of scope (standard input is borrowed, never closed).
+// The descriptor input is read from: a file it opened and closes, or standard input, borrowed and never closed.
 class InputDescriptor {
 public:
-    InputDescriptor(int fd, bool owned) : fd_(fd), owned_(owned) {}
-    ~InputDescriptor() {
-        if (owned_ && fd_ >= 0) ::close(fd_);
-    }
-    InputDescriptor(const InputDescriptor&) = delete;
-    InputDescriptor& operator=(const InputDescriptor&) = delete;
-    int get() const { return fd_; }
+    InputDescriptor(int fd, bool owned) : borrowed_(owned ? -1 : fd), owned_(owned ? fd : -1) {}
+    int get() const { return owned_ ? owned_.get() : borrowed_; }
 
 private:
-    int fd_;
-    bool owned_;
+    int borrowed_;
+    foundation::FileDescriptor owned_;
 };
 
 ValueInput problem(std::string text) { return {std::nullopt, std::move(text)}; }

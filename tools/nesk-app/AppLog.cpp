@@ -1,5 +1,7 @@
 #include "AppLog.hpp"
 
+#include "foundation/FileDescriptor.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,8 +31,8 @@ void AppLog::write(std::string_view message) {
     std::error_code ignored;
     std::filesystem::create_directories(file->parent_path(), ignored);
     ::chmod(file->parent_path().c_str(), 0700);
-    const int fd = ::open(file->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
+    const foundation::FileDescriptor log(::open(file->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!log) return;
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     std::tm utc{};
@@ -41,8 +43,7 @@ void AppLog::write(std::string_view message) {
     for (const char c : message) line += (c == '\n' || c == '\r') ? ' ' : c;
     line += '\n';
     // One write with O_APPEND: lines of processes writing at once never interleave.
-    [[maybe_unused]] const auto written = ::write(fd, line.data(), line.size());
-    ::close(fd);
+    [[maybe_unused]] const auto written = ::write(log.get(), line.data(), line.size());
 }
 
 }  // namespace nesk::app

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <memory>
+#include "foundation/Handle.hpp"
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -9,27 +9,17 @@
 #include <glib-object.h>
 #include <pango/pangocairo.h>
 
-// Owning handles of the C objects the drawing library makes: each frees its object exactly once,
-// whatever path leaves the scope. Made with the object they take over, e.g.
-// `CairoContext cr(cairo_create(surface.get()));`.
+// The handles (foundation::Handle) of the C objects the drawing library makes, made with the object they
+// take over, e.g. `CairoContext cr(cairo_create(surface.get()));`.
 namespace toolkit {
 
 namespace detail {
-
-template <auto release>
-struct Releaser {
-    template <class T>
-    void operator()(T* object) const noexcept {
-        if (object) release(object);
-    }
-};
 
 inline void unrefObject(gpointer object) { g_object_unref(object); }
 
 }  // namespace detail
 
-template <class T, auto release>
-using Handle = std::unique_ptr<T, detail::Releaser<release>>;
+using foundation::Handle;
 
 using CairoContext = Handle<cairo_t, cairo_destroy>;
 using CairoSurface = Handle<cairo_surface_t, cairo_surface_destroy>;

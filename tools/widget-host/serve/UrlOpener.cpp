@@ -1,5 +1,7 @@
 #include "UrlOpener.hpp"
 
+#include "foundation/Handle.hpp"
+
 #include <gio/gio.h>
 
 #include <algorithm>
@@ -44,17 +46,14 @@ std::optional<std::string> UrlOpener::open(std::string_view url) {
             if (*scheme == *s) return "\"" + *scheme + ":\" URLs reach files, not applications";
     }
     if (*scheme == "file") return "\"file:\" URLs reach files, not applications";
-    GAppInfo* handler = g_app_info_get_default_for_uri_scheme(scheme->c_str());
-    if (handler == nullptr) return "no application is registered for \"" + *scheme + ":\" URLs";
-    g_object_unref(handler);
+    const foundation::Handle<GAppInfo, g_object_unref> handler(g_app_info_get_default_for_uri_scheme(scheme->c_str()));
+    if (!handler) return "no application is registered for \"" + *scheme + ":\" URLs";
 
     const std::string text(url);
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(text.c_str(), nullptr, &error)) {
-        std::string reason = error != nullptr && error->message != nullptr ? error->message : "GIO could not launch it";
-        if (error != nullptr) g_error_free(error);
-        return reason;
-    }
+    GError* failure = nullptr;
+    const bool launched = g_app_info_launch_default_for_uri(text.c_str(), nullptr, &failure);
+    const foundation::Handle<GError, g_error_free> error(failure);
+    if (!launched) return error && error->message != nullptr ? error->message : "GIO could not launch it";
     return std::nullopt;
 }
 
