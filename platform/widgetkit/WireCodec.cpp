@@ -140,15 +140,6 @@ std::string text(const json& value) { return value.dump(-1, ' ', false, json::er
 
 json head(const Id& id) { return {{"id", id}, {"ok", true}}; }
 
-std::string_view name(EntriesKind type) {
-    switch (type) {
-        case EntriesKind::placeholder: return "placeholder";
-        case EntriesKind::snapshot: return "snapshot";
-        case EntriesKind::timeline: return "timeline";
-    }
-    return "timeline";
-}
-
 // Decodes a reply with decodeBody, or its refusal; any field refused is a failure naming it.
 template <class Body>
 foundation::Result<Reply> decodeAnswer(json& reply, Body decodeBody) {
@@ -227,6 +218,21 @@ auto bodyDecoder(const IntentsRequest&) { return intentsReply; }
 
 }  // namespace
 
+std::string_view name(EntriesKind type) {
+    switch (type) {
+        case EntriesKind::placeholder: return "placeholder";
+        case EntriesKind::snapshot: return "snapshot";
+        case EntriesKind::timeline: return "timeline";
+    }
+    return "timeline";
+}
+
+std::optional<EntriesKind> entriesKind(std::string_view text) {
+    for (const auto type : {EntriesKind::placeholder, EntriesKind::snapshot, EntriesKind::timeline})
+        if (name(type) == text) return type;
+    return std::nullopt;
+}
+
 nlohmann::json encodeEnvironment(const toolkit::EnvironmentValues& environment) {
     return {{"family", name(environment.widgetFamily)},
             {"colorScheme", name(environment.colorScheme)},
@@ -279,9 +285,9 @@ ReadRequest decodeRequest(std::string_view line) {
             read.request = Request{CatalogRequest{locale(request)}};
         } else if (type == "intents") {
             read.request = Request{IntentsRequest{locale(request)}};
-        } else if (type == "placeholder" || type == "snapshot" || type == "timeline") {
+        } else if (const auto kind = entriesKind(type)) {
             EntriesRequest entries;
-            entries.type = type == "placeholder" ? EntriesKind::placeholder : type == "snapshot" ? EntriesKind::snapshot : EntriesKind::timeline;
+            entries.type = *kind;
             entries.kind = stringMember(request, "kind", "");
             entries.environment = environment(member(request, "environment"), "environment");
             read.request = Request{std::move(entries)};

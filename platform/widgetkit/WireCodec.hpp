@@ -28,6 +28,10 @@ using Id = nlohmann::json;
 
 // ---- Requests
 
+// The request type of each kind of entries request on the wire ("timeline"), and its reading.
+std::string_view name(EntriesKind type);
+std::optional<EntriesKind> entriesKind(std::string_view name);
+
 std::string encodeRequest(const Request& request, const Id& id);
 
 // A request line as the extension reads it: its id whenever the line has a usable one (so that a refusal

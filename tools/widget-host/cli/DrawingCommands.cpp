@@ -10,7 +10,7 @@
 #include "toolkit/view/Resolve.hpp"
 #include "toolkit/view/View.hpp"
 #include "widgetkit/EnvironmentNames.hpp"
-#include "widgetkit/WireMessages.hpp"
+#include "widgetkit/WireCodec.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -43,12 +43,6 @@ struct Picture {
     std::shared_ptr<const ResolvedView> view;
     std::string resources;
 };
-
-widgetkit::wire::EntriesKind entriesKind(const std::string& request) {
-    if (request == "placeholder") return widgetkit::wire::EntriesKind::placeholder;
-    if (request == "snapshot") return widgetkit::wire::EntriesKind::snapshot;
-    return widgetkit::wire::EntriesKind::timeline;
-}
 
 // The catalog gives the bundle resources (asked unless the caller has them already); the extension
 // itself refuses a family the widget is not offered in.
@@ -85,7 +79,7 @@ struct LaidOut {
 std::optional<LaidOut> layOut(Host& host, const DrawOptions& options, int& exitCode) {
     EnvironmentValues environment = options.widget.environment();
     environment.redactPrivacySensitive = options.redacted;
-    auto picture = fetchPicture(host, options.widget, entriesKind(options.request), environment, exitCode);
+    auto picture = fetchPicture(host, options.widget, widgetkit::wire::entriesKind(options.request).value_or(widgetkit::wire::EntriesKind::timeline), environment, exitCode);
     if (!picture) return std::nullopt;
     auto drawing = openDrawing();
     if (!drawing) {

@@ -40,15 +40,6 @@ nlohmann::json dateJSON(double date) {
     return date;
 }
 
-std::string_view typeName(EntriesKind type) {
-    switch (type) {
-        case EntriesKind::placeholder: return "placeholder";
-        case EntriesKind::snapshot: return "snapshot";
-        case EntriesKind::timeline: return "timeline";
-    }
-    return "timeline";
-}
-
 int widgetCommand(Host& host, EntriesKind type, const WidgetOptions& options) {
     const toolkit::EnvironmentValues environment = options.environment();
     const std::string family(name(environment.widgetFamily));
@@ -72,13 +63,13 @@ int widgetCommand(Host& host, EntriesKind type, const WidgetOptions& options) {
             entries.push_back({{"date", dateJSON(entry.date)}, {"content", std::move(entry.content)}, {"view", std::move(entry.view)}});
         nlohmann::json out = nlohmann::json::object();
         out["kind"] = options.kind;
-        out["request"] = typeName(type);
+        out["request"] = name(type);
         out["entries"] = std::move(entries);
         if (reply->policy) out["policy"] = encodePolicy(*reply->policy);
         tools::print(out.dump(2) + "\n");
         return 0;
     }
-    std::string text = options.kind + " " + std::string(typeName(type)) + " (" + family + ", " + std::string(name(environment.colorScheme)) +
+    std::string text = options.kind + " " + std::string(name(type)) + " (" + family + ", " + std::string(name(environment.colorScheme)) +
                        ", " + std::string(name(environment.widgetRenderingMode)) + ", " + environment.locale +
                        (environment.isPreview ? ", preview" : "") + ")\n";
     std::size_t index = 1;
