@@ -151,26 +151,35 @@ TEST(HostLimits, AFieldOfTheWrongTypeIsNamedNeverFatal) {
 // The live host keeps serving whatever its extension answers: it logs the field, shows the placeholder
 // look and starts the extension again. Run on a private bus of its own.
 TEST(HostLimits, TheLiveHostOutlivesFieldsOfTheWrongType) {
-    for (const char* field : {"/error", "/members/0/families/0", "/entries/0/view", "/policy/date"}) {
-        SCOPED_TRACE(field);
+    const struct {
+        const char* field;
+        const char* named;
+    } cases[] = {
+        {"/error", "error is a number"},
+        {"/members/0/families/0", "members[0].families[0] is a number"},
+        {"/entries/0/view", "entries[0].view is a number"},
+        {"/policy/date", "policy.date is a string"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
         Scratch scratch;
+        // The host runs until its log names the field (20 s at most), then must still be running, and end
+        // cleanly on SIGTERM.
         const std::string script =
-            std::string("\"$0\" --extension \"$1\" serve & pid=$!; sleep 2; kill -0 $pid && echo alive; kill $pid; wait $pid; "
-                        "echo \"ended $?\"");
+            "\"$0\" --extension \"$1\" serve 2>\"$3\" & pid=$!; "
+            "for i in $(seq 200); do grep -qF \"$2\" \"$3\" && break; sleep 0.1; done; "
+            "kill -0 $pid && echo alive; kill $pid; wait $pid; echo \"ended $?\"; cat \"$3\" >&2";
         foundation::Process::Options options;
-        options.arguments = {DBUS_RUN_SESSION, "--", "sh", "-c", script, NESK_WIDGET_HOST, STUB_EXTENSION};
-        options.environment = {{"STUB_MODE", "wrong-type"}, {"STUB_FIELD", field}, {"XDG_CONFIG_HOME", scratch.path.string()}};
+        options.arguments = {DBUS_RUN_SESSION, "--", "sh", "-c", script, NESK_WIDGET_HOST, STUB_EXTENSION, c.named,
+                             (scratch.path / "log").string()};
+        options.environment = {{"STUB_MODE", "wrong-type"}, {"STUB_FIELD", c.field}, {"XDG_CONFIG_HOME", scratch.path.string()}};
         options.output = options.error = foundation::Process::Stream::pipe();
         std::string error;
-        const auto result = foundation::Process::run(options, {}, 30s, error);
+        const auto result = foundation::Process::run(options, {}, 60s, error);
         ASSERT_TRUE(result) << error;
         EXPECT_NE(result->output.find("alive"), std::string::npos) << result->error;
         EXPECT_NE(result->output.find("ended 0"), std::string::npos) << result->output << result->error;
-        const std::string named = std::string(field) == "/error"          ? "error is a number"
-                                  : std::string(field) == "/entries/0/view" ? "entries[0].view is a number"
-                                  : std::string(field) == "/policy/date"    ? "policy.date is a string"
-                                                                            : "members[0].families[0] is a number";
-        EXPECT_NE(result->error.find(named), std::string::npos) << result->error;
+        EXPECT_NE(result->error.find(c.named), std::string::npos) << result->error;
     }
 }
 
