@@ -39,6 +39,9 @@ protected:
         fs::create_directories(root_);
         ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
         observer_ = notify::Observer::observe(nesk::LaunchInbox::notificationName);
+        // In CI (CI=true) nothing skips: a bus that cannot be reached fails.
+        if (!observer_ && std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true")
+            FAIL() << "no session bus (run inside dbus-run-session)";
         if (!observer_) GTEST_SKIP() << "no session bus (run inside dbus-run-session)";
     }
     void TearDown() override { fs::remove_all(root_); }

@@ -17,7 +17,10 @@ namespace {
 class NotificationsOnBus : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) GTEST_SKIP() << "no session bus: run inside dbus-run-session";
+        if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
+        // In CI (CI=true) nothing skips: a bus that cannot be reached fails.
+        if (std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true") FAIL() << "no session bus: run inside dbus-run-session";
+        GTEST_SKIP() << "no session bus: run inside dbus-run-session";
     }
 };
 
