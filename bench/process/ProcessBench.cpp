@@ -1,8 +1,8 @@
 // What foundation::Process costs, each against a floor measured in the same run:
 //   spawn: start /bin/true with its input and output on pipes and wait for it (Process::start + wait),
 //          against posix_spawn + waitpid of the same with the same pipes, written without our code;
-//   memory sample: one look at a group's resident memory (a scan of /proc), per sample and per process
-//          on the machine, against reading the child's own /proc/PID/statm once.
+//   memory sample: one look at a group's resident memory (its members and the processes started since
+//          the last look), against reading the child's own /proc/PID/statm once.
 //   process_bench
 #include "RatioReporter.hpp"
 
@@ -114,7 +114,7 @@ int main() {
     const std::size_t processes = processesOnTheMachine();
     report.info("group memory sample", median(sample));
     report.info("one statm read", median(ownOnly));
-    std::printf("      %zu processes on the machine (%.2f us each); at one sample per 10 ms: %.1f%% of a core\n", processes,
-                median(sample) / static_cast<double>(processes), median(sample) / 100.0);
+    std::printf("      %zu processes on the machine, none of them read; at one sample per 10 ms: %.2f%% of a core\n", processes,
+                median(sample) / 100.0);
     return report.exitCode();
 }

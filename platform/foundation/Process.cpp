@@ -1,8 +1,7 @@
 #include "foundation/Process.hpp"
 
-#include "foundation/Handle.hpp"
+#include "foundation/GroupMemory.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -152,43 +151,6 @@ int remainingMilliseconds(std::optional<Clock::time_point> deadline) {
     // Rounded up, so that a wait never ends just short of its deadline and spins.
     return static_cast<int>(std::min<long long>(std::chrono::ceil<std::chrono::milliseconds>(left).count(), 1 << 30));
 }
-
-// The fields of /proc/PID/stat this needs.
-struct ProcStat {
-    char state = '?';
-    long long group = -1;
-    long long residentPages = 0;
-};
-
-std::optional<ProcStat> readProcStat(int procFD, const char* pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "%s/stat", pid);
-    const FileDescriptor file(::openat(procFD, path, O_RDONLY | O_CLOEXEC));
-    if (!file) return std::nullopt;
-    char text[1024];
-    ssize_t got;
-    do got = ::read(file.get(), text, sizeof text - 1);
-    while (got < 0 && errno == EINTR);
-    if (got <= 0) return std::nullopt;
-    text[got] = '\0';
-    // The command name (field 2) is in parentheses and may hold anything, spaces and ')' included: the
-    // fields after it start after its last ')'.
-    const char* cursor = std::strrchr(text, ')');
-    if (cursor == nullptr) return std::nullopt;
-    ++cursor;
-    ProcStat stat;
-    for (int field = 3; field <= 24; ++field) {
-        while (*cursor == ' ') ++cursor;
-        if (*cursor == '\0') return std::nullopt;
-        if (field == 3) stat.state = *cursor;
-        if (field == 5) stat.group = std::strtoll(cursor, nullptr, 10);
-        if (field == 24) stat.residentPages = std::strtoll(cursor, nullptr, 10);
-        while (*cursor != ' ' && *cursor != '\0') ++cursor;
-    }
-    return stat;
-}
-
-bool isLive(const ProcStat& stat) { return stat.state != 'Z' && stat.state != 'X' && stat.state != 'x'; }
 
 }  // namespace
 
@@ -404,27 +366,9 @@ Process::Status Process::kill() {
 
 std::optional<std::size_t> Process::residentBytes() const {
     if (status_ || pid_ < 0) return std::nullopt;
-    static const long pageSize = ::sysconf(_SC_PAGESIZE);
-    FileDescriptor proc(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!proc) return std::nullopt;
-    std::size_t pages = 0;
-    if (!ownGroup_) {
-        const auto stat = readProcStat(proc.get(), std::to_string(pid_).c_str());
-        if (!stat) return std::nullopt;
-        return isLive(*stat) ? static_cast<std::size_t>(stat->residentPages) * static_cast<std::size_t>(pageSize) : 0;
-    }
-    // Nothing lists a group's members: every process's stat is read and those of the group are kept. The
-    // listing takes the descriptor over and closes it.
-    const int procFD = proc.get();
-    const Handle<DIR, ::closedir> listing(::fdopendir(procFD));
-    if (!listing) return std::nullopt;
-    proc.release();
-    while (const dirent* entry = ::readdir(listing.get())) {
-        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
-        const auto stat = readProcStat(procFD, entry->d_name);
-        if (stat && stat->group == pid_ && isLive(*stat)) pages += static_cast<std::size_t>(stat->residentPages);
-    }
-    return pages * static_cast<std::size_t>(pageSize);
+    if (!ownGroup_) return GroupMemory::ofProcess(pid_);
+    if (!groupMemory_) groupMemory_.emplace(pid_);
+    return groupMemory_->residentBytes();
 }
 
 Process::Result Process::communicate(std::string_view input, std::optional<Clock::time_point> deadline) {
@@ -493,7 +437,7 @@ Process::~Process() {
 Process::Process(Process&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)), ownGroup_(other.ownGroup_), exitFD_(std::move(other.exitFD_)),
       input_(std::move(other.input_)), output_(std::move(other.output_)), error_(std::move(other.error_)),
-      status_(std::exchange(other.status_, std::nullopt)) {}
+      status_(std::exchange(other.status_, std::nullopt)), groupMemory_(std::exchange(other.groupMemory_, std::nullopt)) {}
 
 Process& Process::operator=(Process&& other) noexcept {
     if (this != &other) {
@@ -505,6 +449,7 @@ Process& Process::operator=(Process&& other) noexcept {
         output_ = std::move(other.output_);
         error_ = std::move(other.error_);
         status_ = std::exchange(other.status_, std::nullopt);
+        groupMemory_ = std::exchange(other.groupMemory_, std::nullopt);
     }
     return *this;
 }

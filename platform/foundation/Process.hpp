@@ -27,6 +27,7 @@
 // - A Process is used from one thread at a time.
 
 #include "foundation/FileDescriptor.hpp"
+#include "foundation/GroupMemory.hpp"
 
 #include <sys/types.h>
 
@@ -131,7 +132,8 @@ public:
 
     // The resident memory of every live process in the child's group, summed (pages a process shares
     // with another count for each), in bytes; the child's own without a group. Nothing once reaped.
-    // It scans /proc: a few microseconds per process on the machine (about 250 us with 110 processes).
+    // It reads /proc for the group's members and for the processes started since the previous call
+    // (GroupMemory.hpp), not for every process on the machine.
     std::optional<std::size_t> residentBytes() const;
 
     // Writes input to the child's input pipe and closes it, reads its output and error pipes to the end,
@@ -159,6 +161,7 @@ private:
     FileDescriptor output_;
     FileDescriptor error_;
     std::optional<Status> status_;
+    mutable std::optional<GroupMemory> groupMemory_;  // made at the first sample of the group
 };
 
 // Writes what fd takes now of data (all of it on a blocking descriptor), retrying on EINTR; -1 with errno

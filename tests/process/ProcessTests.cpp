@@ -284,6 +284,34 @@ TEST(Process, ResidentMemoryCountsTheWholeGroup) {
     }
 }
 
+// Members that appear after a sample are found by the next one, however many unrelated processes the
+// machine started in between, and members that end drop out.
+TEST(Process, ResidentMemoryFollowsTheGroupAsItChanges) {
+    constexpr std::size_t held = 64u << 20;
+    auto options = command({"sh", "-c", "read go; \"$0\" hold 64 & echo $!; read stop; kill $!; wait; echo gone; read end",
+                            PROCESS_PROBE});
+    options.input = Process::Stream::pipe();
+    std::string error;
+    auto process = Process::start(options, error);
+    ASSERT_TRUE(process) << error;
+    const auto alone = process->residentBytes();
+    ASSERT_TRUE(alone);
+    EXPECT_LT(*alone, held);
+    for (int i = 0; i < 20; ++i) runOrFail(command({"true"}));  // numbers handed out to others
+    const auto say = [&](const char* line) { ASSERT_EQ(::write(process->input().get(), line, 1), 1); };
+    say("\n");
+    readLine(process->output().get());
+    ASSERT_EQ(readLine(process->output().get()), "held");
+    const auto holding = process->residentBytes();
+    ASSERT_TRUE(holding);
+    EXPECT_GE(*holding, held);
+    say("\n");
+    ASSERT_EQ(readLine(process->output().get()), "gone");
+    const auto after = process->residentBytes();
+    ASSERT_TRUE(after);
+    EXPECT_LT(*after, held);
+}
+
 // The kernel ends a child whose starter dies, unless asked not to.
 TEST(Process, AChildDiesWithItsStarter) {
     for (const bool dieWithParent : {true, false}) {

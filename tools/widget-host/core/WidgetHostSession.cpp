@@ -12,9 +12,9 @@ namespace widgethost {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// When the group's memory is sampled. A sample reads the state of every process on the machine (nothing
-// lists a group's members), so its cost grows with the machine's load, not the extension's: a request
-// answered within firstSample never pays for one. One that takes longer is sampled then and every
+// When the group's memory is sampled. A sample reads /proc for the group's members and for the processes
+// the machine started since the last one (some tens of microseconds): a request answered within
+// firstSample never pays for one. One that takes longer is sampled then and every
 // sampleInterval after. A request also starts with a sample when the last is older than idleSample, so
 // that an extension that grew while it waited between requests is caught; a fresh one starts without.
 constexpr std::chrono::milliseconds firstSample{20};
