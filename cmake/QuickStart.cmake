@@ -4,10 +4,12 @@
 # third of a millisecond for these three here); the other programs and the sanitizer builds keep the
 # shared libraries. They also end without tearing down their globals and heap (foundation/QuickExit.hpp),
 # and are linked without the sections nothing reaches (--gc-sections): the parts of the static C++ runtime
-# they never call are neither mapped nor relocated at each start (the host's text went from 2.2 to 0.9 MB).
+# they never call are neither mapped nor relocated at each start (the host's text went from 2.2 to 0.9 MB),
+# and without the shared libraries they call nothing from (--as-needed): the C++ runtime asks for the
+# maths library, which the host never calls into, and loading it cost each start some 0.1 ms.
 function(nesk_quick_start target)
   if(NOT NESK_SANITIZE)
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections -Wl,--as-needed)
     target_compile_definitions(${target} PRIVATE NESK_QUICK_START=1)
     set_target_properties(${target} PROPERTIES NESK_QUICK_START ON)
   endif()

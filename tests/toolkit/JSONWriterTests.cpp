@@ -29,6 +29,14 @@ TEST(JSONWriter, WritesNumbersThatReadBackExactly) {
         out.number(value);
         EXPECT_EQ(nlohmann::json::parse(out.text()).get<double>(), value) << out.text();
     }
+    // In as few digits as read back exactly.
+    const std::pair<double, const char*> texts[] = {
+        {24.0, "24"}, {-0.5, "-0.5"}, {0.1, "0.1"}, {0.1 + 0.2, "0.30000000000000004"}, {1.0 / 3.0, "0.3333333333333333"}, {1e-7, "1e-07"}};
+    for (const auto& [value, text] : texts) {
+        JSONWriter out;
+        out.number(value);
+        EXPECT_EQ(out.text(), text);
+    }
     // JSON has no NaN and no infinity.
     for (const double value : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         JSONWriter out;

@@ -1,7 +1,7 @@
 #include "CLI11Parsing.hpp"
 
-#include <charconv>
-#include <cmath>
+#include "DecimalNumber.hpp"
+
 
 namespace tools {
 
@@ -17,10 +17,7 @@ std::optional<int> parse(CLI::App& app, int argc, char** argv) {
 CLI::Validator finiteNumber() {
     return CLI::Validator(
         [](const std::string& text) {
-            double value = 0;
-            const char* end = text.data() + text.size();
-            const auto [stop, error] = std::from_chars(text.data(), end, value);
-            if (!text.empty() && error == std::errc() && stop == end && std::isfinite(value)) return std::string();
+            if (decimalNumber(text)) return std::string();
             return "'" + text + "' is not a finite number";
         },
         "NUMBER");

@@ -1,5 +1,7 @@
 #include "CommandLine.hpp"
 
+#include "DecimalNumber.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,13 +14,15 @@ void write(std::FILE* to, const std::string& text) { std::fwrite(text.data(), 1,
 // A number from all of text, in the C locale whatever the process's; nothing for anything else.
 template <class Number>
 std::optional<Number> number(const std::string& text) {
-    Number value{};
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
-    if constexpr (std::is_floating_point_v<Number>)
-        if (!std::isfinite(value)) return std::nullopt;
-    return value;
+    if constexpr (std::is_floating_point_v<Number>) {
+        return decimalNumber(text);
+    } else {
+        Number value{};
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+        return value;
+    }
 }
 
 template <class Number>

@@ -1,9 +1,13 @@
 #include "toolkit/archive/JSONWriter.hpp"
 
+#include <locale.h>
+
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace toolkit {
 namespace {
@@ -94,6 +98,27 @@ void JSONWriter::string(std::string_view text) {
     needsComma_ = true;
 }
 
+namespace {
+
+// The fewest significant digits (up to 17) that read back as value exactly, in the C locale's notation,
+// written at out; returns the end. Whole numbers of up to 15 digits are written as integers.
+char* shortestDecimal(double value, char* out) {
+    if (std::fabs(value) < 1e15 && static_cast<double>(static_cast<long long>(value)) == value)
+        return std::to_chars(out, out + 24, static_cast<long long>(value)).ptr;
+    // Written and read in the C locale (this thread's, for the moment): JSON's decimal point is '.'.
+    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const locale_t previous = ::uselocale(cLocale);
+    int length = 0;
+    for (int digits = 15; digits <= 17; ++digits) {
+        length = std::snprintf(out, 32, "%.*g", digits, value);
+        if (digits == 17 || std::strtod(out, nullptr) == value) break;
+    }
+    ::uselocale(previous);
+    return out + length;
+}
+
+}  // namespace
+
 void JSONWriter::number(double value) {
     if (!std::isfinite(value)) {
         null();
@@ -101,8 +126,7 @@ void JSONWriter::number(double value) {
     }
     separate();
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out_.append(buffer, result.ptr);
+    out_.append(buffer, shortestDecimal(value, buffer));
     needsComma_ = true;
 }
 

@@ -24,9 +24,12 @@ using namespace widgethost;
 using namespace widgetkit::wire;
 
 std::string isoDate(double sinceReference) {
-    if (!std::isfinite(sinceReference)) return "?";
     const double since1970 = foundation::Date{sinceReference}.timeIntervalSince1970();
-    const auto seconds = static_cast<std::time_t>(std::floor(since1970));
+    // Whole seconds, rounded down; far beyond any calendar otherwise (NaN included). Rounded here rather
+    // than with floor(), which alone would make every start of the host load the maths library.
+    if (!(std::fabs(since1970) < 1e15)) return "?";
+    auto seconds = static_cast<std::time_t>(since1970);
+    if (static_cast<double>(seconds) > since1970) --seconds;
     std::tm utc{};
     if (gmtime_r(&seconds, &utc) == nullptr) return "?";
     char text[64];
