@@ -83,7 +83,7 @@ Option& Option::range(double low, double high) {
         if (value && *value >= low && *value <= high) return {};
         return text + " is not in the range " + format(low) + " to " + format(high);
     });
-    typeName_ += ":[" + format(low) + " - " + format(high) + "]";
+    range_ = {low, high};  // written into the help only when it is shown
     return *this;
 }
 
@@ -180,6 +180,7 @@ std::string Command::help(const std::string& program, const std::string& descrip
     for (const auto& option : options_) {
         std::string left = joined(option->names_, ",");
         if (!option->typeName_.empty()) left += " " + option->typeName_;
+        if (option->range_) left += ":[" + format(option->range_->first) + " - " + format(option->range_->second) + "]";
         if (option->required_) left += " REQUIRED";
         (option->positional_ ? positionals : options) += row(left, option->help_);
     }

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tools {
@@ -47,6 +48,7 @@ private:
     std::vector<std::string> names_;  // "-o", "--output"; a positional's one name, "KIND"
     std::string help_;
     std::string typeName_;            // TEXT, NUMBER, INT, {a,b}; empty for a flag
+    std::optional<std::pair<double, double>> range_;  // the values range() allows
     bool positional_ = false;
     bool required_ = false;
     bool* flag_ = nullptr;            // a flag's target
