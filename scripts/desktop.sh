@@ -12,8 +12,8 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ ! -S "${XDG_RUNTIME_DIR:-/nonexis
   exec dbus-run-session -- bash "$0" "$build" "$@"
 fi
 
-[ -f "$build/build.ninja" ] || bash scripts/setup.sh "$build"
-cmake --build "$build" --target nesk-widget-host nesk-app nesk-defaults nesk-notify >/dev/null
+bash scripts/setup.sh "$build" --target nesk-widget-host --target widget_host_live --target nesk-app --target nesk-defaults \
+  --target nesk-notify >/dev/null
 bash tools/nesk-app/install.sh --program "$build/bin/nesk-app" >/dev/null
 "$build/bin/nesk-app" publish examples/now-typical.json >/dev/null
 

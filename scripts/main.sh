@@ -5,7 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 example=${1:-examples/now-typical.json}
-bash scripts/setup.sh build
+# Only what it runs: the host (with the extension and the drawing library it starts and loads) and the
+# store's tool. The test command builds the rest.
+bash scripts/setup.sh build --target nesk-widget-host --target nesk-defaults
 out=${OUT:-out}
 mkdir -p "$out"
 export XDG_DATA_HOME="$PWD/$out/data"

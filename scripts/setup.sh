@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the project needs on a Debian 12 machine (idempotent), then configures and builds it.
-#   scripts/setup.sh [BUILD_DIR] [extra cmake arguments...]
+# Installs what the project needs on a Debian 12 machine (idempotent), then configures and builds it:
+# everything, or only the targets named (and what they need).
+#   scripts/setup.sh [BUILD_DIR] [--target NAME]... [extra cmake arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,5 +40,14 @@ fi
 
 build=${1:-build}
 shift || true
+targets=()
+while [ $# -ge 2 ] && [ "$1" = --target ]; do
+  targets+=("$2")
+  shift 2
+done
 cmake -S . -B "$build" -G Ninja "$@" >/dev/null
-cmake --build "$build"
+if [ ${#targets[@]} -gt 0 ]; then
+  cmake --build "$build" --target "${targets[@]}"
+else
+  cmake --build "$build"
+fi
