@@ -6,8 +6,8 @@
 //                  SQLite file read-only, reads the same row and prints it, from its start to its exit;
 //   cold extension: NeskMacWidgets from its start to its first timeline reply, against the same C reader;
 //   warm round trip (no aim): one timeline request on a running extension, against the C read in this process;
-//   counts (no aim): page faults and context switches per cold run of each of the above and its floor,
-//           which do not depend on the machine's speed;
+//   counts (no aim): page faults, context switches and system calls per cold run of each of the above and
+//           its floor, which do not depend on the machine's speed (system calls as strace -f counts them);
 //   memory: the extension's resident memory (its process group's) while serving 10,000 requests: the peak,
 //           and its growth from the first thousand to the end (flat: near 1).
 // Processes are started alternately, A B A B ..., and each figure is the median of the pairwise ratios.
@@ -30,8 +30,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -117,6 +119,37 @@ Counts countRuns(const std::function<void()>& run) {
     return {RatioReporter::median(faults), RatioReporter::median(switches)};
 }
 
+// The system calls a run makes, the children it starts included, as `strace -f -c` counts them (from the
+// first exec to the end): nothing when strace is not there or its summary cannot be read.
+std::optional<double> countSystemCalls(std::vector<std::string> arguments, const std::string& input) {
+    const std::filesystem::path summary = std::filesystem::temp_directory_path() / ("extension_bench_strace." + std::to_string(getpid()));
+    arguments.insert(arguments.begin(), {"strace", "-f", "-qq", "-c", "-o", summary.string(), "--"});
+    foundation::Process::Options options;
+    options.arguments = std::move(arguments);
+    options.input = foundation::Process::Stream::pipe();
+    options.output = foundation::Process::Stream::null();
+    std::string error;
+    const auto result = foundation::Process::run(options, input, std::chrono::seconds(30), error);
+    std::FILE* file = std::fopen(summary.c_str(), "r");
+    std::error_code ignored;
+    std::filesystem::remove(summary, ignored);
+    if (!result || result->status.code() != 0 || file == nullptr) {
+        if (file != nullptr) std::fclose(file);
+        return std::nullopt;
+    }
+    // The last line: "100.00    0.000480           2       212        13 total" (the errors column may be empty).
+    std::optional<double> calls;
+    char line[512];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        double percent = 0, seconds = 0;
+        long perCall = 0, count = 0;
+        if (std::strstr(line, " total") != nullptr && std::sscanf(line, "%lf %lf %ld %ld", &percent, &seconds, &perCall, &count) == 4)
+            calls = static_cast<double>(count);
+    }
+    std::fclose(file);
+    return calls;
+}
+
 struct Memory {
     double peakMB = 0;
     double growth = 0;
@@ -180,6 +213,14 @@ int main(int argc, char** argv) {
     printCounts("cold timeline", coldTimeline, "C host + C reader", [&] { value(timeRun({hostFloor, reader}, "", true), "the C host"); });
     printCounts("cold extension", [&] { value(timeRun({extension}, timelineRequest, false), "NeskMacWidgets"); }, "C store reader",
                 [&] { value(timeRun({reader}, "", true), "the C store reader"); });
+    const auto printSystemCalls = [&](const std::string& figure, const std::vector<std::string>& ours, const std::string& input,
+                                      const std::string& floorName, const std::vector<std::string>& floor) {
+        const auto measured = countSystemCalls(ours, input), floorCount = countSystemCalls(floor, "");
+        if (!measured || !floorCount) fail("strace could not count the system calls of " + figure);
+        report.count("  system calls, " + figure, *measured, floorName, *floorCount);
+    };
+    printSystemCalls("cold timeline", {host, "timeline", "com.brolt.nesk.widget.now", "--json"}, "", "C host + C reader", {hostFloor, reader});
+    printSystemCalls("cold extension", {extension}, timelineRequest, "C store reader", {reader});
 
     widgethost::HostLimits limits;
     limits.requestTimeout = std::chrono::seconds(10);
