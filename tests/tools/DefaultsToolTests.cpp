@@ -208,6 +208,8 @@ TEST_F(DefaultsTool, AWriteThatCannotReadItsInputFailsAndKeepsTheStoredValue) {
         {R"("$1" write key --data-file /dev/zero)", "larger than"},
         {R"("$1" write key --data-file "$3")", "larger than"},
         {R"sh("$1" write key --string "$(printf 'caf\351')")sh", "UTF-8"},
+        // A FIFO nobody writes to: refused after a while, not waited on for ever, not read as empty.
+        {R"(f="$2/fifo"; rm -f "$f"; mkfifo "$f" && "$1" write key --data-file "$f")", "nothing was written"},
     };
     for (const auto& [script, cause] : cases) {
         SCOPED_TRACE(script);
@@ -216,6 +218,11 @@ TEST_F(DefaultsTool, AWriteThatCannotReadItsInputFailsAndKeepsTheStoredValue) {
         EXPECT_NE(result.err.find(cause), std::string::npos) << result.err;
         EXPECT_EQ(defaults({"read", "key"}).out, kept);
     }
+    // A FIFO whose writer comes is read.
+    const auto fromFIFO = shell(R"(f="$2/fifo"; rm -f "$f"; mkfifo "$f" || exit 9; { sleep 0.2; printf abc > "$f"; } & "$1" write key --data-file "$f")",
+                                {scratch.string()});
+    ASSERT_EQ(fromFIFO.status, 0) << fromFIFO.err;
+    EXPECT_EQ(foundation::decodeXMLPropertyList(defaults({"read", "key"}).out), PropertyList(PropertyList::Data{'a', 'b', 'c'}));
     // Standard input at its end at once is an empty blob, as an empty file is.
     const auto empty = shell(R"("$1" write key --data-file - < /dev/null)");
     ASSERT_EQ(empty.status, 0) << empty.err;

@@ -25,13 +25,17 @@ private:
 
 ValueInput problem(std::string text) { return {std::nullopt, std::move(text)}; }
 
+// How long a FIFO named as the input may go without a writer, in seconds.
+constexpr int fifoWriterWait = 10;
+
 }  // namespace
 
 ValueInput readValueInput(const std::string& name, std::size_t maximumSize) {
     const bool standardInput = name == "-";
     const std::string shown = standardInput ? "standard input" : "'" + name + "'";
     if (standardInput && ::fcntl(0, F_GETFD) == -1) return problem("standard input is closed");
-    const InputDescriptor input(standardInput ? 0 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY), !standardInput);
+    // A named file is opened without waiting: opening a FIFO would otherwise wait for a writer, silently.
+    const InputDescriptor input(standardInput ? 0 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK), !standardInput);
     if (input.get() < 0) {
         if (errno == ENOENT) return problem(shown + " does not exist");
         return problem("cannot open " + shown + ": " + std::strerror(errno));
@@ -39,6 +43,15 @@ ValueInput readValueInput(const std::string& name, std::size_t maximumSize) {
     struct stat info {};
     if (::fstat(input.get(), &info) != 0) return problem("cannot read " + shown + ": " + std::strerror(errno));
     if (S_ISDIR(info.st_mode)) return problem(shown + " is a folder, not a file");
+    if (!standardInput && S_ISFIFO(info.st_mode)) {
+        // Read at once, a FIFO without a writer would look empty: its writer is waited for, for a while.
+        pollfd wanted{input.get(), POLLIN, 0};
+        int ready;
+        do ready = ::poll(&wanted, 1, fifoWriterWait * 1000);
+        while (ready < 0 && errno == EINTR);
+        if (ready == 0)
+            return problem("nothing was written to " + shown + " within " + std::to_string(fifoWriterWait) + " seconds");
+    }
 
     std::vector<std::uint8_t> bytes;
     std::uint8_t chunk[65536];

@@ -16,7 +16,8 @@ struct ValueInput {
 
 // Reads all of file name ('-' for standard input), at most maximumSize bytes. A folder, a missing or
 // unreadable file, a read error, a closed standard input and a longer input are problems; an empty
-// file, or standard input at its end at once, is an empty value.
+// file, or standard input at its end at once, is an empty value. A FIFO given by name is read once a writer
+// has opened it, and is a problem when none has within ten seconds.
 ValueInput readValueInput(const std::string& name, std::size_t maximumSize);
 
 }  // namespace defaults

@@ -7,6 +7,7 @@
 #include "Resources/Settings.hpp"
 #include "CLI11Parsing.hpp"
 #include "ToolMain.hpp"
+#include "foundation/RegularFile.hpp"
 #include "foundation/UserDefaults.hpp"
 #include "launch/LaunchAction.hpp"
 #include "launch/LaunchInbox.hpp"
@@ -117,15 +118,9 @@ int watchCommand(bool ready, unsigned count, double timeoutSeconds) {
 }
 
 int publishCommand(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return tools::fail(program, "cannot read " + file);
-    std::string text;
-    char buffer[8192];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > maxSnapshotLength) return tools::fail(program, file + " is longer than 1 MiB");
-    }
-    if (in.bad()) return tools::fail(program, "cannot read " + file);
+    const auto read = foundation::readRegularFile(file, maxSnapshotLength);
+    if (!read) return tools::fail(program, read.reason());
+    const std::string& text = *read;
     // The application publishes only what the widgets can read.
     if (!nesk::NowSnapshot::decodeJSON(text)) return tools::fail(program, file + " is not a Now snapshot");
     auto store = foundation::UserDefaults::open(nesk::AppGroupIdentifier);

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -55,6 +59,20 @@ TEST(DesktopConfig, AMissingFileIsTheDefaultDesktop) {
     const auto config = DesktopConfig::read("/nonexistent/desktop.json", error);
     ASSERT_TRUE(config);
     EXPECT_FALSE(config->placements);
+}
+
+// What is not a file at all is refused at once, with its name: a FIFO would otherwise wait for a writer.
+TEST(DesktopConfig, WhatIsNotAFileIsRefusedAtOnce) {
+    const auto folder = std::filesystem::temp_directory_path() / ("desktop-config-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto fifo = folder / "desktop.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& [path, reason] : {std::pair{fifo, "is not a regular file"}, std::pair{folder, "is a folder"}}) {
+        std::string error;
+        EXPECT_FALSE(DesktopConfig::read(path, error));
+        EXPECT_NE(error.find(path.string() + " " + reason), std::string::npos) << error;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(AccessToken, Is64HexDigitsFreshEachTimeAndMatchesOnlyItself) {

@@ -1,11 +1,11 @@
 #include "DesktopConfig.hpp"
 
+#include "foundation/RegularFile.hpp"
 #include "widgetkit/EnvironmentNames.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 
 namespace widgethost::serve {
@@ -32,25 +32,12 @@ std::optional<std::filesystem::path> DesktopConfig::defaultPath() {
 std::optional<DesktopConfig> DesktopConfig::read(const std::filesystem::path& path, std::string& error) {
     std::error_code status;
     if (!std::filesystem::exists(path, status) && !status) return DesktopConfig{};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path.string();
+    auto text = foundation::readRegularFile(path, maxFileLength);
+    if (!text) {
+        error = text.reason();
         return std::nullopt;
     }
-    std::string text;
-    char buffer[8192];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > maxFileLength) {
-            error = path.string() + " is longer than " + std::to_string(maxFileLength / 1024) + " KiB";
-            return std::nullopt;
-        }
-    }
-    if (in.bad()) {
-        error = "cannot read " + path.string();
-        return std::nullopt;
-    }
-    auto config = parse(text, error);
+    auto config = parse(*text, error);
     if (!config) error = path.string() + ": " + error;
     return config;
 }
