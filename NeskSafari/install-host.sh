@@ -8,7 +8,7 @@
 #   --dir DIR        where the host manifest goes: a NativeMessagingHosts folder, either the per-user one
 #                    (default: ${XDG_CONFIG_HOME:-~/.config}/chromium/NativeMessagingHosts) or a profile's
 #                    <user data dir>/NativeMessagingHosts; created if missing
-#   --host PATH      the NeskSafari program (default: the installed one, ../../bin/NeskSafari from here)
+#   --host PATH      the NeskSafari program (default: the installed one, ../../libexec/nesk/NeskSafari from here)
 #   --extension DIR  the browser extension's folder (default: extension/ beside this script)
 #   --print-id       print the extension's id and exit
 set -euo pipefail
@@ -16,7 +16,7 @@ set -euo pipefail
 name=com.brolt.nesk.safari
 here=$(cd "$(dirname "$0")" && pwd)
 dir="${XDG_CONFIG_HOME:-$HOME/.config}/chromium/NativeMessagingHosts"
-host="$here/../../bin/NeskSafari"
+host="$here/../../libexec/nesk/NeskSafari"
 extension="$here/extension"
 print_id=0
 

@@ -1,16 +1,12 @@
 #include "host/ExtensionResources.hpp"
 
 #include "foundation/LocalizedString.hpp"
+#include "foundation/ProgramLocation.hpp"
 
 namespace nesk {
 
 const std::filesystem::path& bundleResources() {
-    static const std::filesystem::path resources = [] {
-        std::error_code error;
-        const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (error) return std::filesystem::path();
-        return executable.parent_path() / "NeskMacWidgets.resources";
-    }();
+    static const std::filesystem::path resources = foundation::besideProgram(NESK_RESOURCES_FROM_EXTENSION);
     return resources;
 }
 

@@ -6,8 +6,8 @@
 
 namespace nesk {
 
-// The extension bundle's resources folder: NeskMacWidgets.resources beside the running executable
-// (found through /proc/self/exe), holding locale/ (the string tables), Fonts/ and Images/. Found once
+// The extension bundle's resources folder: NeskMacWidgets.resources in share/nesk/, found from the running
+// executable in libexec/nesk/ (through /proc/self/exe), holding locale/ (the string tables), Fonts/ and Images/. Found once
 // per process.
 const std::filesystem::path& bundleResources();
 

@@ -17,6 +17,7 @@
 #include "StoreReadFloor.h"
 
 #include "Resources/Settings.hpp"
+#include "Companions.hpp"
 #include "WidgetHostSession.hpp"
 #include "foundation/Process.hpp"
 #include "foundation/UserDefaults.hpp"
@@ -163,7 +164,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path bin = argv[1];
-    const std::string extension = (bin / "NeskMacWidgets").string();
+    const std::string extension = widgethost::extensionProgram().string();  // as the host finds it
     const std::string host = (bin / "nesk-widget-host").string();
     const std::string reader = (bin / "store_reader_floor").string();
     const std::string hostFloor = (bin / "host_floor").string();

@@ -13,6 +13,7 @@
 #include "RatioReporter.hpp"
 
 #include "SampleWidgets.hpp"
+#include "Companions.hpp"
 #include "WidgetHostSession.hpp"
 #include "foundation/Process.hpp"
 #include "toolkit/Drawing.hpp"
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
     }
 
     std::string resources;
-    const auto pictures = galleryPictures((bin / "NeskMacWidgets").string(), resources);
+    const auto pictures = galleryPictures(widgethost::extensionProgram().string(), resources);
     if (pictures.size() != 30) fail("the gallery has " + std::to_string(pictures.size()) + " pictures, not 30");
     auto galleryDrawing = toolkit::loadDrawing(TOOLKIT_DRAW_LIBRARY);
     if (!galleryDrawing->useResources(resources)) fail("cannot read the extension's resources");

@@ -35,14 +35,4 @@ std::unique_ptr<WidgetDrawing> loadDrawing(const std::string& path) {
     return std::unique_ptr<WidgetDrawing>(drawing);
 }
 
-std::string defaultDrawingLibraryPath() {
-    char buffer[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0) return "libtoolkit_draw.so";
-    std::string exe(buffer, static_cast<std::size_t>(length));
-    const auto slash = exe.rfind('/');
-    const std::string bin = slash == std::string::npos ? "." : exe.substr(0, slash);
-    return bin + "/../lib/libtoolkit_draw.so";
-}
-
 }  // namespace toolkit

@@ -59,9 +59,6 @@ struct DrawingLoadError : std::runtime_error {
 // Loads the drawing library at `path` (the library stays loaded for the life of the process).
 std::unique_ptr<WidgetDrawing> loadDrawing(const std::string& path);
 
-// Where the drawing library lies for a program in the build's bin/ folder: <bin>/../lib/libtoolkit_draw.so.
-std::string defaultDrawingLibraryPath();
-
 }  // namespace toolkit
 
 // The drawing library's one entry point.

@@ -116,7 +116,7 @@ TEST(Catalog, RunningAnIntentLeavesItsPendingRecord) {
 TEST(Catalog, TheExtensionServesTheBundleWithViewArchives) {
     TemporaryStore store;
     const nesk::NeskWidgetBundle bundle;
-    const widgetkit::ExtensionServer server({bundle.body(), nesk::NeskWidgetBundle::intents(), nesk::bundleResources()});
+    const widgetkit::ExtensionServer server({bundle.body(), nesk::NeskWidgetBundle::intents(), NESK_BUNDLE_RESOURCES});
     const auto catalog = server.handleLine(R"({"id": 1, "request": "catalog", "locale": "pl"})");
     ASSERT_EQ(catalog["ok"], true);
     EXPECT_EQ(catalog["members"][0]["displayName"], "Teraz");

@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include <pango/pangofc-fontmap.h>
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -72,12 +73,21 @@ std::string familyWith(FcConfig* config, const char* property, const std::string
     return family;
 }
 
+// The symbol font comes with this library: found from the library's own file (the one holding `anchor`).
+std::string symbolFontPath() {
+    static const char anchor = 0;
+    Dl_info info{};
+    if (::dladdr(&anchor, &info) == 0 || info.dli_fname == nullptr || info.dli_fname[0] != '/') return TOOLKIT_SYMBOL_FONT_FROM_LIBRARY;
+    return (std::filesystem::path(info.dli_fname).parent_path() / TOOLKIT_SYMBOL_FONT_FROM_LIBRARY).lexically_normal().string();
+}
+
 }  // namespace
 
 FontLibrary::FontLibrary() {
     config_.reset(FcInitLoadConfigAndFonts());
     if (!config_) return;
-    symbolFont_ = FcConfigAppFontAddFile(config_.get(), reinterpret_cast<const FcChar8*>(TOOLKIT_SYMBOL_FONT)) != 0;
+    const std::string symbolFont = symbolFontPath();
+    symbolFont_ = FcConfigAppFontAddFile(config_.get(), reinterpret_cast<const FcChar8*>(symbolFont.c_str())) != 0;
     fontMap_.reset(pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT));
     if (!fontMap_) return;
     pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_.get()), config_.get());

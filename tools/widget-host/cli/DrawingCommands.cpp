@@ -1,5 +1,6 @@
 #include "DrawingCommands.hpp"
 
+#include "Companions.hpp"
 #include "DrawingModule.hpp"
 #include "Looks.hpp"
 
@@ -274,7 +275,7 @@ int galleryCommand(Host& host, const GalleryOptions& options) {
     std::thread helper([&] {
         std::unique_ptr<WidgetDrawing> own;
         try {
-            own = toolkit::loadDrawing(toolkit::defaultDrawingLibraryPath());
+            own = toolkit::loadDrawing(drawingModule().string());
             if (!resources.empty()) own->useResources(resources);
             sheetPNG = own->renderContactSheet(sheet, 6, sheetScale);
         } catch (...) {

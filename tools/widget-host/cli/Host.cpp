@@ -1,25 +1,15 @@
 #include "Host.hpp"
 
+#include "Companions.hpp"
 #include "ToolMain.hpp"
 
 #include <filesystem>
 #include <map>
 
 namespace widgethost {
-namespace {
-
-std::filesystem::path besideThisProgram(const std::string& name) {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return name;
-    return self.parent_path() / name;
-}
-
-}  // namespace
-
 std::unique_ptr<WidgetHostSession> Host::start(const std::string& locale) {
     const std::filesystem::path executable =
-        options_.extension.empty() ? besideThisProgram("NeskMacWidgets") : std::filesystem::path(options_.extension);
+        options_.extension.empty() ? extensionProgram() : std::filesystem::path(options_.extension);
     HostLimits limits;
     limits.requestTimeout = std::chrono::milliseconds(options_.timeoutMs);
     limits.memoryLimitBytes = static_cast<std::size_t>(options_.memoryLimitMB * 1024 * 1024);

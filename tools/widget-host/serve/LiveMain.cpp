@@ -1,6 +1,7 @@
 // The live desktop module: `nesk-widget-host serve` runs here.
 #include "LiveCommand.hpp"
 
+#include "Companions.hpp"
 #include "DesktopConfig.hpp"
 #include "EventLog.hpp"
 #include "LiveDesktop.hpp"
@@ -49,13 +50,6 @@ int waitForStopSignal() {
     }
 }
 
-std::filesystem::path besideThisProgram(const std::string& name) {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return name;
-    return self.parent_path() / name;
-}
-
 int serveCommand(const HostOptions& host, const ServeOptions& options) {
     std::string error;
     const auto configPath = options.desktop.empty() ? DesktopConfig::defaultPath() : std::filesystem::path(options.desktop);
@@ -84,7 +78,7 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
     desktopOptions.locale = foundation::LocalizedString::currentLocale();
     desktopOptions.limits.requestTimeout = std::chrono::milliseconds(host.timeoutMs);
     desktopOptions.limits.memoryLimitBytes = static_cast<std::size_t>(host.memoryLimitMB * 1024 * 1024);
-    const std::filesystem::path extension = host.extension.empty() ? besideThisProgram("NeskMacWidgets") : std::filesystem::path(host.extension);
+    const std::filesystem::path extension = host.extension.empty() ? extensionProgram() : std::filesystem::path(host.extension);
     auto desktop = LiveDesktop::make(desktopOptions, extensionLauncher(extension, desktopOptions.limits, desktopOptions.locale));
     if (!desktop) return exitFailure;
 

@@ -1,5 +1,6 @@
 #include "ServeCommand.hpp"
 
+#include "Companions.hpp"
 #include "ToolMain.hpp"
 
 #include "widgetkit/WidgetCenter.hpp"
@@ -49,14 +50,7 @@ int reloadCommand(const ReloadOptions& options) {
 }
 
 int runLiveCommand(const LiveCommand& command) {
-    char self[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string bin = ".";
-    if (length > 0) {
-        const std::string exe(self, static_cast<std::size_t>(length));
-        bin = exe.substr(0, exe.rfind('/'));
-    }
-    const std::string path = bin + "/../lib/libwidget_host_live.so";
+    const std::string path = liveModule().string();
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         const char* why = dlerror();

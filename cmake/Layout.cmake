@@ -1,0 +1,26 @@
+# Where things go, in the build tree and under an install prefix alike:
+#   bin/            the programs a person runs (nesk-widget-host, nesk-app, nesk-defaults, nesk-notify)
+#   libexec/nesk/   the two extensions and the modules the widget host loads (drawing, live desktop)
+#   share/nesk/     their data: the extension's bundle resources, the symbol font
+# Programs find each other and their data through the relative paths below, from their own location, so
+# the tree works under any prefix and unpacked anywhere.
+include(GNUInstallDirs)
+set(NESK_LIBEXEC_DIR libexec/nesk)
+set(NESK_DATA_DIR share/nesk)
+set(NESK_LIBEXEC_OUTPUT ${PROJECT_BINARY_DIR}/${NESK_LIBEXEC_DIR})
+set(NESK_DATA_OUTPUT ${PROJECT_BINARY_DIR}/${NESK_DATA_DIR})
+file(RELATIVE_PATH NESK_LIBEXEC_FROM_BIN /prefix/bin /prefix/${NESK_LIBEXEC_DIR})
+file(RELATIVE_PATH NESK_DATA_FROM_LIBEXEC /prefix/${NESK_LIBEXEC_DIR} /prefix/${NESK_DATA_DIR})
+
+# The drawing library's own data (the symbol font): where the build writes it, where it is installed and
+# where the library finds it from its own folder.
+set(TOOLKIT_DATA_OUTPUT ${NESK_DATA_OUTPUT}/toolkit)
+set(TOOLKIT_DATA_INSTALL_DIR ${NESK_DATA_DIR}/toolkit)
+set(TOOLKIT_DATA_FROM_LIBRARY ${NESK_DATA_FROM_LIBEXEC}/toolkit)
+
+# nesk_companion(TARGET): an extension or module, built into libexec/nesk/ and installed there.
+function(nesk_companion target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${NESK_LIBEXEC_OUTPUT}
+                                             LIBRARY_OUTPUT_DIRECTORY ${NESK_LIBEXEC_OUTPUT})
+  install(TARGETS ${target} RUNTIME DESTINATION ${NESK_LIBEXEC_DIR} LIBRARY DESTINATION ${NESK_LIBEXEC_DIR})
+endfunction()

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The installed tree works on its own, wherever it is put: the build is installed into a temporary prefix,
+# the prefix is moved elsewhere, and the installed programs run from there. No installed file may name the
+# build folder; what they draw must match, byte for byte, what the build tree's programs draw.
+#   install-test.sh BUILD_DIR SOURCE_DIR
+set -uo pipefail
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passes=0
+failures=0
+check() { if eval "$2"; then echo "ok: $1"; passes=$((passes + 1)); else echo "FAILED: $1"; failures=$((failures + 1)); fi; }
+
+cmake --install "$build" --prefix "$work/first" >/dev/null || { echo "FAILED: cmake --install"; exit 1; }
+mv "$work/first" "$work/moved"
+prefix=$work/moved
+
+for file in bin/nesk-widget-host bin/nesk-app bin/nesk-defaults bin/nesk-notify \
+            libexec/nesk/NeskMacWidgets libexec/nesk/NeskSafari libexec/nesk/libtoolkit_draw.so \
+            libexec/nesk/libwidget_host_live.so share/nesk/toolkit/SystemSymbols.ttf \
+            share/nesk/NeskMacWidgets.resources/locale/pl/LC_MESSAGES/Localizable.mo \
+            share/NeskSafari/install-host.sh share/NeskSafari/extension/manifest.json; do
+  check "installs $file" "[ -s '$prefix/$file' ]"
+done
+check "installs no test, benchmark or static library" \
+  "[ -z \"\$(find '$prefix' -name '*test*' -o -name '*bench*' -o -name '*.a' -o -name '*floor*')\" ]"
+check "no installed file names the build folder" "! grep -rqF '$build' '$prefix'"
+
+export XDG_DATA_HOME=$work/data
+"$prefix/bin/nesk-defaults" write nesk.widget.now --data-file "$source/examples/now-typical.json" >/dev/null
+check "the installed extension answers its catalog, in Polish from the installed string tables" \
+  "'$prefix/bin/nesk-widget-host' catalog --locale pl | grep -q '  name: Teraz'"
+check "the installed extension reports its resources under the prefix" \
+  "'$prefix/bin/nesk-widget-host' catalog --json | grep -qF '\"resources\": \"$prefix/share/nesk/NeskMacWidgets.resources\"'"
+for program in "$build/bin" "$prefix/bin"; do
+  out=$work/from-$(basename "$(dirname "$program")")
+  mkdir -p "$out"
+  "$program/nesk-widget-host" render com.brolt.nesk.widget.now --family medium --scheme dark -o "$out/now.png" >/dev/null
+  "$program/nesk-widget-host" gallery -o "$out/gallery" >/dev/null
+done
+check "render draws the same picture installed as in the build tree" "cmp -s '$work/from-build/now.png' '$work/from-moved/now.png'"
+check "gallery draws the same pictures installed as in the build tree" \
+  "[ \$(ls '$work/from-build/gallery' | wc -l) -eq 31 ] && diff -rq '$work/from-build/gallery' '$work/from-moved/gallery' >/dev/null"
+
+bash "$prefix/share/NeskSafari/install-host.sh" --dir "$work/hosts" >/dev/null
+check "the installed host-manifest script names the installed NeskSafari" \
+  "grep -qF '\"path\": \"$prefix/libexec/nesk/NeskSafari\"' '$work/hosts/com.brolt.nesk.safari.json'"
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
