@@ -9,7 +9,8 @@
 namespace widgetkit {
 namespace {
 
-constexpr std::uint64_t callTimeoutMicroseconds = 2'000'000;
+// A running host answers at once; this leaves the bus time to start one that is installed as a service.
+constexpr std::uint64_t callTimeoutMicroseconds = 10'000'000;
 
 // libsystemd is loaded on the first call, so that a program that links the widget center but never
 // reloads (the widget host answering a timeline) starts without it.
@@ -33,8 +34,8 @@ WidgetCenter::Delivery call(const char* method, const std::string* argument) {
                                        WidgetCenter::interfaceName, method) < 0)
         return WidgetCenter::Delivery::noBus;
     const std::unique_ptr<sd_bus_message, MessageUnref> message(rawCall);
-    // A host is a running program, never one the bus should start.
-    sd().messageSetAutoStart(message.get(), 0);
+    // The bus starts a host that is installed as a D-Bus service when none runs; without one, nobody
+    // takes the call (noHost).
     if (argument != nullptr && sd().messageAppend(message.get(), "s", argument->c_str()) < 0)
         return WidgetCenter::Delivery::noBus;
     sd_bus_error error = SD_BUS_ERROR_NULL;

@@ -21,7 +21,7 @@ public:
     enum class Delivery {
         delivered,  // a host took the request
         noHost,     // the session bus is there but no host serves widgets on it
-        noBus,      // no session bus could be reached (or it did not answer within two seconds)
+        noBus,      // no session bus could be reached (or it did not answer within ten seconds)
         badKind,    // the kind cannot name a widget (it holds a NUL, or the host refused it): nothing reloads
     };
 

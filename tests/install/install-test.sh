@@ -47,5 +47,44 @@ bash "$prefix/share/NeskSafari/install-host.sh" --dir "$work/hosts" >/dev/null
 check "the installed host-manifest script names the installed NeskSafari" \
   "grep -qF '\"path\": \"$prefix/libexec/nesk/NeskSafari\"' '$work/hosts/com.brolt.nesk.safari.json'"
 
+# How a session starts the host: the files name the installed program (by the prefix given when it was
+# installed: a fresh install, not the moved one), systemd accepts the unit, and a bus that knows the
+# installed services starts the host for a reload when none runs.
+cmake --install "$build" --prefix "$work/session" >/dev/null || { echo "FAILED: cmake --install"; exit 1; }
+prefix=$work/session
+for file in share/dbus-1/services/org.desktopplatform.WidgetCenter.service lib/systemd/user/nesk-widget-host.service \
+            etc/xdg/autostart/nesk-widget-host.desktop; do
+  check "installs $file, naming the installed host" "grep -qF '$prefix/bin/nesk-widget-host serve' '$prefix/$file'"
+done
+check "systemd accepts the user unit" "systemd-analyze verify '$prefix/lib/systemd/user/nesk-widget-host.service' 2>&1"
+check "the autostart entry is a valid desktop entry" "desktop-file-validate '$prefix/etc/xdg/autostart/nesk-widget-host.desktop'"
+cat > "$work/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$work</listen>
+  <servicedir>$prefix/share/dbus-1/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+cat > "$work/activate.sh" <<'SCRIPT'
+prefix=$1
+# No host runs: the reload starts one, which takes it.
+"$prefix/bin/nesk-widget-host" reload || exit 1
+pid=$(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.GetConnectionUnixProcessID string:org.desktopplatform.WidgetCenter | awk '{print $2}')
+[ -n "$pid" ] || exit 2
+program=$(readlink "/proc/$pid/exe")
+kill "$pid"
+[ "$program" = "$prefix/bin/nesk-widget-host" ] || exit 3
+SCRIPT
+check "a reload with no host running starts the installed host through the bus, and reaches it" \
+  "dbus-run-session --config-file='$work/bus.conf' -- bash '$work/activate.sh' '$prefix' >'$work/activation.log' 2>&1 || { cat '$work/activation.log'; false; }"
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
