@@ -15,7 +15,7 @@ constexpr std::string_view description =
     "A browser's native-messaging host. The browser starts it with pipes on its standard input and output\n"
     "and sends each request as a 32-bit length in native byte order followed by that many bytes of JSON;\n"
     "each reply is framed the same way. It ends when its input ends. The browser's arguments (the caller's\n"
-    "origin) are not needed; --help prints this and exits.\n";
+    "origin) are not needed; --help prints this and --version its version.\n";
 
 }  // namespace
 

@@ -27,24 +27,33 @@ inline bool writeWhole(int fd, std::string_view text) {
 
 }  // namespace detail
 
-// When argv holds --help or -h: prints "Usage: PROGRAM [--help]" and description on standard output
-// and gives the exit code (0, or 1 with a message on standard error when the usage could not be
-// written). Nothing when help was not asked for.
+// When argv holds --help or -h: prints "Usage: PROGRAM [--help] [--version]" and description on standard
+// output; when it holds --version: "PROGRAM VERSION" (the build's PRODUCT_VERSION). Gives the exit code
+// (0, or 1 with a message on standard error when the answer could not be written). Nothing when neither
+// was asked for.
 inline std::optional<int> answerHelpRequest(int argc, char** argv, std::string_view description) {
-    bool asked = false;
-    for (int i = 1; i < argc; ++i)
+    bool asked = false, version = false;
+    for (int i = 1; i < argc; ++i) {
         if (argv[i] != nullptr && (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)) asked = true;
-    if (!asked) return std::nullopt;
+        if (argv[i] != nullptr && std::strcmp(argv[i], "--version") == 0) version = true;
+    }
+    if (!asked && !version) return std::nullopt;
 
     std::string_view program = "extension";
     if (argc >= 1 && argv[0] != nullptr && argv[0][0] != '\0') {
         program = argv[0];
         if (const auto slash = program.rfind('/'); slash != std::string_view::npos) program.remove_prefix(slash + 1);
     }
-    std::string usage = "Usage: ";
-    usage += program;
-    usage += " [--help]\n";
-    usage += description;
+    std::string usage;
+    if (asked) {
+        usage = "Usage: ";
+        usage += program;
+        usage += " [--help] [--version]\n";
+        usage += description;
+    } else {
+        usage = program;
+        usage += " " PRODUCT_VERSION "\n";
+    }
     errno = 0;
     if (detail::writeWhole(STDOUT_FILENO, usage)) return 0;
     std::string message(program);

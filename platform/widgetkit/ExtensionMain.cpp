@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view description =
     "A widget extension. A widget host starts it with pipes on its standard input and output and sends it\n"
     "one JSON request per line; it answers each with one JSON line and ends when its input ends.\n"
-    "It takes no options; --help prints this and exits.\n";
+    "It takes no options; --help prints this and --version its version.\n";
 
 }  // namespace
 

@@ -126,6 +126,20 @@ TEST_F(Programs, HelpAnswersAtOnceWhileStandardInputStaysOpen) {
     }
 }
 
+// Every program a person can install says which version it is, at once, on standard output.
+TEST_F(Programs, VersionAnswersAtOnceWhileStandardInputStaysOpen) {
+    const Program installed[] = {{"nesk-widget-host", NESK_WIDGET_HOST}, {"nesk-notify", NESK_NOTIFY}, {"nesk-defaults", NESK_DEFAULTS},
+                                 {"nesk-app", NESK_APP}, {"NeskMacWidgets", NESK_MAC_WIDGETS}, {"NeskSafari", NESK_SAFARI}};
+    for (const Program& program : installed) {
+        SCOPED_TRACE(program.name);
+        const auto result = runHoldingInputOpen({program.path, "--version"}, Output::file, scratch);
+        ASSERT_TRUE(result.ended) << "still waiting, most likely on its standard input";
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, std::string(program.name) + " 0.1.0\n");
+        EXPECT_EQ(result.err, "");
+    }
+}
+
 // nesk-widget-host running a command against the real extension, with limits that leave room for a
 // sanitized build: these tests are about what the host prints, not about its limits.
 std::vector<std::string> host(std::vector<std::string> command) {

@@ -199,6 +199,8 @@ void CommandLine::command(std::string name, std::string description, std::functi
 std::string CommandLine::help() const {
     std::string text = global_.help(program_, description_);
     text.replace(text.find(" [OPTIONS]"), 10, " [OPTIONS] SUBCOMMAND");
+    const std::string helpRow = row("-h,--help", "Print this help message and exit");
+    text.insert(text.find(helpRow) + helpRow.size(), row("--version", "Print the version and exit"));
     text += "\nSubcommands:\n";
     for (const auto& entry : commands_) text += row(entry.name, entry.description);
     return text;
@@ -240,6 +242,10 @@ CommandLine::Parsed CommandLine::parse(int argc, char** argv) {
     for (; i < args.size() && isOption(args[i]); ++i) {
         if (args[i] == "-h" || args[i] == "--help") {
             write(stdout, help());
+            return {{}, 0};
+        }
+        if (args[i] == "--version") {
+            write(stdout, program_ + " " PRODUCT_VERSION "\n");
             return {{}, 0};
         }
         if (auto reason = takeOption(global_, i); !reason.empty()) return {{}, usageError(reason)};

@@ -94,6 +94,7 @@ int run(int argc, char** argv) {
                  "Stores live at $XDG_DATA_HOME/app-groups/<suite>/defaults.sqlite (XDG_DATA_HOME defaults to "
                  "~/.local/share; a relative one is ignored)."};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string(program) + " " PRODUCT_VERSION);
     std::string suite = NESK_APP_GROUP;
     app.add_option("--suite", suite, "Suite name of the store (an app group identifier)")->capture_default_str();
 

@@ -152,6 +152,7 @@ int main(int argc, char** argv) {
         CLI::App app{"The Nesk application's stand-in: opens deep links, takes pending launches and publishes the Now "
                      "snapshot. Its log is $XDG_STATE_HOME/nesk-app/nesk-app.log."};
         app.require_subcommand(1);
+        app.set_version_flag("--version", std::string(program) + " " PRODUCT_VERSION);
 
         std::string url;
         auto* open = app.add_subcommand("open", "open a deep link, as the desktop does for nesk: URLs");

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
         CLI::App app{"Posts and observes system-wide notifications by name (D-Bus signals on the session bus).\n"
                      "A name is 1 to 255 bytes of UTF-8 text without control characters."};
         app.require_subcommand(1);
+        app.set_version_flag("--version", std::string(program) + " " PRODUCT_VERSION);
         std::string name;
 
         auto* post = app.add_subcommand("post", "Post notification NAME once (with no session bus, does nothing)");

@@ -151,7 +151,7 @@ int run(int argc, char** argv) {
     tools::CommandLine line(program,
                             "The stand-in widget host: starts the widget extension and asks it for its catalog, entries "
                             "and timelines, presses its controls and runs its intents.");
-    line.options().option("--extension", options.extension, "the extension executable (default: NeskMacWidgets beside this program)");
+    line.options().option("--extension", options.extension, "the extension executable (default: ../libexec/nesk/NeskMacWidgets from this program)");
     line.options().option("--timeout", options.timeoutMs, "time limit of each request, in milliseconds").range(1, 600000);
     line.options().option("--memory-limit", options.memoryLimitMB, "resident-memory limit of the extension, in MB").range(1, 65536);
     // The host the named command talks through, made once the line is parsed.

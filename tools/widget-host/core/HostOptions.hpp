@@ -10,7 +10,7 @@ inline constexpr int exitLimitOrCrash = 2;  // the extension hit a limit, died o
 
 // What a person sets for every command of the host: which extension, and its limits.
 struct HostOptions {
-    std::string extension;  // empty: NeskMacWidgets beside this program
+    std::string extension;  // empty: ../libexec/nesk/NeskMacWidgets from the host
     long long timeoutMs = 3000;
     double memoryLimitMB = 30;
 };
