@@ -316,15 +316,38 @@ TEST(NativeMessagingLoop, AReplyTheBrowserNoLongerReadsEndsTheLoop) {
 #endif
 #endif
 
-// An announced length costs nothing until its bytes arrive: in a child whose address space cannot grow by
-// more than 32 MiB, a request announcing 64 MiB or 4 GiB and sending a few bytes ends cleanly.
-TEST(NativeMessagingLoop, NeverAllocatesAnAnnouncedLengthAhead) {
 #ifdef NESK_UNDER_ADDRESS_SANITIZER
-    GTEST_SKIP() << "the address sanitizer reserves address space of its own";
-#else
+// The sanitizer runtime's allocation hooks (GCC ships no header for them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
+                                                         void (*onFree)(const volatile void*));
+
+// The address sanitizer reserves address space of its own, so a bound on it tells nothing there: the
+// sanitizer's allocation hook records the largest single allocation instead.
+std::atomic<std::size_t> largestAllocation{0};
+extern "C" void recordAllocation(const volatile void*, std::size_t size) {
+    std::size_t seen = largestAllocation.load();
+    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+    }
+}
+extern "C" void ignoreFree(const volatile void*) {}
+#endif
+
+// An announced length costs nothing until its bytes arrive: a request announcing 64 MiB or 4 GiB and
+// sending a few bytes ends cleanly, in a child whose address space cannot grow by more than 32 MiB (under
+// the address sanitizer: without any allocation of 32 MiB or more).
+TEST(NativeMessagingLoop, NeverAllocatesAnAnnouncedLengthAhead) {
     for (const std::uint32_t announced : {64u << 20, 0xffffffffu}) {
         const int in = memoryFileWith(frame("{}") + header(announced) + std::string(1000, 'x'));
         const int out = memoryFileWith("");
+#ifdef NESK_UNDER_ADDRESS_SANITIZER
+        largestAllocation = 0;
+        __sanitizer_install_malloc_and_free_hooks(recordAllocation, ignoreFree);
+        const auto end = extensionkit::runNativeMessaging(in, out, extensionkit::principalClass<SafariWebExtensionHandler>());
+        __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+        EXPECT_EQ(end, NativeMessagingEnd::endOfInput) << announced;
+        EXPECT_GT(largestAllocation.load(), 0u) << "the hook saw no allocation";
+        EXPECT_LT(largestAllocation.load(), std::size_t{32} << 20) << "announced " << announced;
+#else
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -352,9 +375,9 @@ TEST(NativeMessagingLoop, NeverAllocatesAnAnnouncedLengthAhead) {
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status)) << announced;
         EXPECT_EQ(WEXITSTATUS(status), 0) << "announced " << announced << " (2: an allocation failed)";
+#endif
         EXPECT_EQ(contentsOf(out), frame("[]")) << announced;
         close(in);
         close(out);
     }
-#endif
 }
