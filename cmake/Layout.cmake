@@ -24,3 +24,19 @@ function(nesk_companion target)
                                              LIBRARY_OUTPUT_DIRECTORY ${NESK_LIBEXEC_OUTPUT})
   install(TARGETS ${target} RUNTIME DESTINATION ${NESK_LIBEXEC_DIR} LIBRARY DESTINATION ${NESK_LIBEXEC_DIR})
 endfunction()
+
+# nesk_install_with_prefix(TEMPLATE DESTINATION NAME): installs TEMPLATE as DESTINATION/NAME with @prefix@
+# replaced by the prefix given at install time (`cmake --install build --prefix ~/.local`), not the one
+# configured: for the files that must name an installed program by its absolute path (desktop entries,
+# D-Bus service files, systemd units). DESTINATION is relative to the prefix, or absolute.
+function(nesk_install_with_prefix template destination name)
+  set(written ${CMAKE_CURRENT_BINARY_DIR}/with-install-prefix/${name})
+  install(CODE "
+    set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
+    configure_file(\"${template}\" \"${written}\" @ONLY)
+    set(destination \"${destination}\")
+    if(NOT IS_ABSOLUTE \"\${destination}\")
+      set(destination \"\${CMAKE_INSTALL_PREFIX}/\${destination}\")
+    endif()
+    file(INSTALL DESTINATION \"\${destination}\" TYPE FILE FILES \"${written}\")")
+endfunction()

@@ -56,6 +56,8 @@ for file in share/dbus-1/services/org.desktopplatform.WidgetCenter.service lib/s
             etc/xdg/autostart/nesk-widget-host.desktop; do
   check "installs $file, naming the installed host" "grep -qF '$prefix/bin/nesk-widget-host serve' '$prefix/$file'"
 done
+check "installs the nesk: handler's desktop entry, valid and naming the installed nesk-app" \
+  "desktop-file-validate '$prefix/share/applications/nesk-app.desktop' && grep -qxF 'Exec=$prefix/bin/nesk-app open %u' '$prefix/share/applications/nesk-app.desktop' && grep -qxF 'MimeType=x-scheme-handler/nesk;' '$prefix/share/applications/nesk-app.desktop'"
 check "systemd accepts the user unit" "systemd-analyze verify '$prefix/lib/systemd/user/nesk-widget-host.service' 2>&1"
 check "the autostart entry is a valid desktop entry" "desktop-file-validate '$prefix/etc/xdg/autostart/nesk-widget-host.desktop'"
 cat > "$work/bus.conf" <<CONF
