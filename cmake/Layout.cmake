@@ -30,7 +30,8 @@ endfunction()
 # configured: for the files that must name an installed program by its absolute path (desktop entries,
 # D-Bus service files, systemd units). DESTINATION is relative to the prefix, or absolute.
 function(nesk_install_with_prefix template destination name)
-  set(written ${CMAKE_CURRENT_BINARY_DIR}/with-install-prefix/${name})
+  string(MAKE_C_IDENTIFIER "${destination}" folder)
+  set(written ${CMAKE_CURRENT_BINARY_DIR}/with-install-prefix/${folder}/${name})
   install(CODE "
     set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
     configure_file(\"${template}\" \"${written}\" @ONLY)

@@ -58,6 +58,21 @@ for file in share/dbus-1/services/org.desktopplatform.WidgetCenter.service lib/s
 done
 check "installs the nesk: handler's desktop entry, valid and naming the installed nesk-app" \
   "desktop-file-validate '$prefix/share/applications/nesk-app.desktop' && grep -qxF 'Exec=$prefix/bin/nesk-app open %u' '$prefix/share/applications/nesk-app.desktop' && grep -qxF 'MimeType=x-scheme-handler/nesk;' '$prefix/share/applications/nesk-app.desktop'"
+# The browsers' host manifests, system-wide: Chromium's and Chrome's let the extension's origin start the
+# host, Firefox's the extension's Firefox id; each names the installed NeskSafari.
+chromium_id=$(bash "$source/NeskSafari/install-host.sh" --print-id)
+for manifest in "etc/chromium/native-messaging-hosts|origins" "etc/opt/chrome/native-messaging-hosts|origins" \
+                "lib/mozilla/native-messaging-hosts|extensions"; do
+  folder=${manifest%|*}
+  form=${manifest#*|}
+  check "installs $folder/com.brolt.nesk.safari.json in the browser's form" "node -e '
+    const m = JSON.parse(require(\"fs\").readFileSync(process.argv[1], \"utf8\"));
+    const allowed = process.argv[3] === \"origins\"
+      ? JSON.stringify(m.allowed_origins) === JSON.stringify([\"chrome-extension://\" + process.argv[4] + \"/\"]) && !(\"allowed_extensions\" in m)
+      : JSON.stringify(m.allowed_extensions) === JSON.stringify([\"nesk@brolt.com\"]) && !(\"allowed_origins\" in m);
+    process.exit(m.name === \"com.brolt.nesk.safari\" && m.type === \"stdio\" && m.path === process.argv[2] && allowed ? 0 : 1);
+  ' '$prefix/$folder/com.brolt.nesk.safari.json' '$prefix/libexec/nesk/NeskSafari' '$form' '$chromium_id'"
+done
 check "systemd accepts the user unit" "systemd-analyze verify '$prefix/lib/systemd/user/nesk-widget-host.service' 2>&1"
 check "the autostart entry is a valid desktop entry" "desktop-file-validate '$prefix/etc/xdg/autostart/nesk-widget-host.desktop'"
 cat > "$work/bus.conf" <<CONF

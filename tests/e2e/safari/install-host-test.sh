@@ -24,6 +24,13 @@ check "the manifest is JSON naming the real program and only the extension's ori
     const ok = m.name === \"com.brolt.nesk.safari\" && m.type === \"stdio\" && m.path === process.argv[2] &&
                JSON.stringify(m.allowed_origins) === JSON.stringify([\"chrome-extension://\" + process.argv[3] + \"/\"]);
     process.exit(ok ? 0 : 1);' '$manifest' '$work/bin/NeskSafari' '$id'"
+(cd "$work" && bash "$installer" --browser firefox --dir "$work/firefox" --host ./link >/dev/null)
+check "for Firefox the manifest lets only the extension's Firefox id start the program" \
+  "node -e '
+    const m = JSON.parse(require(\"fs\").readFileSync(process.argv[1], \"utf8\"));
+    process.exit(m.path === process.argv[2] && JSON.stringify(m.allowed_extensions) === JSON.stringify([\"nesk@brolt.com\"]) &&
+                 !(\"allowed_origins\" in m) ? 0 : 1);' '$work/firefox/com.brolt.nesk.safari.json' '$work/bin/NeskSafari'"
+check "refuses a browser it does not know" "! bash '$installer' --browser opera --dir '$work/refused' --host '$work/bin/NeskSafari' 2>/dev/null"
 check "the extension id is 32 letters a to p" "[[ '$id' =~ ^[a-p]{32}$ ]]"
 
 # Paths that cannot go into the manifest as they are, and programs that are not there.
