@@ -28,16 +28,26 @@ endfunction()
 # nesk_install_with_prefix(TEMPLATE DESTINATION NAME): installs TEMPLATE as DESTINATION/NAME with @prefix@
 # replaced by the prefix given at install time (`cmake --install build --prefix ~/.local`), not the one
 # configured: for the files that must name an installed program by its absolute path (desktop entries,
-# D-Bus service files, systemd units). DESTINATION is relative to the prefix, or absolute.
+# D-Bus service files, systemd units). DESTINATION is relative to the prefix, or absolute; etc/... goes to
+# /etc/... when the prefix is /usr.
+# An optional fourth argument names the install component (default: the project's one).
 function(nesk_install_with_prefix template destination name)
+  set(component Unspecified)
+  if(ARGC GREATER 3)
+    set(component ${ARGV3})
+  endif()
   string(MAKE_C_IDENTIFIER "${destination}" folder)
   set(written ${CMAKE_CURRENT_BINARY_DIR}/with-install-prefix/${folder}/${name})
   install(CODE "
     set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
     configure_file(\"${template}\" \"${written}\" @ONLY)
     set(destination \"${destination}\")
+    # Configuration under /usr goes to /etc, as GNUInstallDirs puts it, decided by the prefix given now.
+    if(\"\${CMAKE_INSTALL_PREFIX}\" STREQUAL \"/usr\" AND \"\${destination}\" MATCHES \"^etc/\")
+      set(destination \"/\${destination}\")
+    endif()
     if(NOT IS_ABSOLUTE \"\${destination}\")
       set(destination \"\${CMAKE_INSTALL_PREFIX}/\${destination}\")
     endif()
-    file(INSTALL DESTINATION \"\${destination}\" TYPE FILE FILES \"${written}\")")
+    file(INSTALL DESTINATION \"\${destination}\" TYPE FILE FILES \"${written}\")" COMPONENT ${component})
 endfunction()
