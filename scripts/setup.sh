@@ -12,7 +12,7 @@ packages=(
   libsystemd-dev dbus dbus-bin dbus-daemon
   libcairo2-dev libpango1.0-dev librsvg2-dev fontconfig fonts-inter
   fonts-dejavu-core fonts-noto-color-emoji fonts-droid-fallback
-  fonttools strace desktop-file-utils systemd lintian
+  fonttools strace desktop-file-utils systemd lintian help2man
   gettext
   libcpp-httplib-dev libglib2.0-dev libglib2.0-bin
   libgtest-dev libgmock-dev libbenchmark-dev

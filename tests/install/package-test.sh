@@ -22,13 +22,16 @@ for file in ./usr/bin/nesk-widget-host ./usr/bin/nesk-app ./usr/bin/nesk-default
             ./etc/xdg/autostart/nesk-widget-host.desktop ./usr/share/applications/nesk-app.desktop \
             ./etc/chromium/native-messaging-hosts/com.brolt.nesk.safari.json \
             ./usr/lib/mozilla/native-messaging-hosts/com.brolt.nesk.safari.json \
-            ./usr/share/doc/nesk-desktop/copyright ./usr/share/doc/nesk-desktop/changelog.gz; do
+            ./usr/share/doc/nesk-desktop/copyright ./usr/share/doc/nesk-desktop/changelog.gz \
+            ./usr/share/man/man1/nesk-widget-host.1.gz ./usr/share/man/man1/nesk-app.1.gz; do
   check "the package holds $file" "grep -qxF '$file' '$work/contents'"
 done
 check "the package holds nothing outside /usr and /etc, nothing in /etc/opt" \
   "! grep -vE '^\./(usr|etc)(/|$)|^\./$' '$work/contents' | grep -q . && ! grep -q '^\./etc/opt' '$work/contents'"
 check "the package depends on what its programs link" "dpkg-deb -f '$package' Depends | grep -q 'libcairo2' && dpkg-deb -f '$package' Depends | grep -q 'libsqlite3-0'"
-check "lintian finds no error in the package" "! lintian --no-tag-display-limit '$package' 2>/dev/null | grep -q '^E:'"
+lintian --fail-on error "$package" > "$work/lintian" 2>&1
+status=$?
+check "lintian finds no error in the package" "[ $status -eq 0 ] && ! grep -q '^E:' '$work/lintian' || { cat '$work/lintian'; false; }"
 
 dpkg-deb -x "$package" "$work/root"
 export XDG_DATA_HOME=$work/data
