@@ -43,6 +43,11 @@ check "render draws the same picture installed as in the build tree" "cmp -s '$w
 check "gallery draws the same pictures installed as in the build tree" \
   "[ \$(ls '$work/from-build/gallery' | wc -l) -eq 31 ] && diff -rq '$work/from-build/gallery' '$work/from-moved/gallery' >/dev/null"
 
+check "bash completes the installed tools' subcommands and options from their help" "bash -c '
+  PATH=\"$prefix/bin:\$PATH\"; source \"$prefix/share/bash-completion/completions/nesk-defaults\"
+  COMP_WORDS=(nesk-defaults \"\"); COMP_CWORD=1; _nesk_complete nesk-defaults; [ \"\${COMPREPLY[*]}\" = \"read write delete path\" ] || exit 1
+  COMP_WORDS=(nesk-widget-host --timeout 5 render --fam); COMP_CWORD=4; _nesk_complete nesk-widget-host; [ \"\${COMPREPLY[*]}\" = --family ]'"
+check "a man page for each tool" "[ -s '$prefix/share/man/man1/nesk-widget-host.1.gz' ] && [ -s '$prefix/share/man/man1/nesk-defaults.1.gz' ] && [ -s '$prefix/share/man/man1/nesk-app.1.gz' ] && [ -s '$prefix/share/man/man1/nesk-notify.1.gz' ]"
 bash "$prefix/share/NeskSafari/install-host.sh" --dir "$work/hosts" >/dev/null
 check "the installed host-manifest script names the installed NeskSafari" \
   "grep -qF '\"path\": \"$prefix/libexec/nesk/NeskSafari\"' '$work/hosts/com.brolt.nesk.safari.json'"
