@@ -33,8 +33,9 @@ check "the installed extension answers its catalog, in Polish from the installed
   "'$prefix/bin/nesk-widget-host' catalog --locale pl | grep -q '  name: Teraz'"
 check "the installed extension reports its resources under the prefix" \
   "'$prefix/bin/nesk-widget-host' catalog --json | grep -qF '\"resources\": \"$prefix/share/nesk/NeskMacWidgets.resources\"'"
-for program in "$build/bin" "$prefix/bin"; do
-  out=$work/from-$(basename "$(dirname "$program")")
+for tree in "build|$build/bin" "moved|$prefix/bin"; do
+  out=$work/from-${tree%%|*}
+  program=${tree#*|}
   mkdir -p "$out"
   "$program/nesk-widget-host" render com.brolt.nesk.widget.now --family medium --scheme dark -o "$out/now.png" >/dev/null
   "$program/nesk-widget-host" gallery -o "$out/gallery" >/dev/null

@@ -1,5 +1,6 @@
-# Writes OUTPUT, a C++ file defining widgethost::serve::pageFile() over the files FILES (paths joined by |)
-# as raw string literals. Run with cmake -P at build time, so an edit of the page rebuilds the program.
+# Writes OUTPUT, the body of widgethost::serve::pageFile() (PageFiles.cpp includes it): one line per file of
+# FILES (paths joined by |), returning it as a raw string literal. Run with cmake -P at build time, so an edit
+# of the page rebuilds the program.
 set(delimiter "page_file_")
 set(body "")
 string(REPLACE "|" ";" files "${FILES}")
@@ -12,6 +13,6 @@ foreach(path IN LISTS files)
   get_filename_component(name ${path} NAME)
   string(APPEND body "    if (name == \"${name}\") return R\"${delimiter}(${text})${delimiter}\";\n")
 endforeach()
-file(WRITE ${OUTPUT}.new "// Made at build time from tools/widget-host/serve/page by EmbedPage.cmake.\n#include \"PageFiles.hpp\"\n\nnamespace widgethost::serve {\n\nstd::string_view pageFile(std::string_view name) {\n${body}    return {};\n}\n\n}  // namespace widgethost::serve\n")
+file(WRITE ${OUTPUT}.new "// Made at build time from tools/widget-host/serve/page by EmbedPage.cmake.\n${body}")
 file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
 file(REMOVE ${OUTPUT}.new)
