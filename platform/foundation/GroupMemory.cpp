@@ -30,17 +30,24 @@ struct ProcStat {
     long long residentPages = 0;
 };
 
+// Reads the start of the small file path (relative to folderFD) into text, NUL-terminated: false when it
+// cannot be opened or read, or is empty.
+bool readSmallFile(int folderFD, const char* path, char* text, std::size_t size) {
+    const FileDescriptor file(::openat(folderFD, path, O_RDONLY | O_CLOEXEC));
+    if (!file) return false;
+    ssize_t got;
+    do got = ::read(file.get(), text, size - 1);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0) return false;
+    text[got] = '\0';
+    return true;
+}
+
 std::optional<ProcStat> readProcStat(int procFD, const char* pid) {
     char path[64];
     std::snprintf(path, sizeof path, "%s/stat", pid);
-    const FileDescriptor file(::openat(procFD, path, O_RDONLY | O_CLOEXEC));
-    if (!file) return std::nullopt;
     char text[1024];
-    ssize_t got;
-    do got = ::read(file.get(), text, sizeof text - 1);
-    while (got < 0 && errno == EINTR);
-    if (got <= 0) return std::nullopt;
-    text[got] = '\0';
+    if (!readSmallFile(procFD, path, text, sizeof text)) return std::nullopt;
     // The command name (field 2) is in parentheses and may hold anything, spaces and ')' included: the
     // fields after it start after its last ')'.
     const char* cursor = std::strrchr(text, ')');
@@ -73,14 +80,8 @@ std::size_t bytes(long long pages) {
 
 // The number the kernel handed out last in this process's namespace.
 std::optional<pid_t> lastNumberHandedOut() {
-    const FileDescriptor file(::open("/proc/sys/kernel/ns_last_pid", O_RDONLY | O_CLOEXEC));
-    if (!file) return std::nullopt;
     char text[32];
-    ssize_t got;
-    do got = ::read(file.get(), text, sizeof text - 1);
-    while (got < 0 && errno == EINTR);
-    if (got <= 0) return std::nullopt;
-    text[got] = '\0';
+    if (!readSmallFile(AT_FDCWD, "/proc/sys/kernel/ns_last_pid", text, sizeof text)) return std::nullopt;
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
     if (end == text || value <= 0) return std::nullopt;
