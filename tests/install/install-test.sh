@@ -3,14 +3,7 @@
 # the prefix is moved elsewhere, and the installed programs run from there. No installed file may name the
 # build folder; what they draw must match, byte for byte, what the build tree's programs draw.
 #   install-test.sh BUILD_DIR SOURCE_DIR
-set -uo pipefail
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passes=0
-failures=0
-check() { if eval "$2"; then echo "ok: $1"; passes=$((passes + 1)); else echo "FAILED: $1"; failures=$((failures + 1)); fi; }
+source "$(dirname "$0")/checks.sh" "$@"
 
 cmake --install "$build" --prefix "$work/first" >/dev/null || { echo "FAILED: cmake --install"; exit 1; }
 mv "$work/first" "$work/moved"
@@ -109,5 +102,4 @@ SCRIPT
 check "a reload with no host running starts the installed host through the bus, and reaches it" \
   "dbus-run-session --config-file='$work/bus.conf' -- bash '$work/activate.sh' '$prefix' >'$work/activation.log' 2>&1 || { cat '$work/activation.log'; false; }"
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

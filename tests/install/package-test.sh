@@ -2,14 +2,7 @@
 # The Debian package: made by cpack from the build, it holds the installed tree under /usr (and its files
 # in /etc), lintian finds no error in it, and unpacked anywhere its programs run and draw.
 #   package-test.sh BUILD_DIR SOURCE_DIR
-set -uo pipefail
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passes=0
-failures=0
-check() { if eval "$2"; then echo "ok: $1"; passes=$((passes + 1)); else echo "FAILED: $1"; failures=$((failures + 1)); fi; }
+source "$(dirname "$0")/checks.sh" "$@"
 
 (cd "$work" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >/dev/null) || { echo "FAILED: cpack"; exit 1; }
 package=$(ls "$work"/out/nesk-desktop_*_amd64.deb 2>/dev/null | head -1)
@@ -41,5 +34,4 @@ check "unpacked, the package's host draws a widget" \
 check "the package's service file names /usr/bin/nesk-widget-host" \
   "grep -qxF 'Exec=/usr/bin/nesk-widget-host serve' '$work/root/usr/share/dbus-1/services/org.desktopplatform.WidgetCenter.service'"
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish
