@@ -297,6 +297,9 @@ TEST(NowSnapshotDecoding, CountRuleHoldsUnderACommaDecimalLocale) {
     std::string builtFolder;
     const bool found = useCommaLocale(builtFolder);
     if (!builtFolder.empty()) std::filesystem::remove_all(builtFolder);  // a loaded locale stays mapped
+    // In CI (CI=true) nothing skips: a machine that cannot build such a locale fails.
+    if (!found && std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true")
+        FAIL() << "no locale with a comma decimal point is available";
     if (!found) GTEST_SKIP() << "no locale with a comma decimal point is available";
     const auto fraction = NowSnapshot::decodeJSON(R"({"date":1.5,"count":7.5,"rows":[]})");
     const auto whole = NowSnapshot::decodeJSON(R"({"date":1.5,"count":7.0,"rows":[]})");
