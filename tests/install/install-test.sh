@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed tree works on its own, wherever it is put: the build is installed into a temporary prefix,
-# the prefix is moved elsewhere, and the installed programs run from there. No installed file may name the
-# build folder; what they draw must match, byte for byte, what the build tree's programs draw.
+# the prefix is moved elsewhere, and the installed programs run from there with the build folder hidden.
+# No installed file may name the build folder; what they draw must match, byte for byte, what the build
+# tree's programs draw.
 #   install-test.sh BUILD_DIR SOURCE_DIR
 source "$(dirname "$0")/checks.sh" "$@"
 
@@ -21,17 +22,19 @@ check "installs no test, benchmark or static library" \
 check "no installed file names the build folder" "! grep -rqF '$build' '$prefix'"
 
 export XDG_DATA_HOME=$work/data
-"$prefix/bin/nesk-defaults" write nesk.widget.now --data-file "$source/examples/now-typical.json" >/dev/null
+check "the build folder is out of reach while the installed tree runs" \
+  "[ -e '$build/CMakeCache.txt' ] && without_build test ! -e '$build/CMakeCache.txt'"
+without_build "$prefix/bin/nesk-defaults" write nesk.widget.now --data-file "$source/examples/now-typical.json" >/dev/null
 check "the installed extension answers its catalog, in Polish from the installed string tables" \
-  "'$prefix/bin/nesk-widget-host' catalog --locale pl | grep -q '  name: Teraz'"
+  "without_build '$prefix/bin/nesk-widget-host' catalog --locale pl | grep -q '  name: Teraz'"
 check "the installed extension reports its resources under the prefix" \
-  "'$prefix/bin/nesk-widget-host' catalog --json | grep -qF '\"resources\": \"$prefix/share/nesk/NeskMacWidgets.resources\"'"
-for tree in "build|$build/bin" "moved|$prefix/bin"; do
-  out=$work/from-${tree%%|*}
-  program=${tree#*|}
+  "without_build '$prefix/bin/nesk-widget-host' catalog --json | grep -qF '\"resources\": \"$prefix/share/nesk/NeskMacWidgets.resources\"'"
+for tree in "build||$build/bin" "moved|without_build|$prefix/bin"; do
+  IFS='|' read -r name runner program <<<"$tree"
+  out=$work/from-$name
   mkdir -p "$out"
-  "$program/nesk-widget-host" render com.brolt.nesk.widget.now --family medium --scheme dark -o "$out/now.png" >/dev/null
-  "$program/nesk-widget-host" gallery -o "$out/gallery" >/dev/null
+  $runner "$program/nesk-widget-host" render com.brolt.nesk.widget.now --family medium --scheme dark -o "$out/now.png" >/dev/null
+  $runner "$program/nesk-widget-host" gallery -o "$out/gallery" >/dev/null
 done
 check "render draws the same picture installed as in the build tree" "cmp -s '$work/from-build/now.png' '$work/from-moved/now.png'"
 check "gallery draws the same pictures installed as in the build tree" \
