@@ -1,5 +1,7 @@
-// Chromium with the browser extension loaded sends native messages to NeskSafari, installed as a host in
-// a fresh profile, and every reply must be []. Exits 77 (skipped) only when the browser cannot start, and never in CI.
+// Chromium with the browser extension loaded sends native messages to NeskSafari, and every reply must be [].
+// The host is found through a manifest the installer writes into a fresh profile or, with --system-manifest,
+// through the one already in the browser's system-wide folder (as a package installs it), which must name
+// --host. Exits 77 (skipped) only when the browser cannot start, and never in CI.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, existsSync, readFileSync, realpathSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -11,8 +13,9 @@ import { fileURLToPath } from 'node:url';
 const cannotStart = process.env.CI === 'true' ? 1 : 77;
 const here = dirname(fileURLToPath(import.meta.url));
 
-function option(name) {
+function option(name, { optional = false } = {}) {
   const at = process.argv.indexOf(`--${name}`);
+  if (at < 0 && optional) return undefined;
   if (at < 0 || at + 1 >= process.argv.length) throw new Error(`missing --${name}`);
   return resolve(process.argv[at + 1]);
 }
@@ -21,6 +24,7 @@ const host = option('host');
 const installer = option('installer');
 const extension = option('extension');
 const chromiumPath = option('chromium');
+const systemManifest = option('system-manifest', { optional: true });
 
 // playwright-core comes from the project's node_modules, wherever the test runs from.
 const require = createRequire(join(here, '..', '..', '..', 'package.json'));
@@ -43,8 +47,9 @@ function check(ok, what) {
 const profile = mkdtempSync(join(tmpdir(), 'nesk-safari-profile-'));
 let context;
 try {
-  const manifest = execFileSync('bash', [installer, '--dir', join(profile, 'NativeMessagingHosts'),
-                                         '--host', host, '--extension', extension], { encoding: 'utf8' }).trim();
+  const manifest = systemManifest ??
+    execFileSync('bash', [installer, '--dir', join(profile, 'NativeMessagingHosts'),
+                          '--host', host, '--extension', extension], { encoding: 'utf8' }).trim();
   const id = execFileSync('bash', [installer, '--print-id', '--extension', extension], { encoding: 'utf8' }).trim();
   const written = JSON.parse(readFileSync(manifest, 'utf8'));
   check(written.name === hostName && written.type === 'stdio' && written.path === realpathSync(host) &&
