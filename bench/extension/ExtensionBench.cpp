@@ -51,9 +51,8 @@ std::optional<double> timeRun(const std::vector<std::string>& arguments, const s
     options.arguments = arguments;
     options.input = foundation::Process::Stream::pipe();
     options.output = foundation::Process::Stream::pipe();
-    std::string error;
     const auto started = Clock::now();
-    auto process = foundation::Process::start(options, error);
+    auto process = foundation::Process::start(options);
     if (!process) return std::nullopt;
     // The request is far smaller than a pipe holds: it is taken whole at once.
     if (!input.empty() && foundation::writeWithoutSignal(process->input().get(), input.data(), input.size()) !=
@@ -129,8 +128,7 @@ std::optional<double> countSystemCalls(std::vector<std::string> arguments, const
     options.arguments = std::move(arguments);
     options.input = foundation::Process::Stream::pipe();
     options.output = foundation::Process::Stream::null();
-    std::string error;
-    const auto result = foundation::Process::run(options, input, std::chrono::seconds(30), error);
+    const auto result = foundation::Process::run(options, input, std::chrono::seconds(30));
     std::FILE* file = std::fopen(summary.c_str(), "r");
     std::error_code ignored;
     std::filesystem::remove(summary, ignored);
@@ -227,10 +225,9 @@ int main(int argc, char** argv) {
     limits.requestTimeout = std::chrono::seconds(10);
     limits.memoryLimitBytes = 1u << 30;
     const auto startSession = [&] {
-        std::string error;
-        auto session = widgethost::WidgetHostSession::start(extension, limits, {}, error);
-        if (!session) fail(error);
-        return session;
+        auto session = widgethost::WidgetHostSession::start(extension, limits, {});
+        if (!session) fail(session.reason());
+        return std::move(*session);
     };
     {
         auto session = startSession();

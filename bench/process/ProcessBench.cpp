@@ -60,8 +60,7 @@ bool spawnOurs() {
     options.arguments = {"/bin/true"};
     options.input = foundation::Process::Stream::pipe();
     options.output = foundation::Process::Stream::pipe();
-    std::string error;
-    auto process = foundation::Process::start(options, error);
+    auto process = foundation::Process::start(options);
     return process && process->wait()->exited();
 }
 
@@ -92,10 +91,9 @@ int main() {
 
     foundation::Process::Options options;
     options.arguments = {"sleep", "60"};
-    std::string error;
-    auto sleeper = foundation::Process::start(options, error);
+    auto sleeper = foundation::Process::start(options);
     if (!sleeper) {
-        std::fprintf(stderr, "process_bench: %s\n", error.c_str());
+        std::fprintf(stderr, "process_bench: %s\n", sleeper.reason().c_str());
         return 1;
     }
     const std::string statm = "/proc/" + std::to_string(sleeper->pid()) + "/statm";

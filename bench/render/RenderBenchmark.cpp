@@ -47,10 +47,9 @@ double timeProcess(const std::vector<std::string>& arguments) {
     options.arguments = arguments;
     options.output = foundation::Process::Stream::null();
     options.error = foundation::Process::Stream::null();
-    std::string error;
     const auto started = Clock::now();
-    auto process = foundation::Process::start(options, error);
-    if (!process) fail(error);
+    auto process = foundation::Process::start(options);
+    if (!process) fail(process.reason());
     const auto status = process->wait(Clock::now() + std::chrono::seconds(60));
     const double elapsed = microsecondsSince(started);
     if (!status || !status->exited() || status->exitCode() != 0) fail(arguments[0] + " " + arguments[1] + " failed");
@@ -65,9 +64,9 @@ struct Picture {
 // The pictures the gallery draws, asked of one run of the extension: every widget in every family it is
 // offered in, light and dark, in each rendering mode.
 std::vector<Picture> galleryPictures(const std::string& extension, std::string& resources) {
-    std::string error;
-    auto session = widgethost::WidgetHostSession::start(extension, {}, {}, error);
-    if (!session) fail(error);
+    auto started = widgethost::WidgetHostSession::start(extension, {}, {});
+    if (!started) fail(started.reason());
+    auto& session = *started;
     using namespace widgetkit::wire;
     auto catalog = session->request(CatalogRequest{});
     if (catalog.failure != widgethost::RequestFailure::none || !std::holds_alternative<CatalogReply>(catalog.reply))

@@ -50,10 +50,9 @@ public:
         else options.arguments = {neskSafariProgram, "chrome-extension://gfnceeeefdlnffldnglmfmkdemmhkcej/"};
         options.input = foundation::Process::Stream::pipe();
         options.output = foundation::Process::Stream::pipe();
-        std::string error;
-        auto process = foundation::Process::start(options, error);
+        auto process = foundation::Process::start(options);
         if (!process) {
-            throw std::runtime_error(error);
+            throw std::runtime_error(process.reason());
         }
         process_.emplace(std::move(*process));
     }

@@ -97,7 +97,8 @@ std::optional<std::size_t> GroupMemory::residentBytes() {
     if (!proc) return std::nullopt;
     const auto last = lastNumberHandedOut();
     // Wrapped around (numbers start again from a low one), too many to look at, or unknown.
-    if (!last || *last < lookedThrough_ || *last - lookedThrough_ > mostToLookAt) return fullScan(proc.release(), last.value_or(lookedThrough_));
+    if (!last || *last < lookedThrough_ || *last - lookedThrough_ > mostToLookAt)
+        return fullScan(std::move(proc), last.value_or(lookedThrough_));
 
     std::size_t total = 0;
     std::erase_if(members_, [&](pid_t member) {
@@ -117,13 +118,10 @@ std::optional<std::size_t> GroupMemory::residentBytes() {
     return total;
 }
 
-std::optional<std::size_t> GroupMemory::fullScan(int procFD, pid_t last) {
-    // The listing takes the descriptor over and closes it.
-    const Handle<DIR, ::closedir> listing(::fdopendir(procFD));
-    if (!listing) {
-        ::close(procFD);
-        return std::nullopt;
-    }
+std::optional<std::size_t> GroupMemory::fullScan(FileDescriptor proc, pid_t last) {
+    const Handle<DIR, ::closedir> listing(::fdopendir(proc.get()));
+    if (!listing) return std::nullopt;
+    const int procFD = proc.release();  // the listing has taken the descriptor over and closes it
     members_.clear();
     std::size_t total = 0;
     while (const dirent* entry = ::readdir(listing.get())) {

@@ -13,6 +13,8 @@
 //   GroupMemory memory(child);          // the leader of the group, right after it was started
 //   auto bytes = memory.residentBytes(); // summed over the live members; nothing when /proc is unreadable
 
+#include "foundation/FileDescriptor.hpp"
+
 #include <sys/types.h>
 
 #include <cstddef>
@@ -33,7 +35,7 @@ public:
     static std::optional<std::size_t> ofProcess(pid_t pid);
 
 private:
-    std::optional<std::size_t> fullScan(int procFD, pid_t last);
+    std::optional<std::size_t> fullScan(FileDescriptor proc, pid_t last);
 
     pid_t group_;
     pid_t lookedThrough_;          // every number up to this one (since the leader's) has been looked at

@@ -192,12 +192,9 @@ std::string Process::Status::describe() const {
     return "ended";
 }
 
-std::optional<Process> Process::start(const Options& options, std::string& error) {
+Result<Process> Process::start(const Options& options) {
     const std::string name = options.arguments.empty() ? std::string() : options.arguments.front();
-    const auto failed = [&](const std::string& what) {
-        error = what + ": " + std::strerror(errno);
-        return std::nullopt;
-    };
+    const auto failed = [](const std::string& what) { return Failure{what + ": " + std::strerror(errno)}; };
     const auto program = resolveProgram(name, options);
     if (!program) return failed("cannot run " + name);
 
@@ -301,10 +298,10 @@ std::optional<Process> Process::start(const Options& options, std::string& error
     return process;
 }
 
-std::optional<Process::Result> Process::run(const Options& options, std::string_view input,
-                                            std::optional<Clock::duration> timeLimit, std::string& error) {
-    auto process = start(options, error);
-    if (!process) return std::nullopt;
+Result<Process::Outcome> Process::run(const Options& options, std::string_view input,
+                                      std::optional<Clock::duration> timeLimit) {
+    auto process = start(options);
+    if (!process) return process.failure();
     return process->communicate(input, timeLimit ? std::optional(Clock::now() + *timeLimit) : std::nullopt);
 }
 
@@ -371,8 +368,8 @@ std::optional<std::size_t> Process::residentBytes() const {
     return groupMemory_->residentBytes();
 }
 
-Process::Result Process::communicate(std::string_view input, std::optional<Clock::time_point> deadline) {
-    Result result;
+Process::Outcome Process::communicate(std::string_view input, std::optional<Clock::time_point> deadline) {
+    Outcome result;
     std::size_t written = 0;
     if (input_ && input.empty()) input_.reset();
     bool ended = status_.has_value() || pid_ < 0;

@@ -6,8 +6,7 @@
 //   foundation::Process::Options options;
 //   options.arguments = {"/usr/bin/sort", "-r"};
 //   options.input = options.output = foundation::Process::Stream::pipe();
-//   std::string error;
-//   auto sorted = foundation::Process::run(options, "b\na\n", std::chrono::seconds(5), error);
+//   auto sorted = foundation::Process::run(options, "b\na\n", std::chrono::seconds(5));
 //   // sorted->status.exitCode() == 0, sorted->output == "b\na\n"
 //
 // The rules it keeps:
@@ -28,6 +27,7 @@
 
 #include "foundation/FileDescriptor.hpp"
 #include "foundation/GroupMemory.hpp"
+#include "foundation/Result.hpp"
 
 #include <sys/types.h>
 
@@ -94,20 +94,20 @@ public:
     };
 
     // What run or communicate collected.
-    struct Result {
+    struct Outcome {
         Status status;
         std::string output;  // for Stream::pipe
         std::string error;   // for Stream::pipe
         bool timedOut = false;  // the deadline passed and the group was killed
     };
 
-    // Starts the program. It is running (or has already ended) when this returns; nothing, with a
-    // message in error, when it could not be started (no such program, not executable, no descriptors).
-    static std::optional<Process> start(const Options& options, std::string& error);
+    // Starts the program. It is running (or has already ended) when this returns; a failure, with its
+    // reason, when it could not be started (no such program, not executable, no descriptors).
+    static Result<Process> start(const Options& options);
 
     // Starts the program, then communicate(input, timeLimit).
-    static std::optional<Result> run(const Options& options, std::string_view input,
-                                     std::optional<Clock::duration> timeLimit, std::string& error);
+    static Result<Outcome> run(const Options& options, std::string_view input,
+                               std::optional<Clock::duration> timeLimit);
 
     pid_t pid() const { return pid_; }
     // The caller's ends of the pipes (empty for streams that are not Stream::pipe). Closing input() is
@@ -140,7 +140,7 @@ public:
     // and waits for it: all at once, so neither side can block the other however much either sends.
     // At the deadline the group is killed and what was read so far is returned, with timedOut set.
     // Input the child does not read is dropped.
-    Result communicate(std::string_view input, std::optional<Clock::time_point> deadline = std::nullopt);
+    Outcome communicate(std::string_view input, std::optional<Clock::time_point> deadline = std::nullopt);
 
     // Kills and reaps the child (and its group) if it is still there.
     ~Process();

@@ -10,8 +10,14 @@
 //   auto catalog = read(text);
 //   if (!catalog) report(catalog.reason());
 //   else use(*catalog);
+//
+// Result<void> is an operation that gives back nothing but can fail; `return {};` is its success. Where
+// callers tell failures apart by kind rather than read them, the kind takes Failure's place:
+// Result<Store, StoreFailure>, with failure() in place of reason().
 
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -22,11 +28,11 @@ struct Failure {
     std::string reason;
 };
 
-template <class T>
+template <class T, class Why = Failure>
 class [[nodiscard]] Result {
 public:
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}
+    Result(Why failure) : state_(std::in_place_index<1>, std::move(failure)) {}
 
     bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -39,10 +45,28 @@ public:
     const T* operator->() const { return &std::get<0>(state_); }
 
     // Why it failed; only for a result that is not ok.
-    const std::string& reason() const { return std::get<1>(state_).reason; }
+    const Why& failure() const { return std::get<1>(state_); }
+    const std::string& reason() const requires std::is_same_v<Why, Failure> { return failure().reason; }
 
 private:
-    std::variant<T, Failure> state_;
+    std::variant<T, Why> state_;
+};
+
+template <>
+class [[nodiscard]] Result<void> {
+public:
+    Result() = default;
+    Result(Failure failure) : failure_(std::move(failure)) {}
+
+    bool ok() const { return !failure_; }
+    explicit operator bool() const { return ok(); }
+
+    // Why it failed; only for a result that is not ok.
+    const Failure& failure() const { return *failure_; }
+    const std::string& reason() const { return failure_->reason; }
+
+private:
+    std::optional<Failure> failure_;
 };
 
 }  // namespace foundation

@@ -31,10 +31,12 @@ std::optional<foundation::Process> startNeskSafari(int in, int out) {
     options.arguments = {NESK_SAFARI_PROGRAM, "chrome-extension://gfnceeeefdlnffldnglmfmkdemmhkcej/"};
     options.input = foundation::Process::Stream::descriptor(in);
     options.output = foundation::Process::Stream::descriptor(out);
-    std::string error;
-    auto process = foundation::Process::start(options, error);
-    if (!process) ADD_FAILURE() << error;
-    return process;
+    auto process = foundation::Process::start(options);
+    if (!process) {
+        ADD_FAILURE() << process.reason();
+        return std::nullopt;
+    }
+    return std::move(*process);
 }
 
 // Its exit status, or -1 when it did not exit by itself within a generous bound.

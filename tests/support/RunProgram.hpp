@@ -52,9 +52,8 @@ inline Finished run(std::vector<std::string> args, [[maybe_unused]] const std::f
     options.arguments = std::move(args);
     options.output = foundation::Process::Stream::pipe();
     options.error = foundation::Process::Stream::pipe();
-    std::string error;
-    const auto result = foundation::Process::run(options, {}, std::nullopt, error);
-    if (!result) return Finished{127, {}, error};
+    const auto result = foundation::Process::run(options, {}, std::nullopt);
+    if (!result) return Finished{127, {}, result.reason()};
     return Finished{result->status.code(), result->output, result->error};
 }
 
@@ -65,8 +64,7 @@ public:
         foundation::Process::Options options;
         options.arguments = std::move(args);
         options.output = foundation::Process::Stream::pipe();
-        std::string error;
-        process_ = foundation::Process::start(options, error);
+        if (auto process = foundation::Process::start(options)) process_.emplace(std::move(*process));
     }
 
     // The next line of output without its newline; empty at end of output or after the timeout.

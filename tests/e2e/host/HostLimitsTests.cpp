@@ -174,9 +174,8 @@ TEST(HostLimits, TheLiveHostOutlivesFieldsOfTheWrongType) {
                              (scratch.path / "log").string()};
         options.environment = {{"STUB_MODE", "wrong-type"}, {"STUB_FIELD", c.field}, {"XDG_CONFIG_HOME", scratch.path.string()}};
         options.output = options.error = foundation::Process::Stream::pipe();
-        std::string error;
-        const auto result = foundation::Process::run(options, {}, 60s, error);
-        ASSERT_TRUE(result) << error;
+        const auto result = foundation::Process::run(options, {}, 60s);
+        ASSERT_TRUE(result) << result.reason();
         EXPECT_NE(result->output.find("alive"), std::string::npos) << result->error;
         EXPECT_NE(result->output.find("ended 0"), std::string::npos) << result->output << result->error;
         EXPECT_NE(result->error.find(c.named), std::string::npos) << result->error;
@@ -223,9 +222,8 @@ TEST(HostLimits, NothingTheExtensionStartedOutlivesItsRun) {
         options.output = foundation::Process::Stream::null();
         options.error = foundation::Process::Stream::pipe();
         options.ownGroup = false;
-        std::string error;
-        const auto result = foundation::Process::run(options, {}, 30s, error);
-        ASSERT_TRUE(result) << error;
+        const auto result = foundation::Process::run(options, {}, 30s);
+        ASSERT_TRUE(result) << result.reason();
         EXPECT_EQ(result->status.code(), c.exitCode) << result->error;
         EXPECT_NE(result->error.find(c.message), std::string::npos) << result->error;
         const auto pids = stubPids(pidsFile);
@@ -245,9 +243,8 @@ TEST(HostLimits, AHostKilledOutrightTakesTheExtensionWithIt) {
     options.environment = {{"STUB_MODE", "hang"}, {"STUB_PIDS_FILE", pidsFile.string()}};
     options.output = foundation::Process::Stream::null();
     options.ownGroup = false;  // the end of a group of its own would take the extension too
-    std::string error;
-    auto host = foundation::Process::start(options, error);
-    ASSERT_TRUE(host) << error;
+    auto host = foundation::Process::start(options);
+    ASSERT_TRUE(host) << host.reason();
     const auto pids = stubPids(pidsFile);
     ASSERT_EQ(pids.size(), 1u);
     ::kill(host->pid(), SIGKILL);

@@ -36,15 +36,14 @@ ProcessResult runProcess(const std::vector<std::string>& arguments, const std::m
     options.output = Process::Stream::pipe();
     options.error = Process::Stream::pipe();
     ProcessResult result;
-    std::string error;
-    auto run = Process::run(options, {}, std::nullopt, error);
+    auto run = Process::run(options, {}, std::nullopt);
     if (run) {
         result.exitCode = exitCodeOf(run->status);
         result.out = std::move(run->output);
         result.err = std::move(run->error);
     } else {
         result.exitCode = 127;
-        result.err = error;
+        result.err = run.reason();
     }
     result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
     return result;
@@ -54,7 +53,9 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& arguments) 
     Process::Options options;
     options.arguments = arguments;
     options.output = Process::Stream::pipe();
-    if (auto process = Process::start(options, startError_)) process_ = std::make_unique<Process>(std::move(*process));
+    auto process = Process::start(options);
+    if (process) process_ = std::make_unique<Process>(std::move(*process));
+    else startError_ = process.reason();
 }
 
 BackgroundProcess::~BackgroundProcess() = default;

@@ -34,10 +34,9 @@ int main(int argc, char** argv) {
         foundation::Process::Options options;
         options.arguments = {"sleep", "60"};
         options.dieWithParent = std::string(argv[2]) == "die";
-        std::string error;
-        auto sleeper = foundation::Process::start(options, error);
+        auto sleeper = foundation::Process::start(options);
         if (!sleeper) {
-            std::cerr << error << std::endl;
+            std::cerr << sleeper.reason() << std::endl;
             return 1;
         }
         std::cout << sleeper->pid() << std::endl;

@@ -30,12 +30,14 @@ Process::Options command(std::vector<std::string> arguments) {
     return options;
 }
 
-Process::Result runOrFail(const Process::Options& options, std::string_view input = {},
-                          std::optional<Process::Clock::duration> timeLimit = 20s) {
-    std::string error;
-    auto result = Process::run(options, input, timeLimit, error);
-    if (!result) ADD_FAILURE() << error;
-    return result.value_or(Process::Result{});
+Process::Outcome runOrFail(const Process::Options& options, std::string_view input = {},
+                           std::optional<Process::Clock::duration> timeLimit = 20s) {
+    auto result = Process::run(options, input, timeLimit);
+    if (!result) {
+        ADD_FAILURE() << result.reason();
+        return {};
+    }
+    return std::move(*result);
 }
 
 // Reads one line from fd (non-blocking) within a few seconds.
@@ -106,9 +108,9 @@ TEST(Process, AProgramThatCannotStartIsAnErrorWithTheReason) {
     for (const auto& c : cases) {
         auto options = command(c.arguments);
         options.workingDirectory = c.directory;
-        std::string error;
-        EXPECT_FALSE(Process::start(options, error).has_value()) << c.error;
-        EXPECT_EQ(error, c.error);
+        const auto process = Process::start(options);
+        ASSERT_FALSE(process) << c.error;
+        EXPECT_EQ(process.reason(), c.error);
     }
     std::filesystem::remove_all(scratch);
 }
@@ -163,9 +165,8 @@ TEST(Process, APipeClosedOnEitherSideIsAnEndNotASignal) {
     // Closing input() is the end of the child's input.
     auto cat = command({"cat"});
     cat.input = Process::Stream::pipe();
-    std::string error;
-    auto process = Process::start(cat, error);
-    ASSERT_TRUE(process) << error;
+    auto process = Process::start(cat);
+    ASSERT_TRUE(process) << process.reason();
     ASSERT_EQ(foundation::writeWithoutSignal(process->input().get(), "abc", 3), 3);
     process->input().reset();
     EXPECT_EQ(readLine(process->output().get()), "abc");
@@ -224,9 +225,9 @@ TEST(Process, TheGroupEndsWithTheChild) {
         SCOPED_TRACE(static_cast<int>(end));
         // The grandchild keeps the output pipe open, as a careless child's child would.
         const char* script = end == End::exits ? "sleep 60 & echo $!; exit 0" : "sleep 60 & echo $!; sleep 60";
-        std::string error;
-        auto process = Process::start(command({"sh", "-c", script}), error);
-        ASSERT_TRUE(process) << error;
+        auto started = Process::start(command({"sh", "-c", script}));
+        ASSERT_TRUE(started) << started.reason();
+        std::optional<Process> process(std::move(*started));  // so that one case can destroy it
         const pid_t grandchild = std::stoi(readLine(process->output().get()));
         const pid_t child = process->pid();
         switch (end) {
@@ -258,9 +259,8 @@ TEST(Process, ResidentMemoryCountsTheWholeGroup) {
         SCOPED_TRACE(ownGroup);
         auto options = command({"sh", "-c", "\"$0\" hold 64 & echo $!; wait", PROCESS_PROBE});
         options.ownGroup = ownGroup;
-        std::string error;
-        auto process = Process::start(options, error);
-        ASSERT_TRUE(process) << error;
+        auto process = Process::start(options);
+        ASSERT_TRUE(process) << process.reason();
         const pid_t holder = std::stoi(readLine(process->output().get()));
         ASSERT_EQ(readLine(process->output().get()), "held");
         const auto resident = process->residentBytes();
@@ -291,9 +291,8 @@ TEST(Process, ResidentMemoryFollowsTheGroupAsItChanges) {
     auto options = command({"sh", "-c", "read go; \"$0\" hold 64 & echo $!; read stop; kill $!; wait; echo gone; read end",
                             PROCESS_PROBE});
     options.input = Process::Stream::pipe();
-    std::string error;
-    auto process = Process::start(options, error);
-    ASSERT_TRUE(process) << error;
+    auto process = Process::start(options);
+    ASSERT_TRUE(process) << process.reason();
     const auto alone = process->residentBytes();
     ASSERT_TRUE(alone);
     EXPECT_LT(*alone, held);
@@ -316,9 +315,8 @@ TEST(Process, ResidentMemoryFollowsTheGroupAsItChanges) {
 TEST(Process, AChildDiesWithItsStarter) {
     for (const bool dieWithParent : {true, false}) {
         SCOPED_TRACE(dieWithParent);
-        std::string error;
-        auto starter = Process::start(command({PROCESS_PROBE, "start-sleeper", dieWithParent ? "die" : "stay"}), error);
-        ASSERT_TRUE(starter) << error;
+        auto starter = Process::start(command({PROCESS_PROBE, "start-sleeper", dieWithParent ? "die" : "stay"}));
+        ASSERT_TRUE(starter) << starter.reason();
         const pid_t sleeper = std::stoi(readLine(starter->output().get()));
         ::kill(starter->pid(), SIGKILL);
         ASSERT_TRUE(starter->wait(std::chrono::steady_clock::now() + 10s));

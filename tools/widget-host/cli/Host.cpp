@@ -16,10 +16,9 @@ std::unique_ptr<WidgetHostSession> Host::start(const std::string& locale) {
     std::map<std::string, std::string> environment;
     // The extension's own locale (what its built-in texts are looked up in) follows the request's.
     if (!locale.empty()) environment["LC_ALL"] = locale;
-    std::string error;
-    auto session = WidgetHostSession::start(executable, limits, environment, error);
-    if (!session) tools::fail(program, error);
-    return session;
+    auto session = WidgetHostSession::start(executable, limits, environment);
+    if (!session) tools::fail(program, session.reason());
+    return std::move(*session);
 }
 
 Host::~Host() {

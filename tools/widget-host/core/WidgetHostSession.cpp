@@ -49,9 +49,8 @@ WidgetHostSession::WidgetHostSession(foundation::Process process, HostLimits lim
       reader_(std::make_unique<Reader>(Reader{widgetkit::LineReader(process_.output().get(), maxReplyLength)})),
       lastSample_(Clock::now()), nextSample_(lastSample_ + firstSample) {}
 
-std::unique_ptr<WidgetHostSession> WidgetHostSession::start(const std::filesystem::path& executable, HostLimits limits,
-                                                            const std::map<std::string, std::string>& environment,
-                                                            std::string& error) {
+foundation::Result<std::unique_ptr<WidgetHostSession>> WidgetHostSession::start(
+    const std::filesystem::path& executable, HostLimits limits, const std::map<std::string, std::string>& environment) {
     foundation::Process::Options options;
     options.arguments = {executable.string()};
     options.environment = environment;
@@ -60,8 +59,8 @@ std::unique_ptr<WidgetHostSession> WidgetHostSession::start(const std::filesyste
     // Its own group, so that the limits and the end reach whatever it starts; killed if the host dies.
     options.ownGroup = true;
     options.dieWithParent = true;
-    auto process = foundation::Process::start(options, error);
-    if (!process) return nullptr;
+    auto process = foundation::Process::start(options);
+    if (!process) return process.failure();
     return std::unique_ptr<WidgetHostSession>(new WidgetHostSession(std::move(*process), limits));
 }
 

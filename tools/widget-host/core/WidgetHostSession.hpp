@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Process.hpp"
+#include "foundation/Result.hpp"
 #include "widgetkit/WireMessages.hpp"
 
 #include <nlohmann/json.hpp>
@@ -55,10 +56,9 @@ struct RequestOutcome {
 class WidgetHostSession {
 public:
     // Starts the extension at executable. environment entries are set (or replaced) in its environment.
-    // Nothing, with a message in error, when it cannot be started.
-    static std::unique_ptr<WidgetHostSession> start(const std::filesystem::path& executable, HostLimits limits,
-                                                    const std::map<std::string, std::string>& environment,
-                                                    std::string& error);
+    // A failure, with its reason, when it cannot be started.
+    static foundation::Result<std::unique_ptr<WidgetHostSession>> start(
+        const std::filesystem::path& executable, HostLimits limits, const std::map<std::string, std::string>& environment);
 
     // Sends request and waits for its reply. lastRequest: none follows, and the input is closed (endInput)
     // right after the request is written, so that the extension ends as soon as it has answered, while

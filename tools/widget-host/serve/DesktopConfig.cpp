@@ -29,28 +29,23 @@ std::optional<std::filesystem::path> DesktopConfig::defaultPath() {
     return root / "nesk-widget-host" / "desktop.json";
 }
 
-std::optional<DesktopConfig> DesktopConfig::read(const std::filesystem::path& path, std::string& error) {
+foundation::Result<DesktopConfig> DesktopConfig::read(const std::filesystem::path& path) {
     std::error_code status;
     if (!std::filesystem::exists(path, status) && !status) return DesktopConfig{};
     auto text = foundation::readRegularFile(path, maxFileLength);
-    if (!text) {
-        error = text.reason();
-        return std::nullopt;
-    }
-    auto config = parse(*text, error);
-    if (!config) error = path.string() + ": " + error;
+    if (!text) return text.failure();
+    auto config = parse(*text);
+    if (!config) return foundation::Failure{path.string() + ": " + config.reason()};
     return config;
 }
 
-std::optional<DesktopConfig> DesktopConfig::parse(const std::string& text, std::string& error) {
+foundation::Result<DesktopConfig> DesktopConfig::parse(const std::string& text) {
     const auto json = nlohmann::json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.is_array()) {
-        error = "not a JSON list of widgets";
-        return std::nullopt;
+        return foundation::Failure{"not a JSON list of widgets"};
     }
     if (json.size() > maxPlacements) {
-        error = "more than " + std::to_string(maxPlacements) + " widgets";
-        return std::nullopt;
+        return foundation::Failure{"more than " + std::to_string(maxPlacements) + " widgets"};
     }
     std::vector<Placement> placements;
     for (std::size_t i = 0; i < json.size(); ++i) {
@@ -58,19 +53,16 @@ std::optional<DesktopConfig> DesktopConfig::parse(const std::string& text, std::
         const std::string where = "widget " + std::to_string(i + 1) + ": ";
         if (!item.is_object() || !item.contains("kind") || !item["kind"].is_string() || !item.contains("family") ||
             !item["family"].is_string()) {
-            error = where + "needs \"kind\" and \"family\" texts";
-            return std::nullopt;
+            return foundation::Failure{where + "needs \"kind\" and \"family\" texts"};
         }
         const auto kind = item["kind"].get<std::string>();
         const auto family = item["family"].get<std::string>();
         if (kind.empty() || kind.size() > maxKindLength) {
-            error = where + "the kind must be 1 to " + std::to_string(maxKindLength) + " characters";
-            return std::nullopt;
+            return foundation::Failure{where + "the kind must be 1 to " + std::to_string(maxKindLength) + " characters"};
         }
         const auto named = widgetkit::familyNamed(family);
         if (!named) {
-            error = where + "the family must be " + widgetkit::familyChoices() + ", not \"" + family + "\"";
-            return std::nullopt;
+            return foundation::Failure{where + "the family must be " + widgetkit::familyChoices() + ", not \"" + family + "\""};
         }
         placements.push_back(Placement{kind, *named});
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Result.hpp"
 #include "toolkit/view/Environment.hpp"
 
 #include <filesystem>
@@ -26,10 +27,10 @@ struct DesktopConfig {
     std::optional<std::vector<Placement>> placements;
 
     static std::optional<std::filesystem::path> defaultPath();
-    // Reads path; a missing file is the default desktop. Nothing, with the reason in error, for a file
-    // that cannot be read or does not hold such a list.
-    static std::optional<DesktopConfig> read(const std::filesystem::path& path, std::string& error);
-    static std::optional<DesktopConfig> parse(const std::string& text, std::string& error);
+    // Reads path; a missing file is the default desktop. A failure, with its reason, for a file that
+    // cannot be read or does not hold such a list.
+    static foundation::Result<DesktopConfig> read(const std::filesystem::path& path);
+    static foundation::Result<DesktopConfig> parse(const std::string& text);
 };
 
 }  // namespace widgethost::serve

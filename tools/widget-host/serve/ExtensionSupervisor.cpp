@@ -38,50 +38,46 @@ void ExtensionSupervisor::drop() {
     backOff_ = std::min(backOff_ * 2, longestBackOff);
 }
 
-bool ExtensionSupervisor::startIfDue(std::string& failure) {
+foundation::Result<bool> ExtensionSupervisor::startIfDue() {
     if (session_ || Clock::now() < nextStart_) return false;
-    std::string error;
-    session_ = launch_(error);
-    if (!session_) {
-        failure = "cannot start the extension: " + error;
+    auto session = launch_();
+    if (!session) {
         drop();
-        return false;
+        return foundation::Failure{"cannot start the extension: " + session.reason()};
     }
+    session_ = std::move(*session);
     startedAt_ = Clock::now();
     return true;
 }
 
-std::optional<std::string> ExtensionSupervisor::check() {
-    if (!session_) return std::nullopt;
+foundation::Result<void> ExtensionSupervisor::check() {
+    if (!session_) return {};
     if (session_->hasEnded()) {
         // Reap it and say how it ended.
         const std::string reason = "the extension " + endText(session_->close());
         drop();
-        return reason;
+        return foundation::Failure{reason};
     }
     const auto resident = session_->residentBytes();
-    if (!resident) return std::nullopt;
+    if (!resident) return {};
     if (*resident > limits_.memoryLimitBytes) {
         const std::string reason = "memory limit: the extension held " + std::to_string(*resident / 1024) +
                                    " KiB resident, over the limit of " + std::to_string(limits_.memoryLimitBytes / 1024) +
                                    " KiB; the extension was stopped";
         drop();
-        return reason;
+        return foundation::Failure{reason};
     }
     if (Clock::now() - startedAt_ >= healthyRun) backOff_ = firstBackOff;
-    return std::nullopt;
+    return {};
 }
 
-std::optional<widgetkit::wire::Reply> ExtensionSupervisor::ask(const widgetkit::wire::Request& request, std::string& failure) {
-    if (!session_) {
-        failure = "the extension is not running";
-        return std::nullopt;
-    }
+foundation::Result<widgetkit::wire::Reply> ExtensionSupervisor::ask(const widgetkit::wire::Request& request) {
+    if (!session_) return foundation::Failure{"the extension is not running"};
     RequestOutcome outcome = session_->request(request);
     if (outcome.failure != RequestFailure::none) {
-        failure = std::string(describe(outcome.failure)) + ": " + outcome.detail + "; the extension was stopped";
         drop();
-        return std::nullopt;
+        return foundation::Failure{std::string(describe(outcome.failure)) + ": " + outcome.detail +
+                                   "; the extension was stopped"};
     }
     return std::move(outcome.reply);
 }
@@ -92,10 +88,10 @@ void ExtensionSupervisor::stop() {
 }
 
 ExtensionLauncher extensionLauncher(const std::filesystem::path& executable, HostLimits limits, const std::string& locale) {
-    return [executable, limits, locale](std::string& error) {
+    return [executable, limits, locale] {
         std::map<std::string, std::string> environment;
         if (!locale.empty()) environment["LC_ALL"] = locale;
-        return WidgetHostSession::start(executable, limits, environment, error);
+        return WidgetHostSession::start(executable, limits, environment);
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "WidgetHostSession.hpp"
 
+#include "foundation/Result.hpp"
 #include "widgetkit/WireMessages.hpp"
 
 #include <chrono>
@@ -14,7 +15,7 @@ namespace widgethost::serve {
 
 // How the supervisor gets a running extension: the one place that knows how a process is started, so
 // that a change of spawner touches only the launcher.
-using ExtensionLauncher = std::function<std::unique_ptr<WidgetHostSession>(std::string& error)>;
+using ExtensionLauncher = std::function<foundation::Result<std::unique_ptr<WidgetHostSession>>()>;
 
 // Keeps one extension process for a long-running host. A process that exits, breaks a limit (time, memory,
 // an unreadable reply) or cannot be started is dropped, and the next one is started after a back-off that
@@ -27,21 +28,21 @@ public:
     ExtensionSupervisor(ExtensionLauncher launch, HostLimits limits);
     ~ExtensionSupervisor();
 
-    // Starts a process when none runs and the back-off has passed. True when one was started now; false
-    // otherwise, with the reason in failure when the start failed.
-    bool startIfDue(std::string& failure);
+    // Starts a process when none runs and the back-off has passed. True when one was started now, false
+    // when none was due; a failure when the start failed.
+    foundation::Result<bool> startIfDue();
     bool running() const { return session_ != nullptr; }
     std::optional<pid_t> pid() const;
     // When the next start may happen.
     Clock::time_point nextStart() const { return nextStart_; }
 
-    // Looks at an idle process: the reason when it has exited or holds more memory than its limit (it is
-    // then dropped), nothing while it is well.
-    std::optional<std::string> check();
+    // Looks at an idle process: a failure, with its reason, when it has exited or holds more memory than
+    // its limit (it is then dropped); ok while it is well or none runs.
+    foundation::Result<void> check();
 
-    // Sends a request. Nothing, with the reason in failure, when the process failed it (and was dropped)
-    // or none runs; otherwise the reply, which may be the extension's refusal.
-    std::optional<widgetkit::wire::Reply> ask(const widgetkit::wire::Request& request, std::string& failure);
+    // Sends a request. A failure, with its reason, when the process failed it (and was dropped) or none
+    // runs; otherwise the reply, which may be the extension's refusal.
+    foundation::Result<widgetkit::wire::Reply> ask(const widgetkit::wire::Request& request);
 
     // Drops a process that misbehaved in a way only the caller can see (a refused catalog): it is killed
     // and the next start waits for the back-off.

@@ -112,7 +112,7 @@ void LiveDesktop::stop() {
     // Presses still queued are answered.
     const std::lock_guard lock(mutex_);
     for (auto& job : jobs_)
-        if (job.done) job.done->set_value("the host is stopping");
+        if (job.done) job.done->set_value(foundation::Failure{"the host is stopping"});
     jobs_.clear();
 }
 
@@ -152,14 +152,12 @@ void LiveDesktop::run() {
 
 void LiveDesktop::supervise() {
     if (extension_.running()) {
-        if (const auto reason = extension_.check()) extensionFailed(*reason);
+        if (const auto checked = extension_.check(); !checked) extensionFailed(checked.reason());
         return;
     }
-    std::string failure;
-    if (!extension_.startIfDue(failure)) {
-        if (!failure.empty()) extensionFailed(failure);
-        return;
-    }
+    const auto started = extension_.startIfDue();
+    if (!started) extensionFailed(started.reason());
+    if (!started || !*started) return;
     logEvent("started the extension (pid " + std::to_string(extension_.pid().value_or(0)) + ")");
     if (!loadCatalog()) return;
     {
@@ -192,10 +190,9 @@ void LiveDesktop::showPlaceholders(const std::string& problem) {
 }
 
 bool LiveDesktop::loadCatalog() {
-    std::string failure;
-    auto reply = extension_.ask(widgetkit::wire::CatalogRequest{options_.locale}, failure);
+    auto reply = extension_.ask(widgetkit::wire::CatalogRequest{options_.locale});
     if (!reply) {
-        extensionFailed(failure);
+        extensionFailed(reply.reason());
         return false;
     }
     if (const auto* refusal = std::get_if<widgetkit::wire::Refusal>(&*reply)) {
@@ -269,11 +266,10 @@ void LiveDesktop::reloadWidgets(const std::optional<std::string>& kind, const st
         for (std::size_t s = 0; s < schemes.size() && problem.empty(); ++s) {
             for (std::size_t m = 0; m < modes.size() && problem.empty(); ++m) {
                 const auto environment = environmentFor(placement, Look{schemes[s], modes[m]});
-                std::string failure;
                 const auto reply = extension_.ask(
-                    widgetkit::wire::EntriesRequest{widgetkit::wire::EntriesKind::timeline, placement.kind, environment}, failure);
+                    widgetkit::wire::EntriesRequest{widgetkit::wire::EntriesKind::timeline, placement.kind, environment});
                 if (!reply) {
-                    extensionFailed(failure);
+                    extensionFailed(reply.reason());
                     return;
                 }
                 if (const auto* refusal = std::get_if<widgetkit::wire::Refusal>(&*reply)) {
@@ -304,20 +300,19 @@ void LiveDesktop::reloadWidgets(const std::optional<std::string>& kind, const st
              " for timelines in " + std::to_string(millisecondsSince(started)) + " ms");
 }
 
-std::optional<std::string> LiveDesktop::pressControl(const std::string& kind) {
-    std::string failure;
-    const auto reply = extension_.ask(widgetkit::wire::PressRequest{kind}, failure);
+foundation::Result<void> LiveDesktop::pressControl(const std::string& kind) {
+    const auto reply = extension_.ask(widgetkit::wire::PressRequest{kind});
     if (!reply) {
-        extensionFailed(failure);
-        return "the control could not be pressed: " + failure;
+        extensionFailed(reply.reason());
+        return foundation::Failure{"the control could not be pressed: " + reply.reason()};
     }
     if (const auto* refusal = std::get_if<widgetkit::wire::Refusal>(&*reply)) {
         const std::string reason = "the extension refused the press of " + kind + ": " + refusal->error;
         logEvent(reason);
-        return reason;
+        return foundation::Failure{reason};
     }
     logEvent("pressed " + kind + ": ran " + std::get<widgetkit::wire::IntentReply>(*reply).intent);
-    return std::nullopt;
+    return {};
 }
 
 void LiveDesktop::reload(const std::optional<std::string>& kind) {
@@ -331,7 +326,7 @@ void LiveDesktop::reload(const std::optional<std::string>& kind) {
 
 LiveDesktop::PressResult LiveDesktop::press(const std::string& controlKind) {
     using Outcome = PressResult::Outcome;
-    auto done = std::make_shared<std::promise<std::optional<std::string>>>();
+    auto done = std::make_shared<std::promise<foundation::Result<void>>>();
     auto answer = done->get_future();
     {
         const std::lock_guard lock(mutex_);
@@ -344,7 +339,7 @@ LiveDesktop::PressResult LiveDesktop::press(const std::string& controlKind) {
     // Longer than one request may take, so the worker has answered or failed the extension by then.
     if (answer.wait_for(options_.limits.requestTimeout * 2 + std::chrono::seconds(1)) != std::future_status::ready)
         return {Outcome::failed, "the control did not answer in time"};
-    if (auto error = answer.get()) return {Outcome::failed, std::move(*error)};
+    if (const auto pressed = answer.get(); !pressed) return {Outcome::failed, pressed.reason()};
     return {Outcome::pressed, {}};
 }
 
@@ -418,15 +413,14 @@ std::optional<std::string> LiveDesktop::picture(std::size_t id, const Look& look
     return picture.png;
 }
 
-std::optional<std::string> LiveDesktop::hitTest(std::size_t id, const Look& look, toolkit::Point point, bool& unknownWidget) {
+foundation::Result<std::optional<std::string>> LiveDesktop::hitTest(std::size_t id, const Look& look, toolkit::Point point) {
     const std::lock_guard lock(mutex_);
-    unknownWidget = id >= widgets_.size();
-    if (unknownWidget) return std::nullopt;
+    if (id >= widgets_.size()) return foundation::Failure{"no such widget"};
     auto& widget = widgets_[id];
     // A widget showing the placeholder look opens nothing.
-    if (!widget.problem.empty()) return std::nullopt;
+    if (!widget.problem.empty()) return std::optional<std::string>();
     const auto& layout = rendered(widget, look).layout;
-    if (point.x < 0 || point.y < 0 || point.x > layout.size.width || point.y > layout.size.height) return std::nullopt;
+    if (point.x < 0 || point.y < 0 || point.x > layout.size.width || point.y > layout.size.height) return std::optional<std::string>();
     return toolkit::WidgetDrawing::hitTest(layout, point);
 }
 

@@ -74,8 +74,8 @@ public:
     // The PNG of widget id in look; nothing for an unknown id.
     std::optional<std::string> picture(std::size_t id, const Look& look);
     // The URL a tap at point (points from the widget's top-left corner) opens in look; nothing when the tap
-    // hits no link. unknownWidget is set for an id that names no widget.
-    std::optional<std::string> hitTest(std::size_t id, const Look& look, toolkit::Point point, bool& unknownWidget);
+    // hits no link; a failure for an id that names no widget.
+    foundation::Result<std::optional<std::string>> hitTest(std::size_t id, const Look& look, toolkit::Point point);
     // The SVG of the image a control's label names; nothing for an unknown control or an unreadable image.
     std::optional<std::string> controlImage(const std::string& controlKind);
 
@@ -114,7 +114,7 @@ private:
     struct Job {
         enum class Type { reload, press } type;
         std::optional<std::string> kind;
-        std::shared_ptr<std::promise<std::optional<std::string>>> done;
+        std::shared_ptr<std::promise<foundation::Result<void>>> done;
     };
 
     LiveDesktop(Options options, ExtensionLauncher launch, std::unique_ptr<toolkit::WidgetDrawing> drawing);
@@ -123,7 +123,7 @@ private:
     void extensionFailed(const std::string& reason);
     bool loadCatalog();
     void reloadWidgets(const std::optional<std::string>& kind, const std::string& why);
-    std::optional<std::string> pressControl(const std::string& kind);
+    foundation::Result<void> pressControl(const std::string& kind);
     void showPlaceholders(const std::string& problem);
     void changed();  // with mutex_ held
     void drawForWatchers(PlacedWidget& widget);  // with mutex_ held

@@ -51,12 +51,11 @@ int waitForStopSignal() {
 }
 
 int serveCommand(const HostOptions& host, const ServeOptions& options) {
-    std::string error;
     const auto configPath = options.desktop.empty() ? DesktopConfig::defaultPath() : std::filesystem::path(options.desktop);
-    std::optional<DesktopConfig> config = DesktopConfig{};
-    if (configPath) config = DesktopConfig::read(*configPath, error);
+    foundation::Result<DesktopConfig> config = DesktopConfig{};
+    if (configPath) config = DesktopConfig::read(*configPath);
     if (!config) {
-        std::cerr << "nesk-widget-host: " << error << "\n";
+        std::cerr << "nesk-widget-host: " << config.reason() << "\n";
         return exitFailure;
     }
     if (!options.desktop.empty() && !std::filesystem::exists(options.desktop)) {
@@ -87,15 +86,14 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
         [&live](const std::optional<std::string>& kind, const std::string& caller) {
             logEvent("reload of " + (kind ? *kind : std::string("every widget")) + " asked by " + caller);
             live.reload(kind);
-        },
-        error);
+        });
     if (!service) {
-        std::cerr << "nesk-widget-host: " << error << "\n";
+        std::cerr << "nesk-widget-host: " << service.reason() << "\n";
         return exitFailure;
     }
     PageServer page(live, *token);
-    if (!page.bind(options.port, error)) {
-        std::cerr << "nesk-widget-host: " << error << "\n";
+    if (const auto bound = page.bind(options.port); !bound) {
+        std::cerr << "nesk-widget-host: " << bound.reason() << "\n";
         return exitFailure;
     }
     live.start();
@@ -106,7 +104,7 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
     const int stopSignal = waitForStopSignal();
     logEvent(std::string("stopping on SIG") + sigabbrev_np(stopSignal));
     // Pages and bus first, so nothing new arrives; then the worker and the extension.
-    service.reset();
+    service->reset();
     live.stop();
     page.stop();
     logEvent("stopped");

@@ -58,22 +58,18 @@ PageServer::PageServer(LiveDesktop& desktop, AccessToken token)
 
 PageServer::~PageServer() { stop(); }
 
-bool PageServer::bind(int port, std::string& error) {
+foundation::Result<void> PageServer::bind(int port) {
     // Loopback only: the page is never reachable from another machine.
     if (port == 0) {
         port_ = server_->bind_to_any_port("127.0.0.1");
-        if (port_ <= 0) {
-            error = "cannot listen on 127.0.0.1";
-            return false;
-        }
+        if (port_ <= 0) return foundation::Failure{"cannot listen on 127.0.0.1"};
     } else if (!server_->bind_to_port("127.0.0.1", port)) {
-        error = "cannot listen on 127.0.0.1:" + std::to_string(port) + " (in use?)";
-        return false;
+        return foundation::Failure{"cannot listen on 127.0.0.1:" + std::to_string(port) + " (in use?)"};
     } else {
         port_ = port;
     }
     routes();
-    return true;
+    return {};
 }
 
 std::string PageServer::address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/?token=" + token_.text(); }
@@ -217,15 +213,15 @@ void PageServer::routes() {
         const auto look = Look::parse(body["scheme"].get<std::string>(), body["mode"].get<std::string>(), "1");
         if (!look || !std::isfinite(x) || !std::isfinite(y)) return refuse(response, 400, "a tap needs widget, x, y, scheme and mode");
         const auto id = body["widget"].get<std::size_t>();
-        bool unknown = false;
-        const auto url = desktop_.hitTest(id, *look, toolkit::Point{x, y}, unknown);
-        if (unknown) return refuse(response, 404, "no such widget");
+        const auto hit = desktop_.hitTest(id, *look, toolkit::Point{x, y});
+        if (!hit) return refuse(response, 404, hit.reason());
+        const auto& url = *hit;
         nlohmann::json answer{{"url", url ? nlohmann::json(*url) : nlohmann::json(nullptr)}, {"opened", false}};
         if (!url) {
             logEvent("tap on widget " + std::to_string(id) + " at (" + std::to_string(x) + ", " + std::to_string(y) + "): no link");
-        } else if (const auto error = opener_.open(*url)) {
-            logEvent("tap on widget " + std::to_string(id) + ": not opening " + *url + ": " + *error);
-            answer["error"] = *error;
+        } else if (const auto opened = opener_.open(*url); !opened) {
+            logEvent("tap on widget " + std::to_string(id) + ": not opening " + *url + ": " + opened.reason());
+            answer["error"] = opened.reason();
         } else {
             logEvent("tap on widget " + std::to_string(id) + ": opened " + *url);
             answer["opened"] = true;

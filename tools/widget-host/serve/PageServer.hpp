@@ -36,8 +36,8 @@ public:
     PageServer(LiveDesktop& desktop, AccessToken token);
     ~PageServer();
 
-    // Binds 127.0.0.1:port (0: a free port); false, with the reason in error, when it cannot.
-    bool bind(int port, std::string& error);
+    // Binds 127.0.0.1:port (0: a free port); a failure, with its reason, when it cannot.
+    foundation::Result<void> bind(int port);
     int port() const { return port_; }
     std::string address() const;
 

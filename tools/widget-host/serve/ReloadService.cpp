@@ -1,5 +1,6 @@
 #include "ReloadService.hpp"
 
+#include "foundation/Handle.hpp"
 #include "widgetkit/WidgetCenter.hpp"
 
 #include <systemd/sd-bus.h>
@@ -15,11 +16,15 @@ namespace {
 constexpr std::size_t maxKindLength = 256;
 constexpr std::uint64_t pollMicroseconds = 100'000;
 
+// Ending the connection gives up the name it owns.
+using Bus = foundation::Handle<sd_bus, sd_bus_flush_close_unref>;
+using Slot = foundation::Handle<sd_bus_slot, sd_bus_slot_unref>;
+
 }  // namespace
 
 struct ReloadService::State {
-    sd_bus* bus = nullptr;
-    sd_bus_slot* object = nullptr;
+    Bus bus;      // declared first, so that it is closed last
+    Slot object;
     Handler onReload;
     std::atomic<bool> stopping{false};
     std::thread thread;
@@ -27,11 +32,6 @@ struct ReloadService::State {
     ~State() {
         stopping = true;
         if (thread.joinable()) thread.join();
-        sd_bus_slot_unref(object);
-        if (bus != nullptr) {
-            sd_bus_release_name(bus, widgetkit::WidgetCenter::busName);
-            sd_bus_flush_close_unref(bus);
-        }
     }
 
     static std::string caller(sd_bus_message* message) {
@@ -68,35 +68,33 @@ struct ReloadService::State {
 
     void run() {
         while (!stopping) {
-            const int processed = sd_bus_process(bus, nullptr);
+            const int processed = sd_bus_process(bus.get(), nullptr);
             if (processed < 0) break;
             if (processed > 0) continue;
-            if (sd_bus_wait(bus, pollMicroseconds) < 0 && errno != EINTR) break;
+            if (sd_bus_wait(bus.get(), pollMicroseconds) < 0 && errno != EINTR) break;
         }
     }
 };
 
-std::unique_ptr<ReloadService> ReloadService::start(Handler onReload, std::string& error) {
+foundation::Result<std::unique_ptr<ReloadService>> ReloadService::start(Handler onReload) {
     auto state = std::make_unique<State>();
     state->onReload = std::move(onReload);
-    if (const int r = sd_bus_open_user(&state->bus); r < 0) {
-        state->bus = nullptr;
-        error = std::string("cannot reach the session bus: ") + std::strerror(-r);
-        return nullptr;
-    }
-    if (const int r = sd_bus_add_object_vtable(state->bus, &state->object, widgetkit::WidgetCenter::objectPath,
+    sd_bus* bus = nullptr;
+    if (const int r = sd_bus_open_user(&bus); r < 0)
+        return foundation::Failure{std::string("cannot reach the session bus: ") + std::strerror(-r)};
+    state->bus.reset(bus);
+    sd_bus_slot* object = nullptr;
+    if (const int r = sd_bus_add_object_vtable(bus, &object, widgetkit::WidgetCenter::objectPath,
                                                widgetkit::WidgetCenter::interfaceName, State::table(), state.get());
-        r < 0) {
-        error = std::string("cannot serve on the session bus: ") + std::strerror(-r);
-        return nullptr;
-    }
+        r < 0)
+        return foundation::Failure{std::string("cannot serve on the session bus: ") + std::strerror(-r)};
+    state->object.reset(object);
     // Without queueing: a second host fails here instead of waiting for the first to go.
-    if (const int r = sd_bus_request_name(state->bus, widgetkit::WidgetCenter::busName, 0); r < 0) {
-        error = r == -EEXIST ? std::string("another widget host already serves ") + widgetkit::WidgetCenter::busName +
-                                   " on this session bus"
-                             : std::string("cannot own ") + widgetkit::WidgetCenter::busName + ": " + std::strerror(-r);
-        return nullptr;
-    }
+    if (const int r = sd_bus_request_name(bus, widgetkit::WidgetCenter::busName, 0); r < 0)
+        return foundation::Failure{r == -EEXIST ? std::string("another widget host already serves ") +
+                                                      widgetkit::WidgetCenter::busName + " on this session bus"
+                                                : std::string("cannot own ") + widgetkit::WidgetCenter::busName + ": " +
+                                                      std::strerror(-r)};
     State* raw = state.get();
     raw->thread = std::thread([raw] { raw->run(); });
     return std::unique_ptr<ReloadService>(new ReloadService(std::move(state)));

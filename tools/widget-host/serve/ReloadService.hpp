@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Result.hpp"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,9 +17,9 @@ class ReloadService {
 public:
     using Handler = std::function<void(const std::optional<std::string>& kind, const std::string& caller)>;
 
-    // Nothing, with the reason in error, when the session bus cannot be reached or another host already
-    // owns the name.
-    static std::unique_ptr<ReloadService> start(Handler onReload, std::string& error);
+    // A failure, with its reason, when the session bus cannot be reached or another host already owns
+    // the name.
+    static foundation::Result<std::unique_ptr<ReloadService>> start(Handler onReload);
     // Releases the name and ends the thread.
     ~ReloadService();
 

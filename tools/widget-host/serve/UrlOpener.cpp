@@ -28,13 +28,13 @@ std::optional<std::string> schemeOf(std::string_view url) {
 
 }  // namespace
 
-std::optional<std::string> UrlOpener::open(std::string_view url) {
-    if (url.size() > maxURLLength) return "the URL is longer than 2,048 characters";
+foundation::Result<void> UrlOpener::open(std::string_view url) {
+    if (url.size() > maxURLLength) return foundation::Failure{"the URL is longer than 2,048 characters"};
     if (std::any_of(url.begin(), url.end(), [](char c) { return c <= ' ' || c >= 0x7f; }))
-        return "the URL holds spaces, control or non-ASCII characters";
+        return foundation::Failure{"the URL holds spaces, control or non-ASCII characters"};
     const auto scheme = schemeOf(url);
-    if (!scheme) return "not an absolute URL";
-    if (*scheme == "http" || *scheme == "https") return "web addresses are not opened from widgets";
+    if (!scheme) return foundation::Failure{"not an absolute URL"};
+    if (*scheme == "http" || *scheme == "https") return foundation::Failure{"web addresses are not opened from widgets"};
 
     // GIO is thread-safe, but launches are kept one at a time so that their log lines and children follow
     // the order of the clicks.
@@ -43,18 +43,18 @@ std::optional<std::string> UrlOpener::open(std::string_view url) {
 
     if (const gchar* const* fileSchemes = g_vfs_get_supported_uri_schemes(g_vfs_get_default())) {
         for (auto* s = fileSchemes; *s != nullptr; ++s)
-            if (*scheme == *s) return "\"" + *scheme + ":\" URLs reach files, not applications";
+            if (*scheme == *s) return foundation::Failure{"\"" + *scheme + ":\" URLs reach files, not applications"};
     }
-    if (*scheme == "file") return "\"file:\" URLs reach files, not applications";
+    if (*scheme == "file") return foundation::Failure{"\"file:\" URLs reach files, not applications"};
     const foundation::Handle<GAppInfo, g_object_unref> handler(g_app_info_get_default_for_uri_scheme(scheme->c_str()));
-    if (!handler) return "no application is registered for \"" + *scheme + ":\" URLs";
+    if (!handler) return foundation::Failure{"no application is registered for \"" + *scheme + ":\" URLs"};
 
     const std::string text(url);
     GError* failure = nullptr;
     const bool launched = g_app_info_launch_default_for_uri(text.c_str(), nullptr, &failure);
     const foundation::Handle<GError, g_error_free> error(failure);
-    if (!launched) return error && error->message != nullptr ? error->message : "GIO could not launch it";
-    return std::nullopt;
+    if (!launched) return foundation::Failure{error && error->message != nullptr ? error->message : "GIO could not launch it"};
+    return {};
 }
 
 }  // namespace widgethost::serve

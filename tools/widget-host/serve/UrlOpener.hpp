@@ -1,7 +1,7 @@
 #pragma once
 
-#include <optional>
-#include <string>
+#include "foundation/Result.hpp"
+
 #include <string_view>
 
 namespace widgethost::serve {
@@ -16,8 +16,8 @@ namespace widgethost::serve {
 // ASCII characters.
 class UrlOpener {
 public:
-    // Nothing when the URL was handed over; the reason otherwise.
-    std::optional<std::string> open(std::string_view url);
+    // Ok when the URL was handed over; a failure, with its reason, otherwise.
+    foundation::Result<void> open(std::string_view url);
 };
 
 }  // namespace widgethost::serve

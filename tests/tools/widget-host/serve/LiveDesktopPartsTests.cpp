@@ -26,12 +26,10 @@ using namespace widgethost::serve;
 using toolkit::WidgetFamily;
 
 TEST(DesktopConfig, ReadsPlacementsInOrder) {
-    std::string error;
     const auto config = DesktopConfig::parse(
         R"([{"kind": "com.example.clock", "family": "medium"}, {"kind": "com.example.clock", "family": "small"},
-            {"kind": "com.example.clock", "family": "extra-large"}])",
-        error);
-    ASSERT_TRUE(config) << error;
+            {"kind": "com.example.clock", "family": "extra-large"}])");
+    ASSERT_TRUE(config) << config.reason();
     ASSERT_TRUE(config->placements);
     EXPECT_EQ(*config->placements, (std::vector<Placement>{{"com.example.clock", WidgetFamily::systemMedium},
                                                            {"com.example.clock", WidgetFamily::systemSmall},
@@ -48,16 +46,15 @@ TEST(DesktopConfig, RefusesWhatIsNotAListOfPlacements) {
                                     std::string(R"([{"kind": "k", "family": "huge"}])"),
                                     std::string(R"([{"kind": "", "family": "small"}])"),
                                     std::string(R"([{"kind": 7, "family": "small"}])"), std::string("[{"), tooMany}) {
-        std::string error;
-        EXPECT_FALSE(DesktopConfig::parse(text, error)) << text.substr(0, 60);
-        EXPECT_FALSE(error.empty());
+        const auto config = DesktopConfig::parse(text);
+        ASSERT_FALSE(config) << text.substr(0, 60);
+        EXPECT_FALSE(config.reason().empty());
     }
 }
 
 TEST(DesktopConfig, AMissingFileIsTheDefaultDesktop) {
-    std::string error;
-    const auto config = DesktopConfig::read("/nonexistent/desktop.json", error);
-    ASSERT_TRUE(config);
+    const auto config = DesktopConfig::read("/nonexistent/desktop.json");
+    ASSERT_TRUE(config) << config.reason();
     EXPECT_FALSE(config->placements);
 }
 
@@ -68,9 +65,9 @@ TEST(DesktopConfig, WhatIsNotAFileIsRefusedAtOnce) {
     const auto fifo = folder / "desktop.json";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const auto& [path, reason] : {std::pair{fifo, "is not a regular file"}, std::pair{folder, "is a folder"}}) {
-        std::string error;
-        EXPECT_FALSE(DesktopConfig::read(path, error));
-        EXPECT_NE(error.find(path.string() + " " + reason), std::string::npos) << error;
+        const auto config = DesktopConfig::read(path);
+        ASSERT_FALSE(config);
+        EXPECT_NE(config.reason().find(path.string() + " " + reason), std::string::npos) << config.reason();
     }
     std::filesystem::remove_all(folder);
 }
@@ -136,9 +133,9 @@ TEST(UrlOpener, HandsOverOnlyAnApplicationsOwnScheme) {
         {"no-handler-here://x", "no application"},
     };
     for (const auto& c : cases) {
-        const auto refused = opener.open(c.url);
-        ASSERT_TRUE(refused.has_value()) << c.url;
-        EXPECT_NE(refused->find(c.reason), std::string::npos) << c.url << ": " << *refused;
+        const auto opened = opener.open(c.url);
+        ASSERT_FALSE(opened) << c.url;
+        EXPECT_NE(opened.reason().find(c.reason), std::string::npos) << c.url << ": " << opened.reason();
     }
 }
 
@@ -149,17 +146,14 @@ TEST(WidgetCenter, ReachesTheHostWhileItServesAndSaysWhenNoneDoes) {
 
     std::mutex lock;
     std::vector<std::optional<std::string>> asked;
-    std::string error;
-    auto service = ReloadService::start(
-        [&](const std::optional<std::string>& kind, const std::string&) {
-            const std::lock_guard guard(lock);
-            asked.push_back(kind);
-        },
-        error);
-    ASSERT_TRUE(service) << error;
-    std::string secondError;
-    EXPECT_FALSE(ReloadService::start([](const std::optional<std::string>&, const std::string&) {}, secondError));
-    EXPECT_NE(secondError.find("another widget host"), std::string::npos) << secondError;
+    auto service = ReloadService::start([&](const std::optional<std::string>& kind, const std::string&) {
+        const std::lock_guard guard(lock);
+        asked.push_back(kind);
+    });
+    ASSERT_TRUE(service) << service.reason();
+    const auto second = ReloadService::start([](const std::optional<std::string>&, const std::string&) {});
+    ASSERT_FALSE(second);
+    EXPECT_NE(second.reason().find("another widget host"), std::string::npos) << second.reason();
 
     EXPECT_EQ(center.reloadTimelines("com.example.clock"), widgetkit::WidgetCenter::Delivery::delivered);
     EXPECT_EQ(center.reloadAllTimelines(), widgetkit::WidgetCenter::Delivery::delivered);
@@ -170,7 +164,7 @@ TEST(WidgetCenter, ReachesTheHostWhileItServesAndSaysWhenNoneDoes) {
         // The overlong kind was refused by the host before reaching the desktop.
         EXPECT_EQ(asked, (std::vector<std::optional<std::string>>{std::string("com.example.clock"), std::nullopt}));
     }
-    service.reset();
+    service->reset();
     EXPECT_EQ(center.reloadTimelines("com.example.clock"), widgetkit::WidgetCenter::Delivery::noHost);
 }
 

@@ -56,16 +56,16 @@ Answer exchange(int port, const std::string& request) {
 class PageServerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        desktop_ = LiveDesktop::make({}, [](std::string& error) {
-            error = "no extension in this test";
-            return std::unique_ptr<widgethost::WidgetHostSession>();
+        desktop_ = LiveDesktop::make({}, [] {
+            return foundation::Result<std::unique_ptr<widgethost::WidgetHostSession>>(
+                foundation::Failure{"no extension in this test"});
         });
         ASSERT_TRUE(desktop_);
         token_ = AccessToken::generate();
         ASSERT_TRUE(token_);
         server_ = std::make_unique<PageServer>(*desktop_, *token_);
-        std::string error;
-        ASSERT_TRUE(server_->bind(0, error)) << error;
+        const auto bound = server_->bind(0);
+        ASSERT_TRUE(bound) << bound.reason();
         server_->start();
     }
     static void TearDownTestSuite() {
