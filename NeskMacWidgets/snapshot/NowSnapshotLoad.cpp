@@ -11,7 +11,7 @@ std::optional<NowSnapshot> NowSnapshot::load() {
         // Read-only: a missing store stays missing, and a store in a read-only place is still read.
         const auto store = foundation::UserDefaults::openForReading(AppGroupIdentifier);
         if (!store) return std::nullopt;
-        blob = store->data("nesk.widget.now");
+        if (auto data = store->data("nesk.widget.now")) blob = std::move(*data);
     }  // the store is let go before decoding
     if (!blob) return std::nullopt;
     return decodeJSON(*blob);

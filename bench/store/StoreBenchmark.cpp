@@ -35,12 +35,13 @@ foundation::PropertyList::Data blob() {
 std::filesystem::path plainFile() { return std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "plain.bin"; }
 
 void StoreRead(benchmark::State& state) {
-    auto store = foundation::UserDefaults::open(suite);
-    if (!store || !store->set(key, blob())) state.SkipWithError("cannot write the store");
-    store.reset();
+    {
+        auto store = foundation::UserDefaults::open(suite);
+        if (!store || !store->set(key, blob())) state.SkipWithError("cannot write the store");
+    }
     for (auto _ : state) {
         const auto opened = foundation::UserDefaults::open(suite);
-        auto data = opened ? opened->data(key) : std::nullopt;
+        auto data = opened ? opened->data(key) : foundation::UserDefaults::Failure::missing;
         if (!data) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(data);
     }

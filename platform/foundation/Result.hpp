@@ -15,6 +15,7 @@
 // callers tell failures apart by kind rather than read them, the kind takes Failure's place:
 // Result<Store, StoreFailure>, with failure() in place of reason().
 
+#include <concepts>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -47,6 +48,11 @@ public:
     // Why it failed; only for a result that is not ok.
     const Why& failure() const { return std::get<1>(state_); }
     const std::string& reason() const requires std::is_same_v<Why, Failure> { return failure().reason; }
+
+    // A result is equal to a value when it holds that value.
+    friend bool operator==(const Result& result, const T& value) requires std::equality_comparable<T> {
+        return result.ok() && *result == value;
+    }
 
 private:
     std::variant<T, Why> state_;

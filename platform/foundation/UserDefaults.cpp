@@ -97,10 +97,6 @@ Failure failureOf(int code) {
     }
 }
 
-void report(Failure* why, Failure failure) {
-    if (why != nullptr) *why = failure;
-}
-
 // The data folder named by the XDG base directories: a relative or empty XDG_DATA_HOME is ignored.
 std::optional<std::filesystem::path> dataHome() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') return std::filesystem::path(xdg);
@@ -111,14 +107,13 @@ std::optional<std::filesystem::path> dataHome() {
 
 // The data folder with every symbolic link in it resolved (a person may link it anywhere), so that the
 // store is then opened refusing any link below it.
-std::optional<std::filesystem::path> resolved(const std::filesystem::path& folder, Failure* why) {
+Result<std::filesystem::path, Failure> resolved(const std::filesystem::path& folder) {
     char buffer[PATH_MAX];
     if (::realpath(folder.c_str(), buffer) != nullptr) return std::filesystem::path(buffer);
-    report(why, errno == ENOENT ? Failure::missing
-                : errno == EACCES ? Failure::permissionDenied
-                : errno == ENOTDIR ? Failure::notAFolder
-                                   : Failure::ioError);
-    return std::nullopt;
+    return errno == ENOENT   ? Failure::missing
+           : errno == EACCES  ? Failure::permissionDenied
+           : errno == ENOTDIR ? Failure::notAFolder
+                              : Failure::ioError;
 }
 
 // Why path cannot be used as a folder of the store (links are not followed), or none when it is one.
@@ -317,35 +312,33 @@ std::optional<std::filesystem::path> UserDefaults::pathForSuite(std::string_view
 }
 
 // Opens the store file with mode (read-only or read-write), never through a symbolic link, and waits
-// while another process holds it; nothing, with the cause in why, when it cannot be opened.
-UserDefaults::Connection UserDefaults::connect(const std::filesystem::path& file, int mode, const std::filesystem::path& root, std::string_view suiteName,
-                   Failure* why) {
+// while another process holds it; the cause when it cannot be opened.
+Result<UserDefaults::Connection, UserDefaults::Failure> UserDefaults::connect(const std::filesystem::path& file, int mode,
+                                                                              const std::filesystem::path& root,
+                                                                              std::string_view suiteName) {
     sqlite3* handle = nullptr;
     const int opened = sqlite3_open_v2(file.c_str(), &handle, mode | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_EXRESCODE, nullptr);
     Connection db(handle);
     if (opened != SQLITE_OK) {
         const Failure problem = pathProblem(root, suiteName);
-        report(why, problem != Failure::none ? problem : failureOf(opened));
-        return Connection(nullptr);
+        return problem != Failure::none ? problem : failureOf(opened);
     }
     sqlite3_busy_handler(db.get(), waitWhileBusy, nullptr);
     return db;
 }
 
-std::optional<UserDefaults> UserDefaults::openForReading(std::string_view suiteName, Failure* why) {
+Result<UserDefaults, UserDefaults::Failure> UserDefaults::openForReading(std::string_view suiteName) {
     const auto path = pathForSuite(suiteName);
-    if (!path) {
-        report(why, isValidSuiteName(suiteName) ? Failure::noDataFolder : Failure::badSuiteName);
-        return std::nullopt;
-    }
-    const auto root = resolved(path->parent_path().parent_path().parent_path(), why);
-    if (!root) return std::nullopt;
+    if (!path) return isValidSuiteName(suiteName) ? Failure::noDataFolder : Failure::badSuiteName;
+    const auto root = resolved(path->parent_path().parent_path().parent_path());
+    if (!root) return root.failure();
     const auto file = *root / "app-groups" / std::string(suiteName) / storeFileName;
 
     // No link is followed below the data folder: SQLite refuses a link anywhere in the path it is given,
     // and opens the -wal and -shm files (or a journal) without following one either.
-    Connection db = connect(file, SQLITE_OPEN_READONLY, *root, suiteName, why);
-    if (!db) return std::nullopt;
+    auto connected = connect(file, SQLITE_OPEN_READONLY, *root, suiteName);
+    if (!connected) return connected.failure();
+    Connection db = std::move(*connected);
 
     sqlite3_stmt* lookup = nullptr;
     const int prepared = sqlite3_prepare_v2(db.get(), lookupSQL, -1, &lookup, nullptr);
@@ -356,10 +349,7 @@ std::optional<UserDefaults> UserDefaults::openForReading(std::string_view suiteN
         // to prepare than a lookup that reads it each time.
         StatementHandle mark(db.get(), "PRAGMA application_id");
         int code = mark ? sqlite3_step(mark.get()) : mark.code();
-        if (code != SQLITE_ROW) {
-            report(why, failureOf(code));
-            return std::nullopt;
-        }
+        if (code != SQLITE_ROW) return failureOf(code);
         UserDefaults store(std::move(db), std::move(statement), *path);
         store.foreign_ = sqlite3_column_int(mark.get(), 0) != applicationID;
         return store;
@@ -370,8 +360,7 @@ std::optional<UserDefaults> UserDefaults::openForReading(std::string_view suiteN
         int code = SQLITE_OK;
         const auto schema = readSchemaAtOnce(db.get(), code);
         if (schema == Schema::empty) return UserDefaults(std::move(db), Statement(), *path);
-        report(why, schema ? Failure::notAStore : failureOf(code));
-        return std::nullopt;
+        return schema ? Failure::notAStore : failureOf(code);
     }
     // A store whose -wal and -shm files are missing in a read-only folder: SQLite says READONLY_DIRECTORY
     // when both are, CANTOPEN when one is.
@@ -380,56 +369,38 @@ std::optional<UserDefaults> UserDefaults::openForReading(std::string_view suiteN
         problem = pathProblem(*root, suiteName);
         if (problem == Failure::none) problem = logFilesProblem(file);
     }
-    report(why, problem != Failure::none ? problem : failureOf(prepared));
-    return std::nullopt;
+    return problem != Failure::none ? problem : failureOf(prepared);
 }
 
-std::optional<UserDefaults> UserDefaults::open(std::string_view suiteName, Failure* why) {
+Result<UserDefaults, UserDefaults::Failure> UserDefaults::open(std::string_view suiteName) {
     const auto path = pathForSuite(suiteName);
-    if (!path) {
-        report(why, isValidSuiteName(suiteName) ? Failure::noDataFolder : Failure::badSuiteName);
-        return std::nullopt;
-    }
+    if (!path) return isValidSuiteName(suiteName) ? Failure::noDataFolder : Failure::badSuiteName;
     const auto dataFolder = path->parent_path().parent_path().parent_path();
-    if (const Failure problem = makeDataFolder(dataFolder); problem != Failure::none) {
-        report(why, problem);
-        return std::nullopt;
-    }
-    const auto root = resolved(dataFolder, why);
-    if (!root) return std::nullopt;
+    if (const Failure problem = makeDataFolder(dataFolder); problem != Failure::none) return problem;
+    const auto root = resolved(dataFolder);
+    if (!root) return root.failure();
     const auto folder = *root / "app-groups" / std::string(suiteName);
     const auto file = folder / storeFileName;
     for (const Failure problem : {makeStoreFolder(folder.parent_path()), makeStoreFolder(folder), makeFile(file)}) {
-        if (problem != Failure::none) {
-            report(why, problem);
-            return std::nullopt;
-        }
+        if (problem != Failure::none) return problem;
     }
 
     restoreLogFileModes(file);
-    Connection db = connect(file, SQLITE_OPEN_READWRITE, *root, suiteName, why);
-    if (!db) return std::nullopt;
+    auto connected = connect(file, SQLITE_OPEN_READWRITE, *root, suiteName);
+    if (!connected) return connected.failure();
+    Connection db = std::move(*connected);
     // Set first, so that no way out of this connection deletes the -wal and -shm files.
     int persist = 1;
     sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     // Look before changing anything: a damaged or foreign file fails here and stays as it was.
     int code = SQLITE_OK;
     const auto schema = readSchemaAtOnce(db.get(), code);
-    if (!schema || *schema == Schema::foreign) {
-        report(why, schema ? Failure::notAStore : writeFailureAt(file, code));
-        return std::nullopt;
-    }
-    if (*schema == Schema::empty && (code = initialize(db.get())) != SQLITE_OK) {
-        report(why, failureOf(code));
-        return std::nullopt;
-    }
+    if (!schema || *schema == Schema::foreign) return schema ? Failure::notAStore : writeFailureAt(file, code);
+    if (*schema == Schema::empty && (code = initialize(db.get())) != SQLITE_OK) return failureOf(code);
     keepWriteAheadLog(db.get());
 
     sqlite3_stmt* lookup = nullptr;
-    if ((code = sqlite3_prepare_v2(db.get(), lookupSQL, -1, &lookup, nullptr)) != SQLITE_OK) {
-        report(why, failureOf(code));
-        return std::nullopt;
-    }
+    if ((code = sqlite3_prepare_v2(db.get(), lookupSQL, -1, &lookup, nullptr)) != SQLITE_OK) return failureOf(code);
     return UserDefaults(std::move(db), Statement(lookup), *path);
 }
 
@@ -441,20 +412,10 @@ UserDefaults& UserDefaults::operator=(UserDefaults&&) noexcept = default;
 UserDefaults::~UserDefaults() = default;
 
 template <class Use>
-auto UserDefaults::withStoredBytes(std::string_view key, Failure* why, Use use) const
-    -> decltype(use(std::span<const std::uint8_t>{})) {
-    if (!db_ || key.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        report(why, Failure::noValue);
-        return std::nullopt;
-    }
-    if (!lookup_) {  // a fresh store that holds nothing yet
-        report(why, Failure::noValue);
-        return std::nullopt;
-    }
-    if (foreign_) {
-        report(why, Failure::notAStore);
-        return std::nullopt;
-    }
+auto UserDefaults::withStoredBytes(std::string_view key, Use use) const -> decltype(use(std::span<const std::uint8_t>{})) {
+    if (!db_ || key.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return Failure::noValue;
+    if (!lookup_) return Failure::noValue;  // a fresh store that holds nothing yet
+    if (foreign_) return Failure::notAStore;
     sqlite3_stmt* lookup = lookup_.get();
     struct Reset {
         sqlite3_stmt* statement;
@@ -465,37 +426,31 @@ auto UserDefaults::withStoredBytes(std::string_view key, Failure* why, Use use) 
     } reset{lookup};
     int code = sqlite3_bind_text(lookup, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     if (code == SQLITE_OK) code = sqlite3_step(lookup);
-    if (code == SQLITE_DONE || (code == SQLITE_ROW && sqlite3_column_type(lookup, 0) == SQLITE_NULL)) {
-        report(why, Failure::noValue);
-        return std::nullopt;
-    }
-    if (code != SQLITE_ROW) {
-        report(why, failureOf(code));
-        return std::nullopt;
-    }
+    if (code == SQLITE_DONE || (code == SQLITE_ROW && sqlite3_column_type(lookup, 0) == SQLITE_NULL)) return Failure::noValue;
+    if (code != SQLITE_ROW) return failureOf(code);
     const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(lookup, 0));
     const auto length = static_cast<std::size_t>(sqlite3_column_bytes(lookup, 0));
     return use(std::span<const std::uint8_t>(bytes == nullptr ? nullptr : bytes, bytes == nullptr ? 0 : length));
 }
 
-std::optional<PropertyList> UserDefaults::object(std::string_view key, Failure* why) const {
-    return withStoredBytes(key, why, [&](std::span<const std::uint8_t> bytes) {
+Result<PropertyList, UserDefaults::Failure> UserDefaults::object(std::string_view key) const {
+    return withStoredBytes(key, [](std::span<const std::uint8_t> bytes) -> Result<PropertyList, Failure> {
         auto value = decodeBinaryPropertyList(bytes);
-        if (!value) report(why, Failure::unreadableValue);
-        return value;
+        if (!value) return Failure::unreadableValue;
+        return std::move(*value);
     });
 }
 
-std::optional<PropertyList::Data> UserDefaults::data(std::string_view key, Failure* why) const {
-    return withStoredBytes(key, why, [&](std::span<const std::uint8_t> bytes) {
+Result<PropertyList::Data, UserDefaults::Failure> UserDefaults::data(std::string_view key) const {
+    return withStoredBytes(key, [](std::span<const std::uint8_t> bytes) -> Result<PropertyList::Data, Failure> {
         bool otherKind = false;
         auto blob = decodeBinaryPropertyListData(bytes, &otherKind);
-        if (!blob) report(why, otherKind ? Failure::wrongKind : Failure::unreadableValue);
-        return blob;
+        if (!blob) return otherKind ? Failure::wrongKind : Failure::unreadableValue;
+        return std::move(*blob);
     });
 }
 
-Failure UserDefaults::writeFailure(int code) const { return writeFailureAt(path_, code); }
+UserDefaults::Failure UserDefaults::writeFailure(int code) const { return writeFailureAt(path_, code); }
 
 UserDefaults::Outcome UserDefaults::set(std::string_view key, const PropertyList& value) {
     if (!db_ || key.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return {Failure::ioError};
@@ -547,7 +502,7 @@ std::optional<PropertyList> UserDefaults::take(std::string_view key) {
         if (code == SQLITE_OK) code = sqlite3_bind_text(erase.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         if (code == SQLITE_OK && (code = sqlite3_step(erase.get())) == SQLITE_DONE) code = SQLITE_OK;
     }
-    if (code == SQLITE_OK && execute(db_.get(), "COMMIT") == SQLITE_OK) return value;
+    if (code == SQLITE_OK && execute(db_.get(), "COMMIT") == SQLITE_OK) return std::move(*value);
     execute(db_.get(), "ROLLBACK");
     return std::nullopt;
 }

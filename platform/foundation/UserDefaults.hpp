@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Handle.hpp"
+#include "foundation/Result.hpp"
 
 #include "PropertyList.hpp"
 
@@ -68,23 +69,23 @@ public:
     static constexpr int busyTimeoutMilliseconds = 5000;
 
     // Opens the store for reading and writing, making its folders and file when they are missing. Fails,
-    // without a message, for a bad suite name, or when the store cannot be made or read (a damaged or
-    // foreign file is never overwritten); why, in *why when given.
-    static std::optional<UserDefaults> open(std::string_view suiteName, Failure* why = nullptr);
+    // with the kind of failure, for a bad suite name, or when the store cannot be made or read (a damaged
+    // or foreign file is never overwritten).
+    static Result<UserDefaults, Failure> open(std::string_view suiteName);
     // Opens the store for reading only: makes, deletes and changes no file on disk but the store's -shm
     // file (where readers mark what they read), reads a store in a read-only folder or file, and fails
     // with Failure::missing when no store has been made.
-    static std::optional<UserDefaults> openForReading(std::string_view suiteName, Failure* why = nullptr);
+    static Result<UserDefaults, Failure> openForReading(std::string_view suiteName);
 
     // Where the store of a suite lives, or nothing for a bad suite name or no data folder. Makes nothing.
     static std::optional<std::filesystem::path> pathForSuite(std::string_view suiteName);
     static bool isValidSuiteName(std::string_view suiteName);
 
-    // The byte blob under key; nothing when the key is missing or holds another kind of value (which is
-    // told from the stored form without converting it).
-    std::optional<PropertyList::Data> data(std::string_view key, Failure* why = nullptr) const;
-    // Any value under key; nothing when missing or unreadable.
-    std::optional<PropertyList> object(std::string_view key, Failure* why = nullptr) const;
+    // The byte blob under key; Failure::noValue when the key is missing, Failure::wrongKind when it holds
+    // another kind of value (which is told from the stored form without converting it).
+    Result<PropertyList::Data, Failure> data(std::string_view key) const;
+    // Any value under key; Failure::noValue when missing, Failure::unreadableValue when unreadable.
+    Result<PropertyList, Failure> object(std::string_view key) const;
     // Replaces the value under key, or leaves it as it was.
     Outcome set(std::string_view key, const PropertyList& value);
     // Removes key, or leaves it as it was; removing a missing key succeeds.
@@ -109,12 +110,12 @@ private:
     using Statement = Handle<sqlite3_stmt, finalizeStatement>;
 
     UserDefaults(Connection db, Statement lookup, std::filesystem::path path);
-    static Connection connect(const std::filesystem::path& file, int mode, const std::filesystem::path& root,
-                              std::string_view suiteName, Failure* why);
+    static Result<Connection, Failure> connect(const std::filesystem::path& file, int mode,
+                                               const std::filesystem::path& root, std::string_view suiteName);
     // The stored bytes under key, handed to use while the lookup statement holds them.
     Failure writeFailure(int sqliteCode) const;
     template <class Use>
-    auto withStoredBytes(std::string_view key, Failure* why, Use use) const -> decltype(use(std::span<const std::uint8_t>{}));
+    auto withStoredBytes(std::string_view key, Use use) const -> decltype(use(std::span<const std::uint8_t>{}));
 
     Connection db_;       // declared first, so that it is closed last
     Statement lookup_;    // the one statement of the read path

@@ -136,16 +136,16 @@ int run(int argc, char** argv) {
     }
 
     if (app.got_subcommand(read)) {
-        Failure why = Failure::none;
-        const auto store = UserDefaults::openForReading(suite, &why);
+        const auto store = UserDefaults::openForReading(suite);
         if (!store) {
-            if (why == Failure::missing) return fail("no value under '" + key + "': " + describe(why, shownPath));
-            return fail("cannot read '" + key + "': " + describe(why, shownPath));
+            if (store.failure() == Failure::missing)
+                return fail("no value under '" + key + "': " + describe(store.failure(), shownPath));
+            return fail("cannot read '" + key + "': " + describe(store.failure(), shownPath));
         }
-        const auto object = store->object(key, &why);
+        const auto object = store->object(key);
         if (!object) {
-            if (why == Failure::noValue) return fail("no value under '" + key + "' in " + suite);
-            return fail("cannot read '" + key + "': " + describe(why, shownPath));
+            if (object.failure() == Failure::noValue) return fail("no value under '" + key + "' in " + suite);
+            return fail("cannot read '" + key + "': " + describe(object.failure(), shownPath));
         }
         // A value that reads within its bounds is printed within a fixed multiple of its stored size.
         const std::string xml = foundation::encodeXMLPropertyList(*object);
@@ -175,19 +175,18 @@ int run(int argc, char** argv) {
             if (!integer) return fail("--int needs a whole number between -2^63 and 2^63-1, not '" + integerText + "'");
             value = *integer;
         }
-        Failure why = Failure::none;
-        auto store = UserDefaults::open(suite, &why);
-        if (!store) return fail("cannot write '" + key + "': " + describe(why, shownPath));
+        auto store = UserDefaults::open(suite);
+        if (!store) return fail("cannot write '" + key + "': " + describe(store.failure(), shownPath));
         if (const auto written = store->set(key, value); !written)
             return fail("cannot write '" + key + "': " + describe(written.failure, shownPath));
         return 0;
     }
 
     // Deleting from a store that was never made has nothing to do, and makes nothing.
-    Failure why = Failure::none;
-    if (!UserDefaults::openForReading(suite, &why) && why == Failure::missing) return 0;
-    auto store = UserDefaults::open(suite, &why);
-    if (!store) return fail("cannot delete '" + key + "': " + describe(why, shownPath));
+    if (const auto existing = UserDefaults::openForReading(suite); !existing && existing.failure() == Failure::missing)
+        return 0;
+    auto store = UserDefaults::open(suite);
+    if (!store) return fail("cannot delete '" + key + "': " + describe(store.failure(), shownPath));
     if (const auto removed = store->remove(key); !removed)
         return fail("cannot delete '" + key + "': " + describe(removed.failure, shownPath));
     return 0;

@@ -26,7 +26,9 @@ using nesk::LaunchSource;
 std::optional<PropertyList> pendingRecord() {
     const auto store = foundation::UserDefaults::open(nesk::AppGroupIdentifier);
     if (!store) return std::nullopt;
-    return store->object(nesk::LaunchInbox::pendingKey);
+    auto record = store->object(nesk::LaunchInbox::pendingKey);
+    if (!record) return std::nullopt;
+    return std::move(*record);
 }
 
 // A private data folder per test, and an observer of the launch notification on the test's bus.

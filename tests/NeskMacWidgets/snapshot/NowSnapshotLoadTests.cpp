@@ -115,7 +115,8 @@ TEST_F(NowSnapshotLoad, EveryFailureIsAbsentAndLeavesTheStoreAsItWas) {
         EXPECT_EQ(contents(root_), before);
         auto defaults = UserDefaults::open(nesk::AppGroupIdentifier);
         ASSERT_TRUE(defaults);
-        EXPECT_EQ(defaults->object(snapshotKey), value);
+        const auto stored = defaults->object(snapshotKey);
+        EXPECT_EQ(stored ? std::optional(*stored) : std::nullopt, value);
     }
 }
 

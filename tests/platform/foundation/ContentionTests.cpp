@@ -201,11 +201,10 @@ TEST_F(ContentionTest, AWriterKilledMidWriteLeavesTheOldOrTheNewValue) {
 
         // A reader reads it before any writer has opened the store again.
         {
-            UserDefaults::Failure why = UserDefaults::Failure::none;
-            const auto reader = UserDefaults::openForReading(suite, &why);
-            ASSERT_TRUE(reader) << static_cast<int>(why);
-            const auto value = reader->object("shared", &why);
-            ASSERT_TRUE(value) << static_cast<int>(why);
+            const auto reader = UserDefaults::openForReading(suite);
+            ASSERT_TRUE(reader) << static_cast<int>(reader.failure());
+            const auto value = reader->object("shared");
+            ASSERT_TRUE(value) << static_cast<int>(value.failure());
             EXPECT_TRUE(isWrittenRecord(*value, 1, perWriter));
         }
         auto store = UserDefaults::open(suite);
@@ -254,10 +253,9 @@ TEST_F(ContentionTest, AWriterKilledBeforeItCommitsLeavesReadersTheLastValue) {
     ASSERT_TRUE(childWrote);
     ASSERT_GT(std::filesystem::file_size(log), logSizeBefore + 1'000'000) << "the change did not reach the log";
 
-    UserDefaults::Failure why = UserDefaults::Failure::none;
-    const auto reader = UserDefaults::openForReading(suite, &why);
-    ASSERT_TRUE(reader) << static_cast<int>(why);
-    EXPECT_EQ(reader->object("shared", &why), PropertyList("committed")) << static_cast<int>(why);
+    const auto reader = UserDefaults::openForReading(suite);
+    ASSERT_TRUE(reader) << static_cast<int>(reader.failure());
+    EXPECT_EQ(reader->object("shared"), PropertyList("committed"));
     auto writer = UserDefaults::open(suite);
     ASSERT_TRUE(writer);
     EXPECT_EQ(writer->object("shared"), PropertyList("committed"));

@@ -16,6 +16,12 @@ using foundation::PropertyList;
 using foundation::UserDefaults;
 using Failure = UserDefaults::Failure;
 
+// The kind of failure of a store operation, or none when it succeeded.
+template <class T>
+Failure failureOf(const foundation::Result<T, Failure>& result) {
+    return result ? Failure::none : result.failure();
+}
+
 namespace {
 
 constexpr const char* suite = "group.org.example.tests";
@@ -250,9 +256,7 @@ TEST_F(UserDefaultsTest, ALogWithoutItsFilesInAReadOnlyFolderCannotBeReadAndSays
             for (const char* suffix : removed) std::filesystem::remove(storePath().string() + suffix);
             std::filesystem::permissions(storePath().parent_path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
             const auto before = tree(home);
-            Failure why = Failure::none;
-            EXPECT_FALSE(UserDefaults::openForReading(suite, &why));
-            EXPECT_EQ(why, Failure::missingLogFiles);
+            EXPECT_EQ(failureOf(UserDefaults::openForReading(suite)), Failure::missingLogFiles);
             EXPECT_EQ(tree(home), before);
             std::filesystem::permissions(storePath().parent_path(), std::filesystem::perms::owner_all);
         }
@@ -260,15 +264,12 @@ TEST_F(UserDefaultsTest, ALogWithoutItsFilesInAReadOnlyFolderCannotBeReadAndSays
 }
 
 TEST_F(UserDefaultsTest, ReadingMakesNothingAndFindsNoStoreWhereNoneWasMade) {
-    Failure why = Failure::none;
-    EXPECT_FALSE(UserDefaults::openForReading(suite, &why));
-    EXPECT_EQ(why, Failure::missing);
+    EXPECT_EQ(failureOf(UserDefaults::openForReading(suite)), Failure::missing);
     EXPECT_TRUE(std::filesystem::is_empty(home));
 
     // A made but empty store folder is no store either.
     std::filesystem::create_directories(storePath().parent_path());
-    EXPECT_FALSE(UserDefaults::openForReading(suite, &why));
-    EXPECT_EQ(why, Failure::missing);
+    EXPECT_EQ(failureOf(UserDefaults::openForReading(suite)), Failure::missing);
     EXPECT_TRUE(std::filesystem::is_empty(storePath().parent_path()));
 }
 
@@ -281,14 +282,11 @@ TEST_F(UserDefaultsTest, AStoreInAReadOnlyFolderOrFileIsReadAndNothingIsWritten)
     std::filesystem::permissions(storePath().parent_path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const auto before = tree(home);
     {
-        Failure why = Failure::none;
-        const auto reader = UserDefaults::openForReading(suite, &why);
-        ASSERT_TRUE(reader) << static_cast<int>(why);
+        const auto reader = UserDefaults::openForReading(suite);
+        ASSERT_TRUE(reader) << static_cast<int>(reader.failure());
         EXPECT_EQ(reader->object("key"), PropertyList("value"));
-        EXPECT_EQ(reader->data("key", &why), std::nullopt);
-        EXPECT_EQ(why, Failure::wrongKind);
-        EXPECT_FALSE(reader->object("other", &why));
-        EXPECT_EQ(why, Failure::noValue);
+        EXPECT_EQ(failureOf(reader->data("key")), Failure::wrongKind);
+        EXPECT_EQ(failureOf(reader->object("other")), Failure::noValue);
         EXPECT_EQ(tree(home), before);
     }
     EXPECT_EQ(tree(home), before);
@@ -355,11 +353,8 @@ TEST_F(UserDefaultsTest, SymbolicLinksBelowTheDataFolderAreNeverFollowed) {
         std::filesystem::create_symlink(elsewhere / link, home / link);
         const auto before = tree(elsewhere);
 
-        Failure why = Failure::none;
-        EXPECT_FALSE(UserDefaults::openForReading(suite, &why));
-        EXPECT_EQ(why, Failure::symbolicLink);
-        EXPECT_FALSE(UserDefaults::open(suite, &why));
-        EXPECT_EQ(why, Failure::symbolicLink);
+        EXPECT_EQ(failureOf(UserDefaults::openForReading(suite)), Failure::symbolicLink);
+        EXPECT_EQ(failureOf(UserDefaults::open(suite)), Failure::symbolicLink);
         EXPECT_EQ(tree(elsewhere), before);
     }
 
@@ -384,11 +379,8 @@ TEST_F(UserDefaultsTest, ALogFileLinkedElsewhereIsNeverOpenedThroughTheLink) {
         writeFile(target, secret);
         std::filesystem::create_symlink(target, link);
 
-        Failure why = Failure::none;
-        EXPECT_FALSE(UserDefaults::open(suite, &why));
-        EXPECT_EQ(why, Failure::symbolicLink);
-        EXPECT_FALSE(UserDefaults::openForReading(suite, &why));
-        EXPECT_EQ(why, Failure::symbolicLink);
+        EXPECT_EQ(failureOf(UserDefaults::open(suite)), Failure::symbolicLink);
+        EXPECT_EQ(failureOf(UserDefaults::openForReading(suite)), Failure::symbolicLink);
         EXPECT_EQ(contents(target), secret);
         EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(link)));
 
@@ -438,13 +430,9 @@ TEST_F(UserDefaultsTest, FailuresNameTheirCause) {
         std::filesystem::remove_all(home / "app-groups");
         make(storePath());
         // A reader may find out only when it reads a value.
-        Failure why = Failure::none;
-        const auto reader = UserDefaults::openForReading(suite, &why);
-        EXPECT_FALSE(reader && reader->object("key", &why));
-        EXPECT_EQ(why, reading);
-        why = Failure::none;
-        EXPECT_EQ(UserDefaults::open(suite, &why).has_value(), writing == Failure::none);
-        EXPECT_EQ(why, writing);
+        const auto reader = UserDefaults::openForReading(suite);
+        EXPECT_EQ(reader ? failureOf(reader->object("key")) : reader.failure(), reading);
+        EXPECT_EQ(failureOf(UserDefaults::open(suite)), writing);
     }
 }
 
@@ -465,11 +453,8 @@ TEST_F(UserDefaultsTest, StoredValuesThatExpandOrAreDamagedAreRefusedAndKept) {
         ASSERT_TRUE(stored_bytes::storeRawValue(storePath(), "key", bytes));
         const auto reader = UserDefaults::openForReading(suite);
         ASSERT_TRUE(reader);
-        Failure why = Failure::none;
-        EXPECT_FALSE(reader->object("key", &why));
-        EXPECT_EQ(why, asObject);
-        EXPECT_FALSE(reader->data("key", &why));
-        EXPECT_EQ(why, asData);
+        EXPECT_EQ(failureOf(reader->object("key")), asObject);
+        EXPECT_EQ(failureOf(reader->data("key")), asData);
         EXPECT_EQ(reader->object("other"), PropertyList("kept"));
     }
 }
