@@ -67,30 +67,30 @@ int markDone(sd_bus_message*, void* userdata, sd_bus_error*) {
 
 }  // namespace
 
-std::string_view describe(Result result) {
+std::string_view describe(Status status) {
     static_assert(maxNameLength == 255, "the message below states the bound");
-    switch (result) {
-        case Result::done: return {};
-        case Result::invalidName: return "not a notification name (1 to 255 bytes of UTF-8 text without control characters)";
-        case Result::noBus: return "no session bus reachable";
-        case Result::busFailed: return "the session bus refused or did not answer in time";
+    switch (status) {
+        case Status::done: return {};
+        case Status::invalidName: return "not a notification name (1 to 255 bytes of UTF-8 text without control characters)";
+        case Status::noBus: return "no session bus reachable";
+        case Status::busFailed: return "the session bus refused or did not answer in time";
     }
     return "failed";
 }
 
-Result post(std::string_view name) {
-    if (!isValidName(name)) return Result::invalidName;
+Status post(std::string_view name) {
+    if (!isValidName(name)) return Status::invalidName;
     const Bus bus = openSessionBus();
-    if (!bus) return Result::noBus;
+    if (!bus) return Status::noBus;
     const std::string text(name);
-    if (sdBus().emitSignal(bus.get(), objectPath, interfaceName, memberName, "s", text.c_str()) < 0) return Result::busFailed;
+    if (sdBus().emitSignal(bus.get(), objectPath, interfaceName, memberName, "s", text.c_str()) < 0) return Status::busFailed;
     // The bus handles one sender's messages in order: once it answers a call sent after the signal, the
     // signal has been handed to every observer, so the process may exit at once.
     bool answered = false;
     if (sdBus().callMethodAsync(bus.get(), nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                  "GetId", markDone, &answered, "") < 0)
-        return Result::busFailed;
-    return runUntil(bus.get(), Clock::now() + busDeadline, [&] { return answered; }) ? Result::done : Result::busFailed;
+        return Status::busFailed;
+    return runUntil(bus.get(), Clock::now() + busDeadline, [&] { return answered; }) ? Status::done : Status::busFailed;
 }
 
 struct Observer::State {
@@ -123,27 +123,21 @@ struct Observer::State {
     }
 };
 
-std::optional<Observer> Observer::observe(std::string_view name, Result* why) {
-    Result ignored = Result::done;
-    Result& result = why != nullptr ? *why : ignored;
-    result = Result::invalidName;
-    if (!isValidName(name)) return std::nullopt;
+foundation::Result<Observer, Status> Observer::observe(std::string_view name) {
+    if (!isValidName(name)) return Status::invalidName;
     auto state = std::make_unique<State>();
     state->bus = openSessionBus();
-    result = Result::noBus;
-    if (!state->bus) return std::nullopt;
+    if (!state->bus) return Status::noBus;
     state->name = std::string(name);
     const std::string rule = matchRule(name);
-    result = Result::busFailed;
     if (sdBus().addMatchAsync(state->bus.get(), &state->match, rule.c_str(), State::onSignal, State::onInstalled,
                                state.get()) < 0)
-        return std::nullopt;
+        return Status::busFailed;
     // Subscribed only once the bus has confirmed the match: from then on no post is missed.
     State* raw = state.get();
     if (!runUntil(raw->bus.get(), Clock::now() + busDeadline, [raw] { return raw->installed || raw->refused; }) ||
         raw->refused)
-        return std::nullopt;
-    result = Result::done;
+        return Status::busFailed;
     return Observer(std::move(state));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Result.hpp"
 #include "notify/NotificationName.hpp"
 
 #include <chrono>
@@ -17,7 +18,7 @@ namespace notify {
 // isValidName accepts; posting and observing refuse every other name alike.
 
 // How a post or a subscription went. Callers that report nothing (an extension) may ignore it.
-enum class Result {
+enum class Status {
     done,
     invalidName,  // refused before the bus was asked: see isValidName
     noBus,        // no session bus reachable
@@ -25,20 +26,20 @@ enum class Result {
 };
 
 // What went wrong, for a message to a person ("no session bus reachable"); empty for done.
-std::string_view describe(Result result);
+std::string_view describe(Status status);
 
 // Posts a system-wide notification by name: every observer of that name in other processes receives it.
 // Returns once the bus has delivered it, so a process may exit right after posting, giving up on an
 // unresponsive bus after two seconds.
-Result post(std::string_view name);
+Status post(std::string_view name);
 
 // Watches one notification name on the session bus.
 class Observer {
 public:
-    // Subscribed once this returns: every later post of the name is received. Nothing, with the reason in
-    // *why when given, when the name is not valid or the session bus cannot be reached, refuses the
-    // subscription or does not answer within two seconds.
-    static std::optional<Observer> observe(std::string_view name, Result* why = nullptr);
+    // Subscribed once this returns: every later post of the name is received. A failure, with its status,
+    // when the name is not valid or the session bus cannot be reached, refuses the subscription or does
+    // not answer within two seconds.
+    static foundation::Result<Observer, Status> observe(std::string_view name);
 
     // Waits up to timeout for the next post of the name; true when one arrived. Posts that arrive while
     // nobody waits are kept and returned by the next waits, one each.

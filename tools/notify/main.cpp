@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::string_view program = "nesk-notify";
 
-int refuse(notify::Result result) {
+int refuse(notify::Status result) {
     return tools::fail(program, "cannot use that name: " + std::string(notify::describe(result)));
 }
 
@@ -48,19 +48,18 @@ int main(int argc, char** argv) {
 
         if (app.got_subcommand(post)) {
             switch (const auto result = notify::post(name)) {
-                case notify::Result::done:
-                case notify::Result::noBus: return 0;  // nobody can be listening: nothing to deliver
-                case notify::Result::invalidName: return refuse(result);
-                case notify::Result::busFailed:
+                case notify::Status::done:
+                case notify::Status::noBus: return 0;  // nobody can be listening: nothing to deliver
+                case notify::Status::invalidName: return refuse(result);
+                case notify::Status::busFailed:
                     return tools::fail(program, "cannot post: " + std::string(notify::describe(result)));
             }
         }
 
-        notify::Result why = notify::Result::done;
-        auto observer = notify::Observer::observe(name, &why);
+        auto observer = notify::Observer::observe(name);
         if (!observer) {
-            if (why == notify::Result::invalidName) return refuse(why);
-            return tools::fail(program, "cannot subscribe: " + std::string(notify::describe(why)));
+            if (observer.failure() == notify::Status::invalidName) return refuse(observer.failure());
+            return tools::fail(program, "cannot subscribe: " + std::string(notify::describe(observer.failure())));
         }
         if (ready) {
             std::cout << "ready" << std::endl;

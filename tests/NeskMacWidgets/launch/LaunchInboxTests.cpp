@@ -40,11 +40,12 @@ protected:
         fs::remove_all(root_);
         fs::create_directories(root_);
         ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
-        observer_ = notify::Observer::observe(nesk::LaunchInbox::notificationName);
+        auto observer = notify::Observer::observe(nesk::LaunchInbox::notificationName);
         // In CI (CI=true) nothing skips: a bus that cannot be reached fails.
-        if (!observer_ && std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true")
+        if (!observer && std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true")
             FAIL() << "no session bus (run inside dbus-run-session)";
-        if (!observer_) GTEST_SKIP() << "no session bus (run inside dbus-run-session)";
+        if (!observer) GTEST_SKIP() << "no session bus (run inside dbus-run-session)";
+        observer_.emplace(std::move(*observer));
     }
     void TearDown() override { fs::remove_all(root_); }
 

@@ -98,10 +98,8 @@ TEST_F(NotificationsOnBus, NamesAtTheLengthBoundTravelWhateverTheyHold) {
         const std::string name = filled(unit);
         SCOPED_TRACE(unit);
         ASSERT_LE(name.size(), notify::maxNameLength);
-        notify::Result why = notify::Result::busFailed;
-        auto observer = notify::Observer::observe(name, &why);
-        ASSERT_TRUE(observer);
-        EXPECT_EQ(why, notify::Result::done);
+        auto observer = notify::Observer::observe(name);
+        ASSERT_TRUE(observer) << notify::describe(observer.failure());
         postFromAnotherProcess({name.substr(0, name.size() - 1), prefix, name});
         EXPECT_TRUE(observer->wait(5s));
         EXPECT_FALSE(observer->wait(50ms)) << "only its own name";
@@ -116,12 +114,12 @@ TEST_F(NotificationsOnBus, NamesThatCannotTravelAreRefusedByPostAndObserveAlike)
     for (const auto& name : names) {
         SCOPED_TRACE(std::to_string(name.size()) + " bytes");
         EXPECT_FALSE(notify::isValidName(name));
-        EXPECT_EQ(notify::post(name), notify::Result::invalidName);
-        notify::Result why = notify::Result::done;
-        EXPECT_FALSE(notify::Observer::observe(name, &why));
-        EXPECT_EQ(why, notify::Result::invalidName);
+        EXPECT_EQ(notify::post(name), notify::Status::invalidName);
+        const auto observer = notify::Observer::observe(name);
+        ASSERT_FALSE(observer);
+        EXPECT_EQ(observer.failure(), notify::Status::invalidName);
     }
-    EXPECT_EQ(notify::post(unique("org.example.fine")), notify::Result::done);
+    EXPECT_EQ(notify::post(unique("org.example.fine")), notify::Status::done);
 }
 
 }  // namespace

@@ -56,10 +56,10 @@ TEST_F(NotificationsWithoutBus, PostingDoesNothingAndObservingFails) {
             ::setenv("DBUS_SESSION_BUS_ADDRESS", address, 1);
         else
             ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        EXPECT_EQ(notify::post("org.example.launch"), notify::Result::noBus);
-        notify::Result why = notify::Result::done;
-        EXPECT_FALSE(notify::Observer::observe("org.example.launch", &why));
-        EXPECT_EQ(why, notify::Result::noBus);
+        EXPECT_EQ(notify::post("org.example.launch"), notify::Status::noBus);
+        const auto observer = notify::Observer::observe("org.example.launch");
+        ASSERT_FALSE(observer);
+        EXPECT_EQ(observer.failure(), notify::Status::noBus);
     }
 }
 
@@ -76,10 +76,9 @@ TEST_F(NotificationsWithoutBus, ASilentBusIsGivenUpOn) {
     ASSERT_EQ(::listen(listener, 8), 0);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path.string()).c_str(), 1);
 
-    EXPECT_NE(notify::post("org.example.launch"), notify::Result::done);
-    notify::Result why = notify::Result::done;
-    EXPECT_FALSE(notify::Observer::observe("org.example.launch", &why));
-    EXPECT_NE(why, notify::Result::done);
+    EXPECT_NE(notify::post("org.example.launch"), notify::Status::done);
+    const auto observer = notify::Observer::observe("org.example.launch");
+    EXPECT_FALSE(observer);
     ::close(listener);
 }
 
