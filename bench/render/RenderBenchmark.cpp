@@ -89,7 +89,7 @@ std::vector<Picture> galleryPictures(const std::string& extension, std::string& 
                     if (timeline.failure != widgethost::RequestFailure::none || entries == nullptr || entries->entries.empty())
                         fail("a timeline request failed");
                     pictures.push_back(
-                        {std::make_shared<const toolkit::ResolvedView>(toolkit::unarchiveJSON(entries->entries.front().view)), environment});
+                        {std::make_shared<const toolkit::ResolvedView>(toolkit::unarchiveJSON(entries->entries.front().view).value()), environment});
                 }
             }
         }
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path bin = argv[1];
-    auto drawing = toolkit::loadDrawing(TOOLKIT_DRAW_LIBRARY);
+    auto drawing = toolkit::loadDrawing(TOOLKIT_DRAW_LIBRARY).value();
     drawing->useResources(sampleResourcesDirectory());
     RatioReporter report;
 
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     std::string resources;
     const auto pictures = galleryPictures(widgethost::extensionProgram().string(), resources);
     if (pictures.size() != 30) fail("the gallery has " + std::to_string(pictures.size()) + " pictures, not 30");
-    auto galleryDrawing = toolkit::loadDrawing(TOOLKIT_DRAW_LIBRARY);
+    auto galleryDrawing = toolkit::loadDrawing(TOOLKIT_DRAW_LIBRARY).value();
     if (!galleryDrawing->useResources(resources)) fail("cannot read the extension's resources");
     for (const auto& picture : pictures) (void)galleryDrawing->renderPNG(galleryDrawing->layout(picture.view, picture.environment), picture.environment, 2);
     char folder[] = "/tmp/nesk-gallery-bench-XXXXXX";

@@ -17,6 +17,7 @@
 
 #include <concepts>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -45,6 +46,17 @@ public:
     T* operator->() { return &std::get<0>(state_); }
     const T* operator->() const { return &std::get<0>(state_); }
 
+    // The value, for callers to whom a failure is a fault (a test, a benchmark): a result that is not ok
+    // throws std::runtime_error with its reason.
+    T& value() & {
+        check();
+        return std::get<0>(state_);
+    }
+    T&& value() && {
+        check();
+        return std::get<0>(std::move(state_));
+    }
+
     // Why it failed; only for a result that is not ok.
     const Why& failure() const { return std::get<1>(state_); }
     const std::string& reason() const requires std::is_same_v<Why, Failure> { return failure().reason; }
@@ -55,6 +67,12 @@ public:
     }
 
 private:
+    void check() const {
+        if (ok()) return;
+        if constexpr (std::is_same_v<Why, Failure>) throw std::runtime_error(failure().reason);
+        else throw std::runtime_error("the operation failed");
+    }
+
     std::variant<T, Why> state_;
 };
 

@@ -21,17 +21,17 @@ std::vector<AccessibilityNode> WidgetDrawing::accessibility(const WidgetLayout& 
 
 std::optional<std::string> WidgetDrawing::hitTest(const WidgetLayout& layout, Point point) { return toolkit::hitTest(layout, point); }
 
-std::unique_ptr<WidgetDrawing> loadDrawing(const std::string& path) {
+foundation::Result<std::unique_ptr<WidgetDrawing>> loadDrawing(const std::string& path) {
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* why = dlerror();
-        throw DrawingLoadError("cannot load the drawing library " + path + ": " + (why ? why : "unknown error"));
+        return foundation::Failure{"cannot load the drawing library " + path + ": " + (why ? why : "unknown error")};
     }
     using Create = WidgetDrawing* (*)();
     auto create = reinterpret_cast<Create>(dlsym(library, "toolkit_create_drawing"));
-    if (!create) throw DrawingLoadError(path + " is not a drawing library (no toolkit_create_drawing)");
+    if (!create) return foundation::Failure{path + " is not a drawing library (no toolkit_create_drawing)"};
     WidgetDrawing* drawing = create();
-    if (!drawing) throw DrawingLoadError(path + " could not set up its fonts");
+    if (!drawing) return foundation::Failure{path + " could not set up its fonts"};
     return std::unique_ptr<WidgetDrawing>(drawing);
 }
 

@@ -2,12 +2,12 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "foundation/Result.hpp"
 #include "toolkit/accessibility/AccessibilityTree.hpp"
 #include "toolkit/view/Environment.hpp"
 #include "toolkit/view/Geometry.hpp"
@@ -52,12 +52,9 @@ public:
     static std::optional<std::string> hitTest(const WidgetLayout& layout, Point point);
 };
 
-struct DrawingLoadError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// Loads the drawing library at `path` (the library stays loaded for the life of the process).
-std::unique_ptr<WidgetDrawing> loadDrawing(const std::string& path);
+// Loads the drawing library at `path` (the library stays loaded for the life of the process); a failure
+// when it cannot be loaded, is no drawing library or cannot set up its fonts.
+foundation::Result<std::unique_ptr<WidgetDrawing>> loadDrawing(const std::string& path);
 
 }  // namespace toolkit
 

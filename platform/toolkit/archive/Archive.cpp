@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,12 @@ namespace toolkit {
 using nlohmann::json;
 
 namespace {
+
+// What the reader throws, deep in a document, for input it refuses; the public readers turn it into a
+// failure.
+struct ArchiveError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 constexpr const char* formatName = "toolkit-view";
 
@@ -572,7 +579,9 @@ std::string archive(const ResolvedView& root) {
     return writer.out.take();
 }
 
-ResolvedView unarchiveJSON(const json& document) {
+namespace {
+
+ResolvedView readArchive(const json& document) {
     if (!document.is_object()) throw ArchiveError("archive: expected a JSON object");
     auto format = document.find("format");
     if (format == document.end() || !format->is_string() || format->get<std::string>() != formatName) {
@@ -588,7 +597,7 @@ ResolvedView unarchiveJSON(const json& document) {
     return reader.node(*root, "root", 1);
 }
 
-ResolvedView unarchive(std::string_view text) {
+ResolvedView readArchive(std::string_view text) {
     if (text.size() > ArchiveLimits::maxBytes) {
         throw ArchiveError("archive: larger than " + std::to_string(ArchiveLimits::maxBytes) + " bytes");
     }
@@ -599,7 +608,25 @@ ResolvedView unarchive(std::string_view text) {
     } catch (const json::exception& e) {
         throw ArchiveError(std::string("archive: malformed JSON: ") + e.what());
     }
-    return unarchiveJSON(document);
+    return readArchive(document);
+}
+
+}  // namespace
+
+foundation::Result<ResolvedView> unarchiveJSON(const json& document) {
+    try {
+        return readArchive(document);
+    } catch (const ArchiveError& error) {
+        return foundation::Failure{error.what()};
+    }
+}
+
+foundation::Result<ResolvedView> unarchive(std::string_view text) {
+    try {
+        return readArchive(text);
+    } catch (const ArchiveError& error) {
+        return foundation::Failure{error.what()};
+    }
 }
 
 }  // namespace toolkit

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "foundation/Result.hpp"
 #include "toolkit/view/ResolvedView.hpp"
 
 namespace toolkit {
@@ -21,18 +21,14 @@ struct ArchiveLimits {
     static constexpr int version = 1;
 };
 
-// Input the archive refuses: malformed, of another format or version, too deep or too large.
-struct ArchiveError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 // The archive's text (JSON in UTF-8).
 std::string archive(const ResolvedView& root);
 // The archive's name for a node's type ("stack", "text", "frame", ...).
 const char* nodeTypeName(const NodePayload& payload);
 
-// Reads an archive, refusing with an ArchiveError (never anything worse) what it cannot take.
-ResolvedView unarchive(std::string_view text);
-ResolvedView unarchiveJSON(const nlohmann::json& document);
+// Reads an archive. What it cannot take (malformed, of another format or version, too deep or too large)
+// is a failure naming the first field it refuses, never anything worse.
+foundation::Result<ResolvedView> unarchive(std::string_view text);
+foundation::Result<ResolvedView> unarchiveJSON(const nlohmann::json& document);
 
 }  // namespace toolkit

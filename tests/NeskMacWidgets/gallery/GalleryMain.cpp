@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
         if (const auto code = tools::parse(app, argc, argv)) return *code;
 
         std::filesystem::create_directories(folder);
-        auto drawing = toolkit::loadDrawing(TOOLKIT_DRAW_LIBRARY);
+        auto drawing = toolkit::loadDrawing(TOOLKIT_DRAW_LIBRARY).value();
         if (!drawing->useResources(galleryResources()))
             return tools::fail(program, "cannot read the bundle resources in " + galleryResources());
         for (const auto& picture : widgetGallery()) {

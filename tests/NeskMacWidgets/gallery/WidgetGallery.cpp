@@ -50,7 +50,7 @@ nesk::NowSnapshot example(const std::string& file) {
 // The content builder's view, evaluated and archived as the extension sends it, read back as the host does.
 std::shared_ptr<const ResolvedView> throughTheArchive(const View& view, const EnvironmentValues& environment) {
     const std::string archived = widgetkit::ViewArchiving<View>::archive(view, {environment, galleryResources()});
-    return std::make_shared<const ResolvedView>(unarchive(archived));
+    return std::make_shared<const ResolvedView>(unarchive(archived).value());
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 // meant to change.
 TEST(WidgetPictures, MatchTheirReferenceImages) {
     const std::filesystem::path references = NESK_WIDGET_REFERENCE_IMAGES;
-    auto drawing = toolkit::loadDrawing(TOOLKIT_DRAW_LIBRARY);
+    auto drawing = toolkit::loadDrawing(TOOLKIT_DRAW_LIBRARY).value();
     ASSERT_TRUE(drawing->useResources(galleryResources()));
     std::set<std::string> drawn;
     for (const auto& picture : widgetGallery()) {
@@ -105,7 +105,7 @@ TEST(WidgetPictures, MatchTheirReferenceImages) {
 // never cut, in any widget, family, scheme or mode. Only the examples made of long snapshot texts cut
 // (those are the snapshot's, cut as the design says).
 TEST(WidgetPictures, NoEnglishTextIsCut) {
-    auto drawing = toolkit::loadDrawing(TOOLKIT_DRAW_LIBRARY);
+    auto drawing = toolkit::loadDrawing(TOOLKIT_DRAW_LIBRARY).value();
     ASSERT_TRUE(drawing->useResources(galleryResources()));
     for (const auto& picture : widgetGallery()) {
         if (picture.environment.locale != "en" || picture.name.find("every-") != std::string::npos) continue;

@@ -24,7 +24,7 @@ namespace {
 constexpr double scale = 4;  // pixels per point of the pictures examined
 
 std::unique_ptr<WidgetDrawing> openDrawing() {
-    auto drawing = loadDrawing(TOOLKIT_DRAW_LIBRARY);
+    auto drawing = loadDrawing(TOOLKIT_DRAW_LIBRARY).value();
     drawing->useResources(galleryResources());
     return drawing;
 }

@@ -72,7 +72,7 @@ std::string withRoot(const std::string& root) { return R"({"format":"toolkit-vie
 TEST(Archive, RoundTripKeepsEveryNodeAndValue) {
     const ResolvedView original = resolve(everyKindOfNode(), {});
     const std::string text = archive(original);
-    const ResolvedView back = unarchive(text);
+    const ResolvedView back = unarchive(text).value();
     EXPECT_EQ(back, original);
     EXPECT_EQ(archive(back), text);
 
@@ -85,7 +85,7 @@ TEST(Archive, RoundTripKeepsEveryNodeAndValue) {
 
 TEST(Archive, RoundTripKeepsExactChannelsAndUnboundedFrames) {
     const ResolvedView original = resolve(Rectangle().fill(Color(19 / 255.0, 18 / 255.0, 16 / 255.0)).frame(Frame::fill()), {});
-    const ResolvedView back = unarchive(archive(original));
+    const ResolvedView back = unarchive(archive(original)).value();
     const auto& frame = *back.as<node::Frame>();
     EXPECT_EQ(*frame.maxWidth, infinity);
     EXPECT_EQ(*frame.maxHeight, infinity);
@@ -131,12 +131,10 @@ TEST(Archive, RefusesWhatItCannotTake) {
         {"more than 1 MiB", withRoot(R"({"type":"text","string":")" + std::string(1 << 20, 'x') + "\"}"), "larger than"},
     };
     for (const auto& c : cases) {
-        try {
-            unarchive(c.input);
-            ADD_FAILURE() << c.what << ": accepted";
-        } catch (const ArchiveError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << c.what << ": " << e.what();
-        }
+        const auto read = unarchive(c.input);
+        ASSERT_FALSE(read) << c.what << ": accepted";
+        EXPECT_NE(read.reason().find(c.mentions), std::string::npos) << c.what << ": " << read.reason();
     }
-    EXPECT_NO_THROW(unarchive(nested(64)));
+    const auto deepest = unarchive(nested(64));
+    EXPECT_TRUE(deepest) << deepest.reason();
 }

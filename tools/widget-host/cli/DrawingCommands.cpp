@@ -275,7 +275,7 @@ int galleryCommand(Host& host, const GalleryOptions& options) {
     std::thread helper([&] {
         std::unique_ptr<WidgetDrawing> own;
         try {
-            own = toolkit::loadDrawing(drawingModule().string());
+            own = loadDrawingModule().value();
             if (!resources.empty()) own->useResources(resources);
             sheetPNG = own->renderContactSheet(sheet, 6, sheetScale);
         } catch (...) {

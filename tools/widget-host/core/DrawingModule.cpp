@@ -5,11 +5,9 @@
 namespace widgethost {
 
 foundation::Result<std::unique_ptr<toolkit::WidgetDrawing>> loadDrawingModule() {
-    try {
-        return toolkit::loadDrawing(drawingModule().string());
-    } catch (const toolkit::DrawingLoadError& error) {
-        return foundation::Failure{std::string("cannot load the drawing library: ") + error.what()};
-    }
+    auto drawing = toolkit::loadDrawing(drawingModule().string());
+    if (!drawing) return foundation::Failure{"cannot load the drawing library: " + drawing.reason()};
+    return drawing;
 }
 
 }  // namespace widgethost

@@ -17,11 +17,9 @@ std::shared_ptr<const toolkit::ResolvedView> placeholderLook(const toolkit::Envi
 
 foundation::Result<std::shared_ptr<const toolkit::ResolvedView>> firstEntryView(const widgetkit::wire::EntriesReply& reply) {
     if (reply.entries.empty()) return foundation::Failure{"the reply carries no entry"};
-    try {
-        return std::make_shared<const toolkit::ResolvedView>(toolkit::unarchiveJSON(reply.entries.front().view));
-    } catch (const toolkit::ArchiveError& error) {
-        return foundation::Failure{error.what()};
-    }
+    auto view = toolkit::unarchiveJSON(reply.entries.front().view);
+    if (!view) return view.failure();
+    return std::make_shared<const toolkit::ResolvedView>(std::move(*view));
 }
 
 }  // namespace widgethost

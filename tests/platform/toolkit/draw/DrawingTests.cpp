@@ -23,7 +23,7 @@ namespace {
 
 WidgetDrawing& drawing() {
     static std::unique_ptr<WidgetDrawing> shared = [] {
-        auto d = loadDrawing(TOOLKIT_DRAW_LIBRARY);
+        auto d = loadDrawing(TOOLKIT_DRAW_LIBRARY).value();
         d->useResources(sampleResourcesDirectory());
         return d;
     }();
@@ -157,9 +157,11 @@ TEST(Drawing, RingsLieInsideTheirBorderAndDiscsFillTheirFrame) {
 }
 
 TEST(Drawing, ResourcesFolderWithoutFontsIsReported) {
-    auto other = loadDrawing(TOOLKIT_DRAW_LIBRARY);
+    auto other = loadDrawing(TOOLKIT_DRAW_LIBRARY).value();
     EXPECT_FALSE(other->useResources("/nonexistent/folder"));
-    EXPECT_THROW(loadDrawing("/nonexistent/libtoolkit_draw.so"), DrawingLoadError);
+    const auto missing = loadDrawing("/nonexistent/libtoolkit_draw.so");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.reason().find("cannot load the drawing library /nonexistent/libtoolkit_draw.so"), std::string::npos);
 }
 
 TEST(Drawing, RenderingModesRecolourAndRedactionHidesOnlyPrivateTexts) {

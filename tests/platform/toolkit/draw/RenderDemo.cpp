@@ -48,9 +48,9 @@ int drawArchive(const std::vector<std::string>& args) {
     env.widgetFamily = family == "medium"  ? toolkit::WidgetFamily::systemMedium
                        : family == "large" ? toolkit::WidgetFamily::systemLarge
                                            : toolkit::WidgetFamily::systemSmall;
-    auto drawing = toolkit::loadDrawing(TOOLKIT_DRAW_LIBRARY);
+    auto drawing = toolkit::loadDrawing(TOOLKIT_DRAW_LIBRARY).value();
     if (args.size() > 4) drawing->useResources(args[4]);
-    auto tree = std::make_shared<const toolkit::ResolvedView>(toolkit::unarchive(text));
+    auto tree = std::make_shared<const toolkit::ResolvedView>(toolkit::unarchive(text).value());
     writeFile(args[3], drawing->renderPNG(drawing->layout(tree, env), env, 2));
     return 0;
 }
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
             if (error != std::errc() || stop != text.data() + text.size() || !std::isfinite(scale) || scale <= 0 || scale > 8)
                 return tools::fail(program, "the scale must be a number above 0 and at most 8");
         }
-        auto drawing = toolkit::loadDrawing(TOOLKIT_DRAW_LIBRARY);
+        auto drawing = toolkit::loadDrawing(TOOLKIT_DRAW_LIBRARY).value();
         drawing->useResources(sampleResourcesDirectory());
         for (const auto& sample : sampleWidgets()) {
             auto tree = std::make_shared<const toolkit::ResolvedView>(toolkit::resolve(sample.view, sample.environment));
