@@ -26,16 +26,54 @@ constexpr const char* formatName = "toolkit-view";
 // a payload nests a few levels more (a gradient's stops). Anything deeper is refused while parsing.
 constexpr int maxJSONDepth = 2 * ArchiveLimits::maxDepth + 16;
 
-// Node type names, in the order of the alternatives of NodePayload.
-constexpr std::array<const char*, std::variant_size_v<NodePayload>> typeNames = {
-    "group", "stack", "spacer", "text", "image", "shape", "link", "label", "frame", "padding", "background", "font",
-    "foregroundStyle", "lineLimit", "minimumScaleFactor", "layoutPriority", "alignmentGuide", "accessibilityElement",
-    "accessibilityLabel", "accessibilityAddTraits", "privacySensitive", "widgetAccentable", "containerBackground",
-    "widgetURL"};
+// What the archive calls a node type, and how many child nodes a node of it has (-1: any number).
+struct NodeKind {
+    const char* name;
+    int children;
+};
 
-// How many children a node of each type has; -1 for any number.
-constexpr std::array<int, std::variant_size_v<NodePayload>> childCounts = {
-    -1, -1, 0, 0, 0, 0, 1, 2, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1};
+// One for every alternative of NodePayload: a node type without one does not compile.
+template <class Node>
+constexpr NodeKind kindOf = Node::noArchiveNameGiven;
+template <> constexpr NodeKind kindOf<node::Group>{"group", -1};
+template <> constexpr NodeKind kindOf<node::Stack>{"stack", -1};
+template <> constexpr NodeKind kindOf<node::Spacer>{"spacer", 0};
+template <> constexpr NodeKind kindOf<node::Text>{"text", 0};
+template <> constexpr NodeKind kindOf<node::Image>{"image", 0};
+template <> constexpr NodeKind kindOf<node::Shape>{"shape", 0};
+template <> constexpr NodeKind kindOf<node::Link>{"link", 1};
+template <> constexpr NodeKind kindOf<node::Label>{"label", 2};
+template <> constexpr NodeKind kindOf<node::Frame>{"frame", 1};
+template <> constexpr NodeKind kindOf<node::Padding>{"padding", 1};
+template <> constexpr NodeKind kindOf<node::Background>{"background", 2};
+template <> constexpr NodeKind kindOf<node::FontModifier>{"font", 1};
+template <> constexpr NodeKind kindOf<node::ForegroundStyle>{"foregroundStyle", 1};
+template <> constexpr NodeKind kindOf<node::LineLimit>{"lineLimit", 1};
+template <> constexpr NodeKind kindOf<node::MinimumScaleFactor>{"minimumScaleFactor", 1};
+template <> constexpr NodeKind kindOf<node::LayoutPriority>{"layoutPriority", 1};
+template <> constexpr NodeKind kindOf<node::AlignmentGuide>{"alignmentGuide", 1};
+template <> constexpr NodeKind kindOf<node::AccessibilityElement>{"accessibilityElement", 1};
+template <> constexpr NodeKind kindOf<node::AccessibilityLabel>{"accessibilityLabel", 1};
+template <> constexpr NodeKind kindOf<node::AccessibilityAddTraits>{"accessibilityAddTraits", 1};
+template <> constexpr NodeKind kindOf<node::PrivacySensitive>{"privacySensitive", 1};
+template <> constexpr NodeKind kindOf<node::WidgetAccentable>{"widgetAccentable", 1};
+template <> constexpr NodeKind kindOf<node::ContainerBackground>{"containerBackground", 2};
+template <> constexpr NodeKind kindOf<node::WidgetURL>{"widgetURL", 1};
+
+// The kinds in the order of NodePayload's alternatives, so that a payload's index finds its kind.
+template <std::size_t... I>
+constexpr std::array<NodeKind, sizeof...(I)> kindsInPayloadOrder(std::index_sequence<I...>) {
+    return {kindOf<std::variant_alternative_t<I, NodePayload>>...};
+}
+constexpr auto nodeKinds = kindsInPayloadOrder(std::make_index_sequence<std::variant_size_v<NodePayload>>{});
+
+constexpr bool namesAreDistinct() {
+    for (std::size_t i = 0; i < nodeKinds.size(); ++i)
+        for (std::size_t j = i + 1; j < nodeKinds.size(); ++j)
+            if (std::string_view(nodeKinds[i].name) == nodeKinds[j].name) return false;
+    return true;
+}
+static_assert(namesAreDistinct(), "two node types share an archive name");
 
 template <class E>
 using Names = std::initializer_list<std::pair<E, const char*>>;
@@ -258,7 +296,7 @@ public:
 
     void node(const ResolvedView& view) {
         out.beginObject();
-        field("type", typeNames[view.payload.index()]);
+        field("type", nodeKinds[view.payload.index()].name);
         std::visit([&](const auto& p) { payload(p); }, view.payload);
         if (!view.id.empty()) field("id", view.id);
         if (!view.children.empty()) {
@@ -514,8 +552,8 @@ ResolvedView Reader::node(const json& j, const std::string& path, int depth) {
     object(j, path);
     const std::string type = string(j, "type", path);
     std::size_t index = 0;
-    while (index < typeNames.size() && type != typeNames[index]) ++index;
-    if (index == typeNames.size()) fail(path + ".type", "unknown node type \"" + type + "\"");
+    while (index < nodeKinds.size() && type != nodeKinds[index].name) ++index;
+    if (index == nodeKinds.size()) fail(path + ".type", "unknown node type \"" + type + "\"");
 
     ResolvedView view;
     readPayload(index, j, path, view.payload);
@@ -527,7 +565,7 @@ ResolvedView Reader::node(const json& j, const std::string& path, int depth) {
         children = &*it;
     }
     const std::size_t count = children ? children->size() : 0;
-    const int expected = childCounts[index];
+    const int expected = nodeKinds[index].children;
     if (expected >= 0 && count != static_cast<std::size_t>(expected)) {
         fail(path, "a " + type + " node has " + std::to_string(expected) + " child node(s), not " + std::to_string(count));
     }
@@ -566,7 +604,7 @@ bool jsonNestingExceeds(std::string_view text, int limit) {
 
 }  // namespace
 
-const char* nodeTypeName(const NodePayload& payload) { return typeNames[payload.index()]; }
+const char* nodeTypeName(const NodePayload& payload) { return nodeKinds[payload.index()].name; }
 
 std::string archive(const ResolvedView& root) {
     Writer writer;
