@@ -2,7 +2,7 @@
 
 #include "foundation/LocalizedString.hpp"
 #include "toolkit/archive/JSONWriter.hpp"
-#include "widgetkit/EnvironmentNames.hpp"
+#include "toolkit/view/EnvironmentNames.hpp"
 
 #include <utility>
 
@@ -99,7 +99,7 @@ T named(json* value, const std::string& path, Parse parse, const char* what) {
 }
 
 toolkit::WidgetFamily family(json* value, const std::string& path) {
-    return named<toolkit::WidgetFamily>(value, path, widgetFamily, "a widget family");
+    return named<toolkit::WidgetFamily>(value, path, toolkit::wire::widgetFamily, "a widget family");
 }
 
 toolkit::EnvironmentValues environment(json* value, const std::string& path) {
@@ -108,10 +108,10 @@ toolkit::EnvironmentValues environment(json* value, const std::string& path) {
     json& values = object(value, path);
     if (json* v = member(values, "family")) environment.widgetFamily = family(v, at(path, "family"));
     if (json* v = member(values, "colorScheme"))
-        environment.colorScheme = named<toolkit::ColorScheme>(v, at(path, "colorScheme"), colorScheme, "a colour scheme");
+        environment.colorScheme = named<toolkit::ColorScheme>(v, at(path, "colorScheme"), toolkit::wire::colorScheme, "a colour scheme");
     if (json* v = member(values, "renderingMode"))
         environment.widgetRenderingMode =
-            named<toolkit::WidgetRenderingMode>(v, at(path, "renderingMode"), renderingMode, "a rendering mode");
+            named<toolkit::WidgetRenderingMode>(v, at(path, "renderingMode"), toolkit::wire::renderingMode, "a rendering mode");
     if (json* v = member(values, "locale")) {
         environment.locale = string(v, at(path, "locale"));
         if (!foundation::LocalizedString::isValidLocale(environment.locale)) throw Refused{at(path, "locale") + " is not a locale"};
@@ -234,9 +234,9 @@ std::optional<EntriesKind> entriesKind(std::string_view text) {
 }
 
 nlohmann::json encodeEnvironment(const toolkit::EnvironmentValues& environment) {
-    return {{"family", name(environment.widgetFamily)},
-            {"colorScheme", name(environment.colorScheme)},
-            {"renderingMode", name(environment.widgetRenderingMode)},
+    return {{"family", toolkit::wire::name(environment.widgetFamily)},
+            {"colorScheme", toolkit::wire::name(environment.colorScheme)},
+            {"renderingMode", toolkit::wire::name(environment.widgetRenderingMode)},
             {"locale", environment.locale},
             {"isPreview", environment.isPreview}};
 }
@@ -311,7 +311,7 @@ std::string encodeReply(const Id& id, const CatalogReply& reply) {
     for (const CatalogMember& member : reply.members) {
         if (const auto* widget = std::get_if<WidgetMember>(&member)) {
             json families = json::array();
-            for (const auto family : widget->families) families.push_back(name(family));
+            for (const auto family : widget->families) families.push_back(toolkit::wire::name(family));
             members.push_back({{"type", "widget"},
                                {"kind", widget->kind},
                                {"displayName", widget->displayName},

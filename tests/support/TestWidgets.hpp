@@ -10,7 +10,7 @@
 #include "widgetkit/StaticConfiguration.hpp"
 #include "widgetkit/StaticControlConfiguration.hpp"
 #include "widgetkit/WidgetBundle.hpp"
-#include "widgetkit/EnvironmentNames.hpp"
+#include "toolkit/view/EnvironmentNames.hpp"
 
 #include <atomic>
 #include <string>
@@ -27,9 +27,9 @@ template <>
 struct widgetkit::ViewArchiving<testwidgets::TextView> {
     static std::string archive(const testwidgets::TextView& view, const widgetkit::ContentEnvironment& environment) {
         return nlohmann::json{{"text", view.text},
-                {"family", widgetkit::wire::name(environment.values.widgetFamily)},
-                {"scheme", widgetkit::wire::name(environment.values.colorScheme)},
-                {"mode", widgetkit::wire::name(environment.values.widgetRenderingMode)},
+                {"family", toolkit::wire::name(environment.values.widgetFamily)},
+                {"scheme", toolkit::wire::name(environment.values.colorScheme)},
+                {"mode", toolkit::wire::name(environment.values.widgetRenderingMode)},
                 {"locale", environment.values.locale},
                 {"onMainThread", appintents::MainActor::isMainThread()}}
             .dump();

@@ -1,4 +1,5 @@
 #include "toolkit/layout/LayoutJSON.hpp"
+#include "toolkit/view/EnvironmentNames.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -31,8 +32,7 @@ json layoutJSON(const LayoutNode& node) {
 }
 
 json layoutJSON(const WidgetLayout& layout) {
-    static const char* families[] = {"systemSmall", "systemMedium", "systemLarge", "systemExtraLarge"};
-    json out{{"family", families[static_cast<int>(layout.family)]},
+    json out{{"family", wire::name(layout.family)},
              {"size", {layout.size.width, layout.size.height}},
              {"margins", {layout.margins.top, layout.margins.leading, layout.margins.bottom, layout.margins.trailing}},
              {"cornerRadius", layout.cornerRadius},

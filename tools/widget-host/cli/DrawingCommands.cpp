@@ -10,7 +10,7 @@
 #include "toolkit/Drawing.hpp"
 #include "toolkit/view/Resolve.hpp"
 #include "toolkit/view/View.hpp"
-#include "widgetkit/EnvironmentNames.hpp"
+#include "toolkit/view/EnvironmentNames.hpp"
 #include "widgetkit/WireCodec.hpp"
 
 #include <algorithm>
@@ -237,11 +237,11 @@ int galleryCommand(Host& host, const GalleryOptions& options) {
         if (offered == nullptr) continue;
         const std::string& kind = offered->kind;
         for (const auto family : offered->families) {
-            for (const auto& scheme : widgetkit::schemeNames()) {
-                for (const auto& mode : widgetkit::modeNames()) {
+            for (const auto& scheme : toolkit::schemeNames()) {
+                for (const auto& mode : toolkit::modeNames()) {
                     WidgetOptions widget;
                     widget.kind = kind;
-                    widget.family = widgetkit::shortName(family);
+                    widget.family = toolkit::shortName(family);
                     widget.scheme = scheme.shortName;
                     widget.mode = mode.shortName;
                     widget.locale = locale;

@@ -1,16 +1,16 @@
 #include "WidgetOptions.hpp"
 
 #include "foundation/LocalizedString.hpp"
-#include "widgetkit/EnvironmentNames.hpp"
+#include "toolkit/view/EnvironmentNames.hpp"
 
 namespace widgethost {
 
 toolkit::EnvironmentValues WidgetOptions::environment() const {
     toolkit::EnvironmentValues values;
     // The command line has checked each name against the table.
-    values.widgetFamily = widgetkit::familyNamed(family).value_or(values.widgetFamily);
-    values.colorScheme = widgetkit::schemeNamed(scheme).value_or(values.colorScheme);
-    values.widgetRenderingMode = widgetkit::modeNamed(mode).value_or(values.widgetRenderingMode);
+    values.widgetFamily = toolkit::familyNamed(family).value_or(values.widgetFamily);
+    values.colorScheme = toolkit::schemeNamed(scheme).value_or(values.colorScheme);
+    values.widgetRenderingMode = toolkit::modeNamed(mode).value_or(values.widgetRenderingMode);
     values.locale = localeOrTheUsers(locale);
     values.isPreview = preview;
     return values;
@@ -30,7 +30,7 @@ namespace {
 
 // The short names of one kind of the environment's table.
 template <class Value>
-std::vector<std::string> shortNames(std::span<const widgetkit::EnvironmentName<Value>> table) {
+std::vector<std::string> shortNames(std::span<const toolkit::EnvironmentName<Value>> table) {
     std::vector<std::string> names;
     for (const auto& name : table) names.emplace_back(name.shortName);
     return names;
@@ -40,9 +40,9 @@ std::vector<std::string> shortNames(std::span<const widgetkit::EnvironmentName<V
 
 void addWidgetOptions(tools::Command& command, WidgetOptions& options) {
     command.positional("KIND", options.kind, "widget kind, e.g. com.brolt.nesk.widget.now").required();
-    command.option("--family", options.family, "widget size").oneOf(shortNames(widgetkit::familyNames()));
-    command.option("--scheme", options.scheme, "colour scheme").oneOf(shortNames(widgetkit::schemeNames()));
-    command.option("--mode", options.mode, "rendering mode").oneOf(shortNames(widgetkit::modeNames()));
+    command.option("--family", options.family, "widget size").oneOf(shortNames(toolkit::familyNames()));
+    command.option("--scheme", options.scheme, "colour scheme").oneOf(shortNames(toolkit::schemeNames()));
+    command.option("--mode", options.mode, "rendering mode").oneOf(shortNames(toolkit::modeNames()));
     addLocaleOption(command, options.locale, "locale, e.g. en or pl_PL (default: the user's)");
 }
 

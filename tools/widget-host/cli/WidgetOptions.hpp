@@ -1,7 +1,7 @@
 #pragma once
 
 #include "toolkit/view/Environment.hpp"
-#include "widgetkit/EnvironmentNames.hpp"
+#include "toolkit/view/EnvironmentNames.hpp"
 
 #include "CommandLine.hpp"
 
@@ -12,10 +12,10 @@ namespace widgethost {
 // What a person says about the widget a command is for: its kind and the environment to ask in.
 struct WidgetOptions {
     std::string kind;
-    // Short names of the environment's table (widgetkit/EnvironmentNames.hpp).
-    std::string family{widgetkit::shortName(toolkit::WidgetFamily::systemSmall)};
-    std::string scheme{widgetkit::shortName(toolkit::ColorScheme::light)};
-    std::string mode{widgetkit::shortName(toolkit::WidgetRenderingMode::fullColor)};
+    // Short names of the environment's table (toolkit/view/EnvironmentNames.hpp).
+    std::string family{toolkit::shortName(toolkit::WidgetFamily::systemSmall)};
+    std::string scheme{toolkit::shortName(toolkit::ColorScheme::light)};
+    std::string mode{toolkit::shortName(toolkit::WidgetRenderingMode::fullColor)};
     std::string locale;
     bool preview = false;
     bool json = false;

@@ -10,7 +10,7 @@
 #include "CommandLine.hpp"
 #include "foundation/Date.hpp"
 #include "foundation/QuickExit.hpp"
-#include "widgetkit/EnvironmentNames.hpp"
+#include "toolkit/view/EnvironmentNames.hpp"
 #include "widgetkit/WireCodec.hpp"
 
 #include <cmath>
@@ -22,6 +22,7 @@ namespace {
 
 using namespace widgethost;
 using namespace widgetkit::wire;
+using toolkit::wire::name;
 
 std::string isoDate(double sinceReference) {
     const double since1970 = foundation::Date{sinceReference}.timeIntervalSince1970();

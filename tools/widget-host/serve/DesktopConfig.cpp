@@ -1,7 +1,7 @@
 #include "DesktopConfig.hpp"
 
 #include "foundation/RegularFile.hpp"
-#include "widgetkit/EnvironmentNames.hpp"
+#include "toolkit/view/EnvironmentNames.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -60,9 +60,9 @@ foundation::Result<DesktopConfig> DesktopConfig::parse(const std::string& text) 
         if (kind.empty() || kind.size() > maxKindLength) {
             return foundation::Failure{where + "the kind must be 1 to " + std::to_string(maxKindLength) + " characters"};
         }
-        const auto named = widgetkit::familyNamed(family);
+        const auto named = toolkit::familyNamed(family);
         if (!named) {
-            return foundation::Failure{where + "the family must be " + widgetkit::familyChoices() + ", not \"" + family + "\""};
+            return foundation::Failure{where + "the family must be " + toolkit::familyChoices() + ", not \"" + family + "\""};
         }
         placements.push_back(Placement{kind, *named});
     }

@@ -4,7 +4,7 @@
 #include "EventLog.hpp"
 #include "Looks.hpp"
 
-#include "widgetkit/EnvironmentNames.hpp"
+#include "toolkit/view/EnvironmentNames.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -25,7 +25,7 @@ constexpr std::array<toolkit::WidgetRenderingMode, 3> modes{toolkit::WidgetRende
                                                            toolkit::WidgetRenderingMode::vibrant};
 
 std::string describeWidget(const Placement& placement) {
-    return placement.kind + " (" + std::string(widgetkit::shortName(placement.family)) + ")";
+    return placement.kind + " (" + std::string(toolkit::shortName(placement.family)) + ")";
 }
 
 std::string role(const toolkit::AccessibilityNode& element) {
@@ -53,8 +53,8 @@ long long millisecondsSince(Clock::time_point start) {
 
 std::optional<Look> Look::parse(const std::string& scheme, const std::string& mode, const std::string& scale) {
     Look look;
-    const auto namedScheme = widgetkit::schemeNamed(scheme);
-    const auto namedMode = widgetkit::modeNamed(mode);
+    const auto namedScheme = toolkit::schemeNamed(scheme);
+    const auto namedMode = toolkit::modeNamed(mode);
     if (!namedScheme || !namedMode) return std::nullopt;
     look.scheme = *namedScheme;
     look.mode = *namedMode;
@@ -385,10 +385,10 @@ nlohmann::json LiveDesktop::describe(const Look& look) {
                                     {"frame", {element.frame.x, element.frame.y, element.frame.width, element.frame.height}}});
         }
         std::ostringstream picture;
-        picture << "/picture/" << id << "?scheme=" << widgetkit::shortName(look.scheme) << "&mode=" << widgetkit::shortName(look.mode) << "&scale=" << look.scale << "&v=" << widget.generation;
+        picture << "/picture/" << id << "?scheme=" << toolkit::shortName(look.scheme) << "&mode=" << toolkit::shortName(look.mode) << "&scale=" << look.scale << "&v=" << widget.generation;
         widgets.push_back({{"id", id},
                            {"kind", widget.placement.kind},
-                           {"family", widgetkit::shortName(widget.placement.family)},
+                           {"family", toolkit::shortName(widget.placement.family)},
                            {"name", widget.name},
                            {"width", layout.size.width},
                            {"height", layout.size.height},

@@ -28,7 +28,7 @@ struct Look {
     toolkit::WidgetRenderingMode mode = toolkit::WidgetRenderingMode::fullColor;
     double scale = 2;  // 1 to 4, in steps of 0.25
 
-    // Parses the page's names (the short names of widgetkit/EnvironmentNames.hpp) and a scale, which is
+    // Parses the page's names (the short names of toolkit/view/EnvironmentNames.hpp) and a scale, which is
     // rounded to the nearest step; nothing for other values.
     static std::optional<Look> parse(const std::string& scheme, const std::string& mode, const std::string& scale);
 };

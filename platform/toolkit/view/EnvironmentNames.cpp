@@ -1,13 +1,9 @@
-#include "widgetkit/EnvironmentNames.hpp"
+#include "toolkit/view/EnvironmentNames.hpp"
 
 #include <array>
 
-namespace widgetkit {
+namespace toolkit {
 namespace {
-
-using toolkit::ColorScheme;
-using toolkit::WidgetFamily;
-using toolkit::WidgetRenderingMode;
 
 constexpr std::array<EnvironmentName<WidgetFamily>, 4> families{{
     {WidgetFamily::systemSmall, "systemSmall", "small"},
@@ -84,4 +80,4 @@ std::optional<ColorScheme> colorScheme(std::string_view text) { return byWire(sc
 std::optional<WidgetRenderingMode> renderingMode(std::string_view text) { return byWire(modes, text); }
 
 }  // namespace wire
-}  // namespace widgetkit
+}  // namespace toolkit
