@@ -21,6 +21,7 @@
 #include "WidgetHostSession.hpp"
 #include "foundation/Process.hpp"
 #include "foundation/UserDefaults.hpp"
+#include "widgetkit/WireCodec.hpp"
 #include "widgetkit/WireMessages.hpp"
 
 #include <poll.h>
@@ -174,8 +175,11 @@ int main(int argc, char** argv) {
     }
     char storePath[4096];
     if (store_path_floor(std::string(nesk::AppGroupIdentifier).c_str(), storePath, sizeof storePath) != 0) fail("the store's path is too long");
+    toolkit::EnvironmentValues medium;
+    medium.widgetFamily = toolkit::WidgetFamily::systemMedium;
     const std::string timelineRequest =
-        R"({"id": 1, "request": "timeline", "kind": "com.brolt.nesk.widget.now", "environment": {"family": "systemMedium"}})"
+        widgetkit::wire::encodeRequest(
+            widgetkit::wire::EntriesRequest{widgetkit::wire::EntriesKind::timeline, "com.brolt.nesk.widget.now", medium}, 1) +
         "\n";
     RatioReporter report;
 
