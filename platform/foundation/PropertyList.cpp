@@ -405,16 +405,12 @@ std::optional<PropertyList> decodeBinaryPropertyList(std::span<const std::uint8_
     return fromNode(root, 0);
 }
 
-std::optional<PropertyList::Data> decodeBinaryPropertyListData(std::span<const std::uint8_t> bytes, bool* otherKind) {
-    if (otherKind != nullptr) *otherKind = false;
+Result<PropertyList::Data, NotData> decodeBinaryPropertyListData(std::span<const std::uint8_t> bytes) {
     const auto layout = layoutOf(bytes);
-    if (!layout) return std::nullopt;
+    if (!layout) return NotData::malformed;
     const auto shape = shapeOf(*layout, layout->top);
-    if (!shape) return std::nullopt;
-    if (shape->kind != dataKind) {
-        if (otherKind != nullptr) *otherKind = true;
-        return std::nullopt;
-    }
+    if (!shape) return NotData::malformed;
+    if (shape->kind != dataKind) return NotData::otherKind;
     const auto* begin = bytes.data() + shape->at;
     return PropertyList::Data(begin, begin + shape->payloadBytes);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Date.hpp"
+#include "Result.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,10 +57,14 @@ inline constexpr std::size_t maximumPropertyListExpansion = 16;
 // cannot carry; decoding fails on anything malformed or of a kind outside PropertyList.
 std::optional<PropertyList::Data> encodeBinaryPropertyList(const PropertyList& value);
 std::optional<PropertyList> decodeBinaryPropertyList(std::span<const std::uint8_t> bytes);
-// The byte blob a binary list holds at its top, or nothing when it holds anything else (then *otherKind,
-// when given, tells a list of another kind from a malformed one); the kind is looked at first, so a list
-// of any other kind costs nothing to refuse.
-std::optional<PropertyList::Data> decodeBinaryPropertyListData(std::span<const std::uint8_t> bytes, bool* otherKind = nullptr);
+// Why a binary list gives no byte blob.
+enum class NotData {
+    malformed,  // not a readable binary list
+    otherKind,  // a readable list of another kind at its top
+};
+// The byte blob a binary list holds at its top; the kind is looked at first, so a list of any other kind
+// costs nothing to refuse.
+Result<PropertyList::Data, NotData> decodeBinaryPropertyListData(std::span<const std::uint8_t> bytes);
 
 // The XML property-list form, for people. Empty when the value cannot be written.
 std::string encodeXMLPropertyList(const PropertyList& value);

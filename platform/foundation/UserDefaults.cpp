@@ -443,9 +443,8 @@ Result<PropertyList, UserDefaults::Failure> UserDefaults::object(std::string_vie
 
 Result<PropertyList::Data, UserDefaults::Failure> UserDefaults::data(std::string_view key) const {
     return withStoredBytes(key, [](std::span<const std::uint8_t> bytes) -> Result<PropertyList::Data, Failure> {
-        bool otherKind = false;
-        auto blob = decodeBinaryPropertyListData(bytes, &otherKind);
-        if (!blob) return otherKind ? Failure::wrongKind : Failure::unreadableValue;
+        auto blob = decodeBinaryPropertyListData(bytes);
+        if (!blob) return blob.failure() == NotData::otherKind ? Failure::wrongKind : Failure::unreadableValue;
         return std::move(*blob);
     });
 }

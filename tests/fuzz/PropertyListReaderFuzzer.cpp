@@ -15,7 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto value = foundation::decodeBinaryPropertyList(bytes);
     const auto blob = foundation::decodeBinaryPropertyListData(bytes);
     if (!value) return 0;
-    if (const auto* held = value->get<PropertyList::Data>(); held != nullptr ? blob != *held : blob.has_value()) std::abort();
+    // A readable list gives its blob when it holds one at its top, and is of another kind otherwise.
+    if (const auto* held = value->get<PropertyList::Data>();
+        held != nullptr ? !(blob == *held) : blob.ok() || blob.failure() != foundation::NotData::otherKind)
+        std::abort();
     if (const auto again = foundation::encodeBinaryPropertyList(*value); again && !foundation::decodeBinaryPropertyList(*again))
         std::abort();
     (void)foundation::encodeXMLPropertyList(*value);

@@ -249,7 +249,8 @@ TEST(PropertyList, ABlobIsToldFromOtherKindsWithoutConverting) {
     };
     for (const auto& [name, input, expected] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(foundation::decodeBinaryPropertyListData(input), expected);
+        const auto blob = foundation::decodeBinaryPropertyListData(input);
+        EXPECT_EQ(blob ? std::optional(*blob) : std::nullopt, expected);
     }
 }
 
