@@ -63,7 +63,7 @@ async function until(what, condition, timeout = 10000) {
   return false;
 }
 
-// A raw HTTP request, so that the Host header and the cookie are exactly what the test says.
+// A raw HTTP request, so that the Host header and the token are exactly what the test says.
 function httpRequest(port, method, path, headers = {}, body = '') {
   return new Promise((done, fail) => {
     const req = request({ host: '127.0.0.1', port, method, path, headers: { Host: `127.0.0.1:${port}`, ...headers } }, (res) => {
@@ -140,8 +140,12 @@ try {
 
   const page = await context.newPage();
   await page.goto(address);
-  check(page.url() === `${origin}/`, 'the token moves into a cookie and out of the address bar');
+  check(page.url() === `${origin}/`, 'the token moves out of the address bar');
+  check((await context.cookies()).length === 0, 'and into no cookie, which every port of the address would receive');
   check(await until('five live widgets', async () => (await liveWidgets(page)) === 5, 20000), 'every placed widget shows');
+  await page.reload();
+  check(await until('five live widgets after a reload', async () => (await liveWidgets(page)) === 5, 20000),
+        'reloading the page keeps its access (the token stays in the tab)');
   const pictures = await page.$$eval('figure.widget img', (images) => images.map((i) => ({
     loaded: i.complete && i.naturalWidth > 0, ratio: i.naturalWidth / i.getBoundingClientRect().width })));
   check(pictures.length === 5 && pictures.every((p) => p.loaded && p.ratio === 2),
@@ -244,27 +248,29 @@ try {
   // Requests the host refuses, and what they leave.
   const before = run('nesk-defaults', ['read', 'nesk.launch.pending']).status;
   const press = JSON.stringify({ control: 'com.brolt.nesk.control.add' });
-  const cookie = `host_token_${port}=${token}`;
+  const withToken = { 'X-Access-Token': token };
   const refused = [
     ['a request without the token', 'GET', '/api/desktop?scheme=light&mode=full-color&scale=1', {}, '', 403],
-    ['a wrong token', 'GET', `/?token=${'0'.repeat(64)}`, {}, '', 403],
+    ['a wrong token', 'GET', `/api/desktop?scheme=light&mode=full-color&scale=1&token=${'0'.repeat(64)}`, {}, '', 403],
+    ['the token only in a cookie', 'GET', '/api/desktop?scheme=light&mode=full-color&scale=1', { Cookie: `host_token_${port}=${token}` }, '', 403],
     ['a foreign Host', 'GET', `/?token=${token}`, { Host: `attacker.example:${port}` }, '', 403],
     ['localhost by name', 'GET', `/?token=${token}`, { Host: `localhost:${port}` }, '', 403],
     ['an action by GET', 'GET', `/api/press?token=${token}`, {}, '', 404],
-    ['an action from another origin', 'POST', '/api/press', { Cookie: cookie, 'Content-Type': 'application/json', Origin: 'http://attacker.example' }, press, 403],
-    ['an action that is not JSON', 'POST', '/api/press', { Cookie: cookie, 'Content-Type': 'text/plain' }, press, 415],
+    ['an action from another origin', 'POST', '/api/press', { ...withToken, 'Content-Type': 'application/json', Origin: 'http://attacker.example' }, press, 403],
+    ['an action that is not JSON', 'POST', '/api/press', { ...withToken, 'Content-Type': 'text/plain' }, press, 415],
     ['another method', 'PUT', `/api/press?token=${token}`, { 'Content-Type': 'application/json' }, press, 405],
-    ['a tap at no number', 'POST', '/api/tap', { Cookie: cookie, 'Content-Type': 'application/json' }, '{"widget":0,"x":"a","y":1}', 400],
+    ['a tap at no number', 'POST', '/api/tap', { ...withToken, 'Content-Type': 'application/json' }, '{"widget":0,"x":"a","y":1}', 400],
   ];
   for (const [what, method, path, headers, body, status] of refused) {
     const answer = await httpRequest(port, method, path, headers, body);
     check(answer.status === status, `${what} gets ${status} (got ${answer.status})`);
   }
   check(run('nesk-defaults', ['read', 'nesk.launch.pending']).status === before, 'and no refused action pressed a control');
-  const allowed = await httpRequest(port, 'GET', '/api/desktop?scheme=dark&mode=vibrant&scale=1', { Cookie: cookie });
-  check(allowed.status === 200 && JSON.parse(allowed.text).widgets.length === 5, 'the cookie alone is enough');
+  const allowed = await httpRequest(port, 'GET', '/api/desktop?scheme=dark&mode=vibrant&scale=1', withToken);
+  check(allowed.status === 200 && JSON.parse(allowed.text).widgets.length === 5, 'the token in its header is enough');
   const headers = await page.evaluate(async () => {
-    const response = await fetch('/api/desktop?scheme=light&mode=full-color&scale=1');
+    const response = await fetch('/api/desktop?scheme=light&mode=full-color&scale=1',
+                                 { headers: { 'X-Access-Token': sessionStorage.getItem('token') } });
     return Object.fromEntries(['access-control-allow-origin', 'content-security-policy'].map((h) => [h, response.headers.get(h)]));
   });
   check(headers['access-control-allow-origin'] === null && /default-src 'none'/.test(headers['content-security-policy']),

@@ -19,21 +19,6 @@ void refuse(httplib::Response& response, int status, const std::string& reason) 
     response.set_content(reason + "\n", "text/plain; charset=utf-8");
 }
 
-// The value of cookie name in a Cookie header, or empty.
-std::string cookieValue(const std::string& header, const std::string& name) {
-    std::size_t at = 0;
-    while (at < header.size()) {
-        const auto end = std::min(header.find(';', at), header.size());
-        std::string pair = header.substr(at, end - at);
-        const auto first = pair.find_first_not_of(' ');
-        pair = first == std::string::npos ? std::string() : pair.substr(first);
-        if (pair.size() > name.size() && pair.compare(0, name.size(), name) == 0 && pair[name.size()] == '=')
-            return pair.substr(name.size() + 1);
-        at = end + 1;
-    }
-    return {};
-}
-
 std::optional<Look> lookOf(const httplib::Request& request) {
     return Look::parse(request.get_param_value("scheme"), request.get_param_value("mode"), request.get_param_value("scale"));
 }
@@ -103,10 +88,7 @@ void PageServer::routes() {
 
     const std::string expectedHost = "127.0.0.1:" + std::to_string(port_);
     const std::string origin = "http://" + expectedHost;
-    const std::string cookieName = "host_token_" + std::to_string(port_);
-
-    server.set_pre_routing_handler([this, expectedHost, origin, cookieName](const httplib::Request& request,
-                                                                            httplib::Response& response) {
+    server.set_pre_routing_handler([this, expectedHost, origin](const httplib::Request& request, httplib::Response& response) {
         using Handled = httplib::Server::HandlerResponse;
         const auto deny = [&](int status, const std::string& reason) {
             logEvent("refused " + request.method + " " + request.path + ": " + reason);
@@ -117,9 +99,12 @@ void PageServer::routes() {
         if (request.get_header_value_count("Host") != 1 || request.get_header_value("Host") != expectedHost)
             return deny(403, "this page answers only to Host " + expectedHost);
         if (request.method != "GET" && request.method != "POST") return deny(405, "only GET and POST are served");
-        const std::string query = request.get_param_value("token");
-        const std::string cookie = cookieValue(request.get_header_value("Cookie"), cookieName);
-        if (!token_.matches(query) && !token_.matches(cookie)) return deny(403, "the access token is missing or wrong");
+        // The page's own files hold nothing of the desktop and do nothing by themselves: they are what
+        // reads the token from the address and sends it along.
+        const bool pageFile = request.method == "GET" && (request.path == "/" || request.path == "/page.js" || request.path == "/page.css");
+        if (!pageFile && !token_.matches(request.get_header_value("X-Access-Token")) &&
+            !token_.matches(request.get_param_value("token")))
+            return deny(403, "the access token is missing or wrong");
         if (request.method == "POST") {
             const std::string type = request.get_header_value("Content-Type");
             if (type.rfind("application/json", 0) != 0) return deny(415, "actions take a JSON body");
@@ -131,13 +116,7 @@ void PageServer::routes() {
         return Handled::Unhandled;
     });
 
-    server.Get("/", [this, cookieName](const httplib::Request& request, httplib::Response& response) {
-        if (request.has_param("token")) {
-            // The token moves into a cookie the page's own requests carry, and out of the address bar.
-            response.set_header("Set-Cookie", cookieName + "=" + token_.text() + "; HttpOnly; SameSite=Strict; Path=/");
-            response.set_redirect("/", 303);
-            return;
-        }
+    server.Get("/", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(std::string(pageFile("index.html")), "text/html; charset=utf-8");
     });
     server.Get("/page.js", [](const httplib::Request&, httplib::Response& response) {

@@ -16,7 +16,7 @@ namespace widgethost::serve {
 
 // The live desktop's page, served on 127.0.0.1 only.
 //
-//   GET  /                      the page (with ?token=…: sets the access cookie and sends the browser to /)
+//   GET  /                      the page (opened as /?token=…, the address the host prints)
 //   GET  /page.js, /page.css    its script and style
 //   GET  /api/desktop?scheme=&mode=&scale=   the widgets, their elements and the controls, as JSON
 //   GET  /picture/ID?scheme=&mode=&scale=    a widget's PNG
@@ -27,9 +27,11 @@ namespace widgethost::serve {
 //   POST /api/press             {"control": KIND}: the extension runs the control's intent
 //
 // Every request must name 127.0.0.1:PORT as its Host (a page of another site that rebinds its name to this
-// address is refused) and carry the access token, in the query or in the cookie the first page load sets
-// (HttpOnly, SameSite=Strict). Only GET and POST are served; a POST must be JSON from this origin. No
-// cross-origin reads are allowed (no CORS headers, a same-origin resource policy, a strict content policy).
+// address is refused), and every request but those of the page's own files must carry the access token,
+// in the X-Access-Token header or the token query parameter. A cookie never carries it: browsers send a
+// cookie of 127.0.0.1 to every port of that address, so another local server would receive it. Only GET
+// and POST are served; a POST must be JSON from this origin. No cross-origin reads are allowed (no CORS
+// headers, a same-origin resource policy, a strict content policy).
 // A refused request gets a 4xx answer and changes nothing.
 class PageServer {
 public:

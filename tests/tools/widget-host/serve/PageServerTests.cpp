@@ -90,33 +90,35 @@ protected:
     static inline std::unique_ptr<PageServer> server_;
 };
 
-TEST_F(PageServerTest, AnswersOnlyTheExactTokenInTheQueryOrItsCookie) {
+TEST_F(PageServerTest, AnswersOnlyTheExactTokenInItsHeaderOrTheQueryNeverACookie) {
     std::string upper = token();
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     std::string flipped = token();
     flipped.back() = flipped.back() == '0' ? '1' : '0';
-    const std::string cookie = "host_token_" + std::to_string(port());
+    const std::string desktop = "GET /api/desktop?scheme=dark&mode=vibrant&scale=2";
     const struct {
         const char* what;
         std::string request;
         int status;
     } cases[] = {
-        {"the token", request("GET /page.js?token=" + token()), 200},
-        {"its cookie", request("GET /page.js", "Cookie: " + cookie + "=" + token() + "\r\n"), 200},
-        {"no token", request("GET /page.js"), 403},
-        {"another token", request("GET /page.js?token=" + flipped), 403},
-        {"a shorter token", request("GET /page.js?token=" + token().substr(0, 63)), 403},
-        {"a longer token", request("GET /page.js?token=" + token() + "0"), 403},
-        {"the token in capitals", request("GET /page.js?token=" + upper), 403},
-        {"the cookie of another port", request("GET /page.js", "Cookie: host_token_1=" + token() + "\r\n"), 403},
+        {"the token in the query", request(desktop + "&token=" + token()), 200},
+        {"the token in its header", request(desktop, "X-Access-Token: " + token() + "\r\n"), 200},
+        {"no token", request(desktop), 403},
+        {"the token only in a cookie", request(desktop, "Cookie: host_token_" + std::to_string(port()) + "=" + token() + "\r\n"), 403},
+        {"the token as any cookie", request(desktop, "Cookie: token=" + token() + "\r\n"), 403},
+        {"another token", request(desktop + "&token=" + flipped), 403},
+        {"another token in the header", request(desktop, "X-Access-Token: " + flipped + "\r\n"), 403},
+        {"a shorter token", request(desktop + "&token=" + token().substr(0, 63)), 403},
+        {"a longer token", request(desktop + "&token=" + token() + "0"), 403},
+        {"the token in capitals", request(desktop + "&token=" + upper), 403},
+        {"the page's own files need none", request("GET /page.js"), 200},
     };
     for (const auto& c : cases) EXPECT_EQ(exchange(port(), c.request).status, c.status) << c.what;
 
-    // The first load moves the token into a cookie only this origin's requests carry.
+    // Opening the printed address gives the page and sets no cookie.
     const Answer first = exchange(port(), request("GET /?token=" + token()));
-    EXPECT_EQ(first.status, 303);
-    EXPECT_NE(first.head.find("Set-Cookie: " + cookie + "=" + token() + "; HttpOnly; SameSite=Strict; Path=/"), std::string::npos)
-        << first.head;
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(first.head.find("Set-Cookie"), std::string::npos) << first.head;
 }
 
 TEST_F(PageServerTest, AnswersOnlyItsOwnAddressAsHost) {
@@ -163,7 +165,7 @@ TEST_F(PageServerTest, ServesOnlyItsOwnPaths) {
         std::string path;
         int status;
     } cases[] = {
-        {"/" + token, 303}, {"/page.css" + token, 200}, {"/nothing" + token, 404}, {"/../../etc/passwd" + token, 404},
+        {"/" + token, 200}, {"/page.css" + token, 200}, {"/nothing" + token, 404}, {"/../../etc/passwd" + token, 404},
         {"/picture/abc" + token, 404}, {"/picture/0" + token, 400}, {"/picture/99&scheme=light&mode=full-color&scale=2" + token, 404},
         {"/api/desktop" + token, 400}, {"/api/desktop" + token + "&scheme=dark&mode=vibrant&scale=2", 200},
         {"/control-image/nothing" + token, 404},

@@ -3,6 +3,23 @@
 // changed. Every text comes from the host and is set as text, never as markup.
 'use strict';
 
+// The access token comes in the address the host printed (?token=…); it is kept in this tab's session
+// storage, which only this origin reads, and taken out of the address bar. It travels in a header, or in
+// the query of the pictures and the event stream, which cannot send one; never in a cookie, which the
+// browser would send to every other port of this address too.
+const token = (() => {
+  const given = new URLSearchParams(window.location.search).get('token');
+  if (given) {
+    sessionStorage.setItem('token', given);
+    history.replaceState(null, '', '/');
+  }
+  return sessionStorage.getItem('token') || '';
+})();
+
+function withToken(path) {
+  return `${path}${path.includes('?') ? '&' : '?'}${new URLSearchParams({ token })}`;
+}
+
 const darkScheme = window.matchMedia('(prefers-color-scheme: dark)');
 const view = {
   scheme: darkScheme.matches ? 'dark' : 'light',
@@ -24,7 +41,7 @@ function setStatus(text) {
 async function post(path, body) {
   const response = await fetch(path, {
     method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
+    headers: { 'Content-Type': 'application/json', 'X-Access-Token': token },
     body: JSON.stringify(body),
   });
   if (!response.ok) throw new Error((await response.text()).trim() || response.statusText);
@@ -118,7 +135,7 @@ function showWidget(figure, widget) {
     };
     picture.addEventListener('load', swap, { once: true });
     picture.addEventListener('error', swap, { once: true });
-    picture.src = widget.picture;
+    picture.src = withToken(widget.picture);
   });
 }
 
@@ -133,7 +150,7 @@ function showControls(controls) {
     button.title = control.name;
     const image = document.createElement('img');
     image.alt = '';
-    image.src = control.image;
+    image.src = withToken(control.image);
     const title = document.createElement('span');
     title.textContent = control.title;
     button.append(image, title);
@@ -182,7 +199,7 @@ async function show(desktop) {
 let events = null;
 function watch() {
   if (events) events.close();
-  events = new EventSource(`/events?${lookQuery()}`);
+  events = new EventSource(withToken(`/events?${lookQuery()}`));
   events.addEventListener('update', (event) => show(JSON.parse(event.data)));
   events.addEventListener('error', () => {
     if (events.readyState === EventSource.CLOSED) setStatus('The host does not answer; reload the page once it runs again.');
