@@ -202,17 +202,18 @@ TEST(HostLimits, NothingTheExtensionStartedOutlivesItsRun) {
         std::vector<std::string> command;
         int exitCode;
         const char* message;
+        const char* timeout = "700";  // milliseconds; long enough for a ballooning child to pass the memory limit first
     };
     const Case cases[] = {
         {"grandchild-reply", {"press", "com.example.control"}, 0, ""},
         {"grandchild-hang", {"timeline", "com.example.widget"}, 2, "time limit"},
-        {"grandchild-balloon", {"timeline", "com.example.widget"}, 2, "memory limit"},
+        {"grandchild-balloon", {"timeline", "com.example.widget"}, 2, "memory limit", "10000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         Scratch scratch;
         const auto pidsFile = scratch.path / "pids";
-        std::vector<std::string> arguments{NESK_WIDGET_HOST, "--extension", STUB_EXTENSION, "--timeout", "700",
+        std::vector<std::string> arguments{NESK_WIDGET_HOST, "--extension", STUB_EXTENSION, "--timeout", c.timeout,
                                            "--memory-limit", "40"};
         arguments.insert(arguments.end(), c.command.begin(), c.command.end());
         // Not in a group of its own, whose end would clean up after the host.

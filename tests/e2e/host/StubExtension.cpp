@@ -15,6 +15,9 @@
 //                      and large, a control stub.control) in which the field at the JSON pointer STUB_FIELD
 //                      has the wrong type: a number becomes a string, anything else the number 5; with
 //                      STUB_FIELD=/error every request is refused with an error of 5
+//   steady             answers every request with that well-formed reply, unspoilt, after STUB_DELAY_MS
+//                      milliseconds; with STUB_WIDGETS=N it offers N widgets (stub.widget.0, ...) instead
+//                      of one, and with STUB_REQUESTS_FILE it appends each request's type to that file
 // The grandchild keeps the stub's standard streams open, as a careless extension's child would. With
 // STUB_PIDS_FILE set, the stub writes its process id and then its grandchild's, one a line, to that file
 // as soon as they are known (whole: written aside and renamed).
@@ -69,10 +72,15 @@ nlohmann::json wellFormedReply(const nlohmann::json& request) {
     nlohmann::json reply{{"id", request.value("id", nlohmann::json())}, {"ok", true}};
     if (type == "catalog") {
         reply["resources"] = "/nonexistent/stub.resources";
-        reply["members"] = {{{"type", "widget"}, {"kind", "stub.widget"}, {"displayName", "Stub"}, {"description", "A stub."},
-                             {"families", {"systemSmall", "systemLarge"}}},
-                            {{"type", "control"}, {"kind", "stub.control"}, {"displayName", "Press"}, {"description", "A control."},
+        reply["members"] = {{{"type", "control"}, {"kind", "stub.control"}, {"displayName", "Press"}, {"description", "A control."},
                              {"label", {{"title", "Press"}, {"image", "press.icon"}}}, {"action", "StubIntent"}}};
+        const auto widget = [](const std::string& kind) {
+            return nlohmann::json{{"type", "widget"}, {"kind", kind}, {"displayName", "Stub"}, {"description", "A stub."},
+                                  {"families", {"systemSmall", "systemLarge"}}};
+        };
+        const char* count = std::getenv("STUB_WIDGETS");
+        if (count == nullptr) reply["members"].insert(reply["members"].begin(), widget("stub.widget"));
+        for (int i = 0; count != nullptr && i < std::atoi(count); ++i) reply["members"].push_back(widget("stub.widget." + std::to_string(i)));
     } else if (type == "intents") {
         reply["intents"] = {{{"type", "StubIntent"}, {"title", "Stub"}, {"isDiscoverable", true}, {"supportedModes", {"foreground"}}}};
     } else if (type == "press" || type == "run-intent") {
@@ -84,18 +92,23 @@ nlohmann::json wellFormedReply(const nlohmann::json& request) {
     return reply;
 }
 
-[[noreturn]] void answerWithWrongTypes() {
-    const char* field = std::getenv("STUB_FIELD");
+[[noreturn]] void answerEveryRequest(bool spoil) {
+    const char* field = spoil ? std::getenv("STUB_FIELD") : nullptr;
     const nlohmann::json::json_pointer pointer(field ? field : "");
+    const char* delay = std::getenv("STUB_DELAY_MS");
+    const char* requests = std::getenv("STUB_REQUESTS_FILE");
     for (std::string line; std::getline(std::cin, line);) {
         const auto request = nlohmann::json::parse(line, nullptr, false);
+        if (requests != nullptr) std::ofstream(requests, std::ios::app) << request.value("request", "?") << "\n";
+        if (delay != nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(delay)));
         nlohmann::json reply = wellFormedReply(request.is_object() ? request : nlohmann::json::object());
-        if (pointer.to_string() == "/error") {
+        const bool spoilt = field != nullptr;
+        if (spoilt && pointer.to_string() == "/error") {
             reply["ok"] = false;
             reply["error"] = 5;
-        } else if (reply.contains(pointer)) {
-            nlohmann::json& spoilt = reply[pointer];
-            spoilt = spoilt.is_number() ? nlohmann::json("5") : nlohmann::json(5);
+        } else if (spoilt && reply.contains(pointer)) {
+            nlohmann::json& value = reply[pointer];
+            value = value.is_number() ? nlohmann::json("5") : nlohmann::json(5);
         }
         std::cout << reply.dump() << std::endl;
     }
@@ -105,7 +118,7 @@ nlohmann::json wellFormedReply(const nlohmann::json& request) {
 int main() {
     const char* mode = std::getenv("STUB_MODE");
     const std::string stubMode = mode ? mode : "";
-    if (stubMode == "wrong-type") answerWithWrongTypes();
+    if (stubMode == "wrong-type" || stubMode == "steady") answerEveryRequest(stubMode == "wrong-type");
     const bool withGrandchild = stubMode.rfind("grandchild-", 0) == 0;
     if (withGrandchild) {
         const pid_t grandchild = fork();

@@ -17,6 +17,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds tick{100};
+// Bounds on what the host keeps for an extension, whatever it offers or is asked: widgets placed by
+// default (a desktop file places at most as many), controls shown, distinct kinds waiting for a reload
+// (more wait as one reload of every widget), presses waiting.
+constexpr std::size_t maxPlacedWidgets = 64;
+constexpr std::size_t maxControls = 16;
+constexpr std::size_t maxWaitingKinds = 256;
+constexpr std::size_t maxWaitingPresses = 8;
+// A reload round asks no longer than this; the widgets it did not reach keep their pictures and wait for
+// the next round.
+constexpr std::chrono::seconds reloadRoundLimit{10};
 constexpr std::size_t maxImageLength = 1024 * 1024;
 
 constexpr std::array<toolkit::ColorScheme, 2> schemes{toolkit::ColorScheme::light, toolkit::ColorScheme::dark};
@@ -109,11 +119,10 @@ void LiveDesktop::stop() {
     changedSignal_.notify_all();
     if (worker_.joinable()) worker_.join();
     extension_.stop();
-    // Presses still queued are answered.
+    // Presses still waiting are answered.
     const std::lock_guard lock(mutex_);
-    for (auto& job : jobs_)
-        if (job.done) job.done->set_value(foundation::Failure{"the host is stopping"});
-    jobs_.clear();
+    for (auto& press : presses_) press->done.set_value(foundation::Failure{"the host is stopping"});
+    presses_.clear();
 }
 
 toolkit::EnvironmentValues LiveDesktop::environmentFor(const Placement& placement, const Look& look) const {
@@ -132,21 +141,33 @@ void LiveDesktop::changed() {
 
 void LiveDesktop::run() {
     for (;;) {
-        std::deque<Job> jobs;
+        Reloads reloads;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait_for(lock, tick, [this] { return stopping_ || !jobs_.empty(); });
+            wake_.wait_for(lock, tick, [this] { return stopping_ || !presses_.empty() || !reloads_.empty(); });
             if (stopping_) return;
-            jobs.swap(jobs_);
         }
         supervise();
-        for (auto& job : jobs) {
-            if (job.type == Job::Type::reload) {
-                reloadWidgets(job.kind, "reload");
-            } else {
-                job.done->set_value(pressControl(*job.kind));
-            }
+        servePresses();
+        {
+            const std::lock_guard lock(mutex_);
+            std::swap(reloads, reloads_);
         }
+        if (!reloads.empty()) reloadWidgets(reloads, "reload");
+    }
+}
+
+void LiveDesktop::servePresses() {
+    for (;;) {
+        std::shared_ptr<Press> press;
+        {
+            const std::lock_guard lock(mutex_);
+            if (presses_.empty() || stopping_) return;
+            press = std::move(presses_.front());
+            presses_.pop_front();
+            press->started = true;
+        }
+        press->done.set_value(pressControl(press->kind));
     }
 }
 
@@ -165,7 +186,7 @@ void LiveDesktop::supervise() {
         problem_.clear();
         changed();
     }
-    reloadWidgets(std::nullopt, "start");
+    reloadWidgets(Reloads{true, {}}, "start");
 }
 
 void LiveDesktop::extensionFailed(const std::string& reason) {
@@ -212,6 +233,11 @@ bool LiveDesktop::loadCatalog() {
         } else {
             const auto& control = std::get<widgetkit::wire::ControlMember>(member);
             if (control.kind.empty()) continue;
+            if (controls.size() == maxControls) {
+                logEvent("the extension offers more controls than the " + std::to_string(maxControls) + " shown; " +
+                         control.kind + " is not shown");
+                continue;
+            }
             controls.push_back(Control{control.kind, control.label.title, control.displayName, control.label.image});
         }
     }
@@ -235,6 +261,11 @@ bool LiveDesktop::loadCatalog() {
                 logEvent("the extension offers no widget " + describeWidget(placement) + ": not placed");
                 continue;
             }
+            if (placed.size() == maxPlacedWidgets) {
+                logEvent("the extension offers more widgets than the " + std::to_string(maxPlacedWidgets) +
+                         " placed; " + describeWidget(placement) + " and those after it are not placed");
+                break;
+            }
             placed.push_back(PlacedWidget{placement, names[placement.kind], {}, {}, 0, {}});
         }
         widgets_ = std::move(placed);
@@ -243,8 +274,10 @@ bool LiveDesktop::loadCatalog() {
     return true;
 }
 
-void LiveDesktop::reloadWidgets(const std::optional<std::string>& kind, const std::string& why) {
-    const std::string what = kind ? *kind : "every widget";
+void LiveDesktop::reloadWidgets(const Reloads& which, const std::string& why) {
+    const std::string what = which.everything ? "every widget"
+                             : which.kinds.size() == 1 ? *which.kinds.begin()
+                                                       : std::to_string(which.kinds.size()) + " kinds of widget";
     if (!extension_.running()) {
         logEvent(why + " of " + what + ": the extension is not running; its next start loads every widget");
         return;
@@ -254,17 +287,29 @@ void LiveDesktop::reloadWidgets(const std::optional<std::string>& kind, const st
     {
         const std::lock_guard lock(mutex_);
         for (std::size_t i = 0; i < widgets_.size(); ++i)
-            if (!kind || widgets_[i].placement.kind == *kind) targets.emplace_back(i, widgets_[i].placement);
+            if (which.covers(widgets_[i].placement.kind)) targets.emplace_back(i, widgets_[i].placement);
     }
     if (targets.empty()) {
         logEvent(why + " of " + what + ": no such widget is placed");
         return;
     }
+    std::size_t reached = 0;
     for (const auto& [index, placement] : targets) {
+        if (Clock::now() - started > reloadRoundLimit) {
+            // The rest keep their pictures and are asked for in the next round.
+            const std::lock_guard lock(mutex_);
+            for (std::size_t i = reached; i < targets.size(); ++i) queueReload(targets[i].second.kind);
+            logEvent(why + " of " + what + ": the round passed its " + std::to_string(reloadRoundLimit.count()) + " s; " +
+                     std::to_string(targets.size() - reached) + " widgets wait for the next one");
+            break;
+        }
+        ++reached;
         std::array<std::shared_ptr<const toolkit::ResolvedView>, lookCount> views;
         std::string problem;
         for (std::size_t s = 0; s < schemes.size() && problem.empty(); ++s) {
             for (std::size_t m = 0; m < modes.size() && problem.empty(); ++m) {
+                servePresses();  // presses go before the round's next request
+                if (!extension_.running()) return;  // a press stopped it; its next start loads every widget
                 const auto environment = environmentFor(placement, Look{schemes[s], modes[m]});
                 const auto reply = extension_.ask(
                     widgetkit::wire::EntriesRequest{widgetkit::wire::EntriesKind::timeline, placement.kind, environment});
@@ -296,7 +341,7 @@ void LiveDesktop::reloadWidgets(const std::optional<std::string>& kind, const st
         drawForWatchers(widget);
         changed();
     }
-    logEvent(why + " of " + what + ": asked " + std::to_string(targets.size()) + " widget" + (targets.size() == 1 ? "" : "s") +
+    logEvent(why + " of " + what + ": asked " + std::to_string(reached) + " widget" + (reached == 1 ? "" : "s") +
              " for timelines in " + std::to_string(millisecondsSince(started)) + " ms");
 }
 
@@ -319,26 +364,44 @@ void LiveDesktop::reload(const std::optional<std::string>& kind) {
     {
         const std::lock_guard lock(mutex_);
         if (stopping_) return;
-        jobs_.push_back(Job{Job::Type::reload, kind, nullptr});
+        queueReload(kind);
     }
     wake_.notify_all();
 }
 
+void LiveDesktop::queueReload(const std::optional<std::string>& kind) {
+    if (reloads_.everything) return;
+    if (!kind || (!reloads_.kinds.contains(*kind) && reloads_.kinds.size() == maxWaitingKinds)) {
+        reloads_ = Reloads{true, {}};
+        return;
+    }
+    reloads_.kinds.insert(*kind);
+}
+
 LiveDesktop::PressResult LiveDesktop::press(const std::string& controlKind) {
     using Outcome = PressResult::Outcome;
-    auto done = std::make_shared<std::promise<foundation::Result<void>>>();
-    auto answer = done->get_future();
+    auto press = std::make_shared<Press>();
+    press->kind = controlKind;
+    auto answer = press->done.get_future();
     {
         const std::lock_guard lock(mutex_);
         if (stopping_) return {Outcome::failed, "the host is stopping"};
         if (std::none_of(controls_.begin(), controls_.end(), [&](const Control& c) { return c.kind == controlKind; }))
             return {Outcome::unknownControl, "no such control"};
-        jobs_.push_back(Job{Job::Type::press, controlKind, done});
+        if (presses_.size() >= maxWaitingPresses) return {Outcome::failed, "too many presses are waiting; try again"};
+        presses_.push_back(press);
     }
     wake_.notify_all();
-    // Longer than one request may take, so the worker has answered or failed the extension by then.
-    if (answer.wait_for(options_.limits.requestTimeout * 2 + std::chrono::seconds(1)) != std::future_status::ready)
-        return {Outcome::failed, "the control did not answer in time"};
+    // The worker takes a press before its next request, so one that has not started by now never will in
+    // time: it is taken back and refused, and does not run later. One that has started ends within the
+    // request's own time limit.
+    if (answer.wait_for(options_.limits.requestTimeout + std::chrono::seconds(1)) != std::future_status::ready) {
+        const std::lock_guard lock(mutex_);
+        if (!press->started) {
+            std::erase(presses_, press);
+            return {Outcome::failed, "the control did not answer in time"};
+        }
+    }
     if (const auto pressed = answer.get(); !pressed) return {Outcome::failed, pressed.reason()};
     return {Outcome::pressed, {}};
 }

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <set>
 #include <future>
 #include <map>
 #include <memory>
@@ -58,10 +59,13 @@ public:
     // Ends the worker and the extension.
     void stop();
 
-    // Queues a reload of the placed widgets of kind (every widget when nothing).
+    // Queues a reload of the placed widgets of kind (every widget when nothing). Reloads that wait
+    // coalesce: a kind asked for again adds nothing, and a reload of every widget takes in every kind.
     void reload(const std::optional<std::string>& kind);
 
-    // Presses a control: the extension runs its intent.
+    // Presses a control: the extension runs its intent. A press never waits behind reloads: the worker
+    // takes it before the next request of a reload round. One that has not started within its time is
+    // refused and never runs later; so is one beyond the few that may wait at once.
     struct PressResult {
         enum class Outcome { pressed, unknownControl, failed } outcome;
         std::string reason;  // for a failure
@@ -111,10 +115,17 @@ private:
     struct Control {
         std::string kind, title, name, image;
     };
-    struct Job {
-        enum class Type { reload, press } type;
-        std::optional<std::string> kind;
-        std::shared_ptr<std::promise<foundation::Result<void>>> done;
+    struct Press {
+        std::string kind;
+        std::promise<foundation::Result<void>> done;
+        bool started = false;  // taken by the worker; with mutex_ held
+    };
+    // The widgets a reload round asks for.
+    struct Reloads {
+        bool everything = false;
+        std::set<std::string> kinds;
+        bool empty() const { return !everything && kinds.empty(); }
+        bool covers(const std::string& kind) const { return everything || kinds.contains(kind); }
     };
 
     LiveDesktop(Options options, ExtensionLauncher launch, std::unique_ptr<toolkit::WidgetDrawing> drawing);
@@ -122,7 +133,9 @@ private:
     void supervise();
     void extensionFailed(const std::string& reason);
     bool loadCatalog();
-    void reloadWidgets(const std::optional<std::string>& kind, const std::string& why);
+    void reloadWidgets(const Reloads& which, const std::string& why);
+    void servePresses();
+    void queueReload(const std::optional<std::string>& kind);  // with mutex_ held
     foundation::Result<void> pressControl(const std::string& kind);
     void showPlaceholders(const std::string& problem);
     void changed();  // with mutex_ held
@@ -145,7 +158,8 @@ private:
     std::string problem_;  // why the extension is not running
     std::uint64_t generation_ = 1;
     std::map<std::pair<std::size_t, int>, int> watchedLooks_;  // look index and scale in quarters: pages watching
-    std::deque<Job> jobs_;
+    Reloads reloads_;                             // waiting for the next round
+    std::deque<std::shared_ptr<Press>> presses_;  // waiting for the worker
     bool stopping_ = false;
     std::thread worker_;
 };

@@ -1,0 +1,133 @@
+// The live desktop's work against an extension that answers as asked (the stub extension, steady): work
+// that cannot pile up whatever is asked of the host or offered by the extension, and a log that text from
+// outside cannot forge or fill.
+#include "EventLog.hpp"
+#include "LiveDesktop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using widgethost::serve::LiveDesktop;
+using Clock = std::chrono::steady_clock;
+
+// A live desktop on the steady stub, which notes every request it gets in a file of this test's own.
+class LiveDesktopWork : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() / ("live-work-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+        requests_ = folder_ / "requests";
+        ::setenv("STUB_MODE", "steady", 1);
+        ::setenv("STUB_REQUESTS_FILE", requests_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (desktop_) desktop_->stop();
+        for (const char* name : {"STUB_MODE", "STUB_REQUESTS_FILE", "STUB_DELAY_MS", "STUB_WIDGETS"}) ::unsetenv(name);
+        std::filesystem::remove_all(folder_);
+    }
+
+    void start() {
+        LiveDesktop::Options options;
+        options.limits.requestTimeout = 5s;
+        options.limits.memoryLimitBytes = std::size_t{1} << 30;
+        desktop_ = LiveDesktop::make(options, widgethost::serve::extensionLauncher(STUB_EXTENSION, options.limits, ""));
+        ASSERT_TRUE(desktop_);
+        desktop_->start();
+    }
+
+    // The timeline requests the stub has had.
+    int timelines() const {
+        std::ifstream in(requests_);
+        int count = 0;
+        for (std::string line; std::getline(in, line);) count += line == "timeline";
+        return count;
+    }
+    // Waits until the stub has had at least count timeline requests and then none for a while.
+    int settledTimelines(int atLeast) const {
+        const auto deadline = Clock::now() + 30s;
+        int seen = timelines();
+        auto still = Clock::now();
+        while (Clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+            const int now = timelines();
+            if (now != seen) {
+                seen = now;
+                still = Clock::now();
+            } else if (seen >= atLeast && Clock::now() - still > 500ms) {
+                break;
+            }
+        }
+        return seen;
+    }
+    nlohmann::json desktop() { return desktop_->describe(widgethost::serve::Look{}); }
+
+    std::filesystem::path folder_;
+    std::filesystem::path requests_;
+    std::unique_ptr<LiveDesktop> desktop_;
+};
+
+TEST_F(LiveDesktopWork, AReloadFloodCoalescesAndAPressDuringItIsAnsweredAtOnce) {
+    ::setenv("STUB_DELAY_MS", "20", 1);
+    start();
+    // Two widgets (small and large), each asked in six looks.
+    const int startRound = settledTimelines(12);
+    ASSERT_EQ(startRound, 12);
+
+    for (int i = 0; i < 10'000; ++i) desktop_->reload(std::string("stub.widget"));
+    const auto pressedAt = Clock::now();
+    const auto pressed = desktop_->press("stub.control");
+    EXPECT_EQ(pressed.outcome, LiveDesktop::PressResult::Outcome::pressed) << pressed.reason;
+    EXPECT_LT(Clock::now() - pressedAt, 1s) << "the press waited behind the reloads";
+
+    // The round under way when the flood came, and one more for every reload that waited meanwhile.
+    const int flood = settledTimelines(startRound + 12) - startRound;
+    EXPECT_GE(flood, 12);
+    EXPECT_LE(flood, 24);
+}
+
+TEST_F(LiveDesktopWork, AnExtensionOfferingThousandsOfWidgetsHasABoundedNumberPlaced) {
+    ::setenv("STUB_WIDGETS", "5000", 1);
+    start();
+    const auto deadline = Clock::now() + 30s;
+    while (Clock::now() < deadline && desktop()["widgets"].empty()) std::this_thread::sleep_for(50ms);
+    // 5,000 kinds in two families each are offered; 64 are placed and asked for.
+    EXPECT_EQ(desktop()["widgets"].size(), 64u);
+    EXPECT_EQ(settledTimelines(64 * 6), 64 * 6);
+}
+
+TEST(EventLog, TextFromOutsideCanNeitherForgeALineNorReachTheTerminalNorFillTheLog) {
+    const struct {
+        const char* what;
+        std::string message;
+        std::string logged;
+    } cases[] = {
+        {"plain text", "reload of com.example.clock", "reload of com.example.clock"},
+        {"a forged line", "kind\nnesk-widget-host: 12:00:00.000 pressed", "kind\\x0anesk-widget-host: 12:00:00.000 pressed"},
+        {"a carriage return", "a\rb", "a\\x0db"},
+        {"a terminal's escape sequence", "\x1b]0;title\x07\x1b[2J", "\\x1b]0;title\\x07\\x1b[2J"},
+        {"DEL", "a\x7f", "a\\x7f"},
+        {"a backslash, so that escapes are never ambiguous", "a\\x0a", "a\\\\x0a"},
+        {"UTF-8 text", "za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 \xf0\x9f\xa6\x8a", "za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 \xf0\x9f\xa6\x8a"},
+        {"a C1 control (CSI)", "a\xc2\x9b" "2J", "a\\xc2\\x9b2J"},
+        {"the line separator", "a\xe2\x80\xa8" "b", "a\\xe2\\x80\\xa8b"},
+        {"bytes that are not UTF-8", "\xff\xc0\xaf\xed\xa0\x80", "\\xff\\xc0\\xaf\\xed\\xa0\\x80"},
+        {"a sequence cut short", "a\xe2\x82", "a\\xe2\\x82"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(widgethost::serve::loggedText(c.message), c.logged) << c.what;
+
+    const std::string logged = widgethost::serve::loggedText(std::string(1'000'000, 'k'));
+    EXPECT_EQ(logged, std::string(widgethost::serve::maxLoggedMessage, 'k') + " [cut]");
+}
+
+}  // namespace
