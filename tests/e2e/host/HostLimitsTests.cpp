@@ -182,6 +182,28 @@ TEST(HostLimits, TheLiveHostOutlivesFieldsOfTheWrongType) {
     }
 }
 
+// A live host whose session bus goes away says so and ends with a failure, whose restart the bus's
+// activation (or the session's service manager) takes care of.
+TEST(HostLimits, TheLiveHostEndsWithAMessageWhenItsBusGoes) {
+    Scratch scratch;
+    const std::string script =
+        "\"$0\" --session --fork --print-address=3 --print-pid=4 3>\"$2/address\" 4>\"$2/bus\" || exit 9; "
+        "DBUS_SESSION_BUS_ADDRESS=$(cat \"$2/address\") \"$1\" --extension \"$3\" serve >\"$2/out\" 2>\"$2/log\" & pid=$!; "
+        "for i in $(seq 200); do grep -q started \"$2/log\" && break; sleep 0.1; done; "
+        "kill $(cat \"$2/bus\"); "
+        "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
+        "kill -0 $pid 2>/dev/null && { echo 'still running'; kill $pid; }; wait $pid; echo \"ended $?\"; cat \"$2/log\" >&2";
+    foundation::Process::Options options;
+    options.arguments = {"sh", "-c", script, DBUS_DAEMON, NESK_WIDGET_HOST, scratch.path.string(), STUB_EXTENSION};
+    options.environment = {{"STUB_MODE", "steady"}, {"XDG_CONFIG_HOME", scratch.path.string()}};
+    options.output = options.error = foundation::Process::Stream::pipe();
+    const auto result = foundation::Process::run(options, {}, 60s);
+    ASSERT_TRUE(result) << result.reason();
+    EXPECT_EQ(result->output, "ended 1\n") << result->error;
+    EXPECT_NE(result->error.find("lost the session bus"), std::string::npos) << result->error;
+    EXPECT_NE(result->error.find("stopping: the session bus is gone"), std::string::npos) << result->error;
+}
+
 TEST(HostLimits, BadUseIsRefusedWithAMessage) {
     for (const auto& arguments : std::vector<std::vector<std::string>>{
              {"timeline"}, {"timeline", "k", "--family", "huge"}, {"timeline", "k", "--locale", "../x"},

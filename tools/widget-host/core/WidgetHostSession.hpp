@@ -78,6 +78,8 @@ public:
     pid_t pid() const { return process_.pid(); }
     // Whether the extension has ended (it is not reaped until close).
     bool hasEnded() const { return process_.hasEnded(); }
+    // A descriptor that becomes readable when the extension ends (-1 where the kernel gives none).
+    int exitDescriptor() const { return process_.exitDescriptor(); }
     // The resident memory of the extension's group now, in bytes; nothing once it has ended.
     std::optional<std::size_t> residentBytes() const { return process_.residentBytes(); }
     // The largest group resident memory sampled.

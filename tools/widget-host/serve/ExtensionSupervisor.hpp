@@ -33,6 +33,8 @@ public:
     foundation::Result<bool> startIfDue();
     bool running() const { return session_ != nullptr; }
     std::optional<pid_t> pid() const;
+    // A descriptor that becomes readable when the running process ends; -1 when none runs.
+    int exitDescriptor() const { return session_ ? session_->exitDescriptor() : -1; }
     // When the next start may happen.
     Clock::time_point nextStart() const { return nextStart_; }
 

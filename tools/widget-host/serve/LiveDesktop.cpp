@@ -6,6 +6,11 @@
 
 #include "toolkit/view/EnvironmentNames.hpp"
 
+#include <sys/eventfd.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -16,7 +21,9 @@ namespace widgethost::serve {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::chrono::milliseconds tick{100};
+// The worker sleeps until it is given work, the running extension ends (its process descriptor), or a
+// stopped one's back-off is over; and looks at a running extension's memory this often while idle.
+constexpr std::chrono::seconds idleLook{30};
 // Bounds on what the host keeps for an extension, whatever it offers or is asked: widgets placed by
 // default (a desktop file places at most as many), controls shown, distinct kinds waiting for a reload
 // (more wait as one reload of every widget), presses waiting.
@@ -96,7 +103,8 @@ std::unique_ptr<LiveDesktop> LiveDesktop::make(Options options, ExtensionLaunche
 }
 
 LiveDesktop::LiveDesktop(Options options, ExtensionLauncher launch, std::unique_ptr<toolkit::WidgetDrawing> drawing)
-    : options_(std::move(options)), extension_(std::move(launch), options_.limits), drawing_(std::move(drawing)) {
+    : options_(std::move(options)), extension_(std::move(launch), options_.limits),
+      wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), drawing_(std::move(drawing)) {
     // Placed widgets show the placeholder look until the extension has described them.
     if (options_.placements) {
         for (const auto& placement : *options_.placements) widgets_.push_back(PlacedWidget{placement, placement.kind, {}, {}, 0, {}});
@@ -115,7 +123,7 @@ void LiveDesktop::stop() {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    wake_.notify_all();
+    wakeWorker();
     changedSignal_.notify_all();
     if (worker_.joinable()) worker_.join();
     extension_.stop();
@@ -142,9 +150,9 @@ void LiveDesktop::changed() {
 void LiveDesktop::run() {
     for (;;) {
         Reloads reloads;
+        waitForWork(extension_.running() ? Clock::now() + idleLook : extension_.nextStart());
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait_for(lock, tick, [this] { return stopping_ || !presses_.empty() || !reloads_.empty(); });
+            const std::lock_guard lock(mutex_);
             if (stopping_) return;
         }
         supervise();
@@ -155,6 +163,24 @@ void LiveDesktop::run() {
         }
         if (!reloads.empty()) reloadWidgets(reloads, "reload");
     }
+}
+
+void LiveDesktop::wakeWorker() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(wake_.get(), &one, sizeof one);
+}
+
+void LiveDesktop::waitForWork(Clock::time_point due) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (stopping_ || !presses_.empty() || !reloads_.empty()) return;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+    if (left <= 0) return;
+    pollfd fds[2] = {{wake_.get(), POLLIN, 0}, {extension_.exitDescriptor(), POLLIN, 0}};
+    ::poll(fds, fds[1].fd >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left, 24 * 3600 * 1000LL)));
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto drained = ::read(wake_.get(), &count, sizeof count);
 }
 
 void LiveDesktop::servePresses() {
@@ -366,7 +392,7 @@ void LiveDesktop::reload(const std::optional<std::string>& kind) {
         if (stopping_) return;
         queueReload(kind);
     }
-    wake_.notify_all();
+    wakeWorker();
 }
 
 void LiveDesktop::queueReload(const std::optional<std::string>& kind) {
@@ -391,7 +417,7 @@ LiveDesktop::PressResult LiveDesktop::press(const std::string& controlKind) {
         if (presses_.size() >= maxWaitingPresses) return {Outcome::failed, "too many presses are waiting; try again"};
         presses_.push_back(press);
     }
-    wake_.notify_all();
+    wakeWorker();
     // The worker takes a press before its next request, so one that has not started by now never will in
     // time: it is taken back and refused, and does not run later. One that has started ends within the
     // request's own time limit.

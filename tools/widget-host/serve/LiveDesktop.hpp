@@ -136,6 +136,8 @@ private:
     void reloadWidgets(const Reloads& which, const std::string& why);
     void servePresses();
     void queueReload(const std::optional<std::string>& kind);  // with mutex_ held
+    void wakeWorker();
+    void waitForWork(std::chrono::steady_clock::time_point due);
     foundation::Result<void> pressControl(const std::string& kind);
     void showPlaceholders(const std::string& problem);
     void changed();  // with mutex_ held
@@ -147,7 +149,7 @@ private:
     ExtensionSupervisor extension_;  // the worker's alone
 
     std::mutex mutex_;  // guards everything below, the drawing library included
-    std::condition_variable wake_;
+    foundation::FileDescriptor wake_;  // an eventfd: written to wake the worker
     std::condition_variable changedSignal_;
     std::unique_ptr<toolkit::WidgetDrawing> drawing_;
     std::string resources_;

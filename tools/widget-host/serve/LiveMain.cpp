@@ -23,7 +23,9 @@ namespace {
 
 // SIGINT and SIGTERM end the host: the handler only writes the signal's number to a pipe the main thread
 // waits on. Handlers (unlike blocked signals) do not pass to the extension, which gets the default ones.
+// The loss of the session bus ends it too, written to the same pipe as busLost.
 int signalPipe[2] = {-1, -1};
+constexpr unsigned char busLost = 0;
 
 void onStopSignal(int number) {
     const int saved = errno;
@@ -86,6 +88,10 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
         [&live](const std::optional<std::string>& kind, const std::string& caller) {
             logEvent("reload of " + (kind ? *kind : std::string("every widget")) + " asked by " + caller);
             live.reload(kind);
+        },
+        [](const std::string& reason) {
+            logEvent("lost the session bus (" + reason + "): no reload can reach this host any more");
+            [[maybe_unused]] const auto written = write(signalPipe[1], &busLost, 1);
         });
     if (!service) {
         std::cerr << "nesk-widget-host: " << service.reason() << "\n";
@@ -101,14 +107,17 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
     std::cout << page.address() << std::endl;
     logEvent("serving the desktop on http://127.0.0.1:" + std::to_string(page.port()) + "/ (the token is on standard output)");
 
+    // A host the session's bus no longer reaches ends: the session is ending, or its bus is gone with every
+    // service on it, and the next reload asked on a bus starts a host again (by the bus's activation).
     const int stopSignal = waitForStopSignal();
-    logEvent(std::string("stopping on SIG") + sigabbrev_np(stopSignal));
+    logEvent(stopSignal == busLost ? std::string("stopping: the session bus is gone")
+                                   : std::string("stopping on SIG") + sigabbrev_np(stopSignal));
     // Pages and bus first, so nothing new arrives; then the worker and the extension.
     service->reset();
     live.stop();
     page.stop();
     logEvent("stopped");
-    return 0;
+    return stopSignal == busLost ? exitFailure : 0;
 }
 
 }  // namespace

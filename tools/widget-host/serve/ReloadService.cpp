@@ -1,12 +1,19 @@
 #include "ReloadService.hpp"
 
+#include "foundation/FileDescriptor.hpp"
 #include "foundation/Handle.hpp"
 #include "widgetkit/WidgetCenter.hpp"
 
 #include <systemd/sd-bus.h>
 
-#include <atomic>
+#include <sys/eventfd.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -14,7 +21,6 @@ namespace widgethost::serve {
 namespace {
 
 constexpr std::size_t maxKindLength = 256;
-constexpr std::uint64_t pollMicroseconds = 100'000;
 
 // Ending the connection gives up the name it owns.
 using Bus = foundation::Handle<sd_bus, sd_bus_flush_close_unref>;
@@ -26,12 +32,16 @@ struct ReloadService::State {
     Bus bus;      // declared first, so that it is closed last
     Slot object;
     Handler onReload;
-    std::atomic<bool> stopping{false};
+    LostHandler onLost;
+    foundation::FileDescriptor stop{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};  // written to end the thread
     std::thread thread;
 
     ~State() {
-        stopping = true;
-        if (thread.joinable()) thread.join();
+        if (thread.joinable()) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const auto written = ::write(stop.get(), &one, sizeof one);
+            thread.join();
+        }
     }
 
     static std::string caller(sd_bus_message* message) {
@@ -66,19 +76,40 @@ struct ReloadService::State {
         return methods;
     }
 
+    // Serves the bus until stopped: asleep until the bus has something or the stop is written. A bus that
+    // goes away is said once.
     void run() {
-        while (!stopping) {
+        for (;;) {
             const int processed = sd_bus_process(bus.get(), nullptr);
-            if (processed < 0) break;
+            if (processed < 0) {
+                if (onLost) onLost(std::strerror(-processed));
+                return;
+            }
             if (processed > 0) continue;
-            if (sd_bus_wait(bus.get(), pollMicroseconds) < 0 && errno != EINTR) break;
+            std::uint64_t until = 0;
+            int timeout = -1;
+            if (sd_bus_get_timeout(bus.get(), &until) >= 0 && until != UINT64_MAX) {
+                timespec now{};
+                ::clock_gettime(CLOCK_MONOTONIC, &now);
+                const std::uint64_t nowUs = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
+                timeout = until <= nowUs ? 0 : static_cast<int>(std::min<std::uint64_t>((until - nowUs + 999) / 1000, 60'000));
+            }
+            const int events = sd_bus_get_events(bus.get());
+            pollfd fds[2] = {{sd_bus_get_fd(bus.get()), static_cast<short>(events < 0 ? POLLIN : events), 0},
+                             {stop.get(), POLLIN, 0}};
+            if (::poll(fds, 2, timeout) < 0 && errno != EINTR) {
+                if (onLost) onLost(std::strerror(errno));
+                return;
+            }
+            if (fds[1].revents != 0) return;
         }
     }
 };
 
-foundation::Result<std::unique_ptr<ReloadService>> ReloadService::start(Handler onReload) {
+foundation::Result<std::unique_ptr<ReloadService>> ReloadService::start(Handler onReload, LostHandler onLost) {
     auto state = std::make_unique<State>();
     state->onReload = std::move(onReload);
+    state->onLost = std::move(onLost);
     sd_bus* bus = nullptr;
     if (const int r = sd_bus_open_user(&bus); r < 0)
         return foundation::Failure{std::string("cannot reach the session bus: ") + std::strerror(-r)};

@@ -16,10 +16,12 @@ namespace widgethost::serve {
 class ReloadService {
 public:
     using Handler = std::function<void(const std::optional<std::string>& kind, const std::string& caller)>;
+    // Called once, on the service's thread, when the connection to the bus is lost, with why.
+    using LostHandler = std::function<void(const std::string& reason)>;
 
     // A failure, with its reason, when the session bus cannot be reached or another host already owns
     // the name.
-    static foundation::Result<std::unique_ptr<ReloadService>> start(Handler onReload);
+    static foundation::Result<std::unique_ptr<ReloadService>> start(Handler onReload, LostHandler onLost = {});
     // Releases the name and ends the thread.
     ~ReloadService();
 
