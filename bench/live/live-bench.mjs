@@ -11,7 +11,7 @@
 // "skipped" when the browser cannot start.
 //   node live-bench.mjs --bin BUILD/bin --examples examples --chromium /usr/bin/chromium [--reloads 1000]
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync, readFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync, readFileSync, existsSync, readdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
@@ -37,6 +37,47 @@ const ratioLine = (verdict, figure, measured, floorName, floor, ratio, aim) =>
               `ratio ${ratio.toFixed(2).padStart(5)} | aim <= ${aim.toFixed(2)}`);
 const boundLine = (verdict, figure, value, unit, aim) =>
   console.log(`${verdict.padEnd(5)} ${figure.padEnd(44)} ${value.toFixed(2).padStart(10)} ${unit.padEnd(3)} | aim <= ${aim.toFixed(2)}`);
+const idleSeconds = 20;
+// The processes of a host: itself and its children (the extension).
+const family = (pid) => [pid, ...readdirSync('/proc').filter((name) => /^\d+$/.test(name)).filter((name) => {
+  try {
+    return Number(readFileSync(`/proc/${name}/stat`, 'utf8').split(') ')[1].split(' ')[1]) === pid;
+  } catch {
+    return false;
+  }
+}).map(Number)];
+// Context switches (each a wake-up) and processor ticks of a group of processes, summed over their threads.
+const counts = (pids) => {
+  let switches = 0;
+  let ticks = 0;
+  for (const pid of pids) {
+    for (const task of readdirSync(`/proc/${pid}/task`)) {
+      const status = readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8');
+      switches += Number(status.match(/^voluntary_ctxt_switches:\s+(\d+)/m)[1]) + Number(status.match(/^nonvoluntary_ctxt_switches:\s+(\d+)/m)[1]);
+    }
+    const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+    ticks += Number(fields[11]) + Number(fields[12]);
+  }
+  return { switches, ticks };
+};
+// Starts counting a host at rest; end() gives its wake-ups, its share of one core and its threads.
+const atRest = (hostPid) => {
+  const pids = family(hostPid);
+  const start = counts(pids);
+  const started = performance.now();
+  return {
+    end() {
+      const end = counts(pids);
+      const seconds = (performance.now() - started) / 1000;
+      const ticksPerSecond = 100;  // USER_HZ, which Linux fixes at 100 for /proc
+      return {
+        wakeups: end.switches - start.switches,
+        cpuPercent: ((end.ticks - start.ticks) / ticksPerSecond / seconds) * 100,
+        threads: { host: readdirSync(`/proc/${hostPid}/task`).length, extension: pids.length > 1 ? readdirSync(`/proc/${pids[1]}/task`).length : 0 },
+      };
+    },
+  };
+};
 const residentKiB = (pid) => Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
 
 let host;
@@ -53,6 +94,17 @@ try {
     host.stdout.on('data', (chunk) => { out += chunk; if (out.includes('\n')) done(out.split('\n')[0]); });
     host.on('exit', () => fail(new Error('the host ended')));
   });
+  // At rest: nothing asks anything of the host for 20 s after it has settled (the extension started and
+  // every widget loaded); the host and its extension may wake 20 times and spend 0.1 % of a core at most.
+  await new Promise((done) => setTimeout(done, 3000));
+  const rest = atRest(host.pid);
+  await new Promise((done) => setTimeout(done, idleSeconds * 1000));
+  const rested = rest.end();
+  console.log(`INFO  threads at rest: host ${rested.threads.host}, extension ${rested.threads.extension}`);
+  boundLine(rested.wakeups <= 20 ? 'PASS' : 'FAIL', `at rest ${idleSeconds} s, wake-ups of host and extension`, rested.wakeups, '', 20);
+  boundLine(rested.cpuPercent <= 0.1 ? 'PASS' : 'FAIL', `  processor time, % of one core`, rested.cpuPercent, '%', 0.1);
+  if (rested.wakeups > 20 || rested.cpuPercent > 0.1) missed = true;
+
   try {
     if (!existsSync(chromiumPath)) throw new Error(`no browser at ${chromiumPath}`);
     browser = await chromium.launch({ executablePath: chromiumPath, headless: false, timeout: 60000,
