@@ -99,6 +99,9 @@ void PageServer::routes() {
         if (request.get_header_value_count("Host") != 1 || request.get_header_value("Host") != expectedHost)
             return deny(403, "this page answers only to Host " + expectedHost);
         if (request.method != "GET" && request.method != "POST") return deny(405, "only GET and POST are served");
+        // One range at most: the server would build an answer of every range asked for, overlapping or
+        // not, each with its own headers.
+        if (request.get_header_value("Range").find(',') != std::string::npos) return deny(416, "one range at most is served");
         // The page's own files hold nothing of the desktop and do nothing by themselves: they are what
         // reads the token from the address and sends it along.
         const bool pageFile = request.method == "GET" && (request.path == "/" || request.path == "/page.js" || request.path == "/page.css");

@@ -159,6 +159,16 @@ TEST_F(PageServerTest, TakesActionsOnlyAsJSONFromThisPage) {
     for (const auto& c : cases) EXPECT_EQ(exchange(port(), c.request).status, c.status) << c.what;
 }
 
+// 1,600 ranges in one request would build an answer a hundred times the size of the file.
+TEST_F(PageServerTest, ServesOneRangeAtMost) {
+    std::string ranges = "bytes=0-1000";
+    for (int i = 1; i < 1600; ++i) ranges += ",0-1";  // within the 8 KB a header line may have
+    EXPECT_EQ(exchange(port(), request("GET /page.js", "Range: " + ranges + "\r\n")).status, 416);
+    const Answer one = exchange(port(), request("GET /page.js", "Range: bytes=0-9\r\n"));
+    EXPECT_EQ(one.status, 206);
+    EXPECT_EQ(one.body.size(), 10u);
+}
+
 TEST_F(PageServerTest, ServesOnlyItsOwnPaths) {
     const std::string token = "?token=" + PageServerTest::token();
     const struct {
