@@ -204,6 +204,29 @@ TEST(HostLimits, TheLiveHostEndsWithAMessageWhenItsBusGoes) {
     EXPECT_NE(result->error.find("stopping: the session bus is gone"), std::string::npos) << result->error;
 }
 
+// What the extension writes to its standard error reaches the live host's log as its own lines, escaped:
+// it can neither forge a line of the host's nor reach the terminal.
+TEST(HostLimits, TheExtensionsStandardErrorIsLoggedEscaped) {
+    Scratch scratch;
+    const std::string script =
+        "\"$0\" --extension \"$1\" serve >/dev/null 2>\"$2\" & pid=$!; "
+        "for i in $(seq 200); do grep -q 'the extension says: ok' \"$2\" && break; sleep 0.1; done; "
+        "kill $pid; wait $pid; cat \"$2\" >&2";
+    foundation::Process::Options options;
+    options.arguments = {DBUS_RUN_SESSION, "--", "sh", "-c", script, NESK_WIDGET_HOST, STUB_EXTENSION, (scratch.path / "log").string()};
+    options.environment = {{"STUB_MODE", "steady"},
+                           {"STUB_STDERR", "\x1b[2Jcleared\nnesk-widget-host: 12:00:00.000 pressed a forged control\nok\n"},
+                           {"XDG_CONFIG_HOME", scratch.path.string()}};
+    options.output = options.error = foundation::Process::Stream::pipe();
+    const auto result = foundation::Process::run(options, {}, 60s);
+    ASSERT_TRUE(result) << result.reason();
+    const std::string& log = result->error;
+    EXPECT_NE(log.find("the extension says: \\x1b[2Jcleared\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("the extension says: nesk-widget-host: 12:00:00.000 pressed a forged control\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find('\x1b'), std::string::npos) << "an escape sequence reached the log raw";
+    EXPECT_EQ(log.find("\nnesk-widget-host: 12:00:00.000"), std::string::npos) << "a line was forged";
+}
+
 TEST(HostLimits, BadUseIsRefusedWithAMessage) {
     for (const auto& arguments : std::vector<std::vector<std::string>>{
              {"timeline"}, {"timeline", "k", "--family", "huge"}, {"timeline", "k", "--locale", "../x"},

@@ -17,7 +17,8 @@
 //                      STUB_FIELD=/error every request is refused with an error of 5
 //   steady             answers every request with that well-formed reply, unspoilt, after STUB_DELAY_MS
 //                      milliseconds; with STUB_WIDGETS=N it offers N widgets (stub.widget.0, ...) instead
-//                      of one, and with STUB_REQUESTS_FILE it appends each request's type to that file
+//                      of one, and with STUB_REQUESTS_FILE it appends each request's type to that file;
+//                      with STUB_STDERR it first writes that text to its standard error
 // The grandchild keeps the stub's standard streams open, as a careless extension's child would. With
 // STUB_PIDS_FILE set, the stub writes its process id and then its grandchild's, one a line, to that file
 // as soon as they are known (whole: written aside and renamed).
@@ -97,6 +98,7 @@ nlohmann::json wellFormedReply(const nlohmann::json& request) {
     const nlohmann::json::json_pointer pointer(field ? field : "");
     const char* delay = std::getenv("STUB_DELAY_MS");
     const char* requests = std::getenv("STUB_REQUESTS_FILE");
+    if (const char* text = std::getenv("STUB_STDERR")) std::cerr << text << std::flush;
     for (std::string line; std::getline(std::cin, line);) {
         const auto request = nlohmann::json::parse(line, nullptr, false);
         if (requests != nullptr) std::ofstream(requests, std::ios::app) << request.value("request", "?") << "\n";

@@ -50,12 +50,14 @@ WidgetHostSession::WidgetHostSession(foundation::Process process, HostLimits lim
       lastSample_(Clock::now()), nextSample_(lastSample_ + firstSample) {}
 
 foundation::Result<std::unique_ptr<WidgetHostSession>> WidgetHostSession::start(
-    const std::filesystem::path& executable, HostLimits limits, const std::map<std::string, std::string>& environment) {
+    const std::filesystem::path& executable, HostLimits limits, const std::map<std::string, std::string>& environment,
+    foundation::Process::Stream errorOutput) {
     foundation::Process::Options options;
     options.arguments = {executable.string()};
     options.environment = environment;
     options.input = foundation::Process::Stream::pipe();
     options.output = foundation::Process::Stream::pipe();
+    options.error = errorOutput;
     // Its own group, so that the limits and the end reach whatever it starts; killed if the host dies.
     options.ownGroup = true;
     options.dieWithParent = true;

@@ -56,9 +56,11 @@ struct RequestOutcome {
 class WidgetHostSession {
 public:
     // Starts the extension at executable. environment entries are set (or replaced) in its environment.
-    // A failure, with its reason, when it cannot be started.
+    // Its standard error is errorOutput (the host's own by default). A failure, with its reason, when it
+    // cannot be started.
     static foundation::Result<std::unique_ptr<WidgetHostSession>> start(
-        const std::filesystem::path& executable, HostLimits limits, const std::map<std::string, std::string>& environment);
+        const std::filesystem::path& executable, HostLimits limits, const std::map<std::string, std::string>& environment,
+        foundation::Process::Stream errorOutput = foundation::Process::Stream::inherit());
 
     // Sends request and waits for its reply. lastRequest: none follows, and the input is closed (endInput)
     // right after the request is written, so that the extension ends as soon as it has answered, while

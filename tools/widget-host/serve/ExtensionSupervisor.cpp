@@ -34,13 +34,20 @@ std::optional<pid_t> ExtensionSupervisor::pid() const {
 
 void ExtensionSupervisor::drop() {
     session_.reset();  // kills and reaps what is left of the process
+    errors_.reset();
     nextStart_ = Clock::now() + backOff_;
     backOff_ = std::min(backOff_ * 2, longestBackOff);
 }
 
 foundation::Result<bool> ExtensionSupervisor::startIfDue() {
     if (session_ || Clock::now() < nextStart_) return false;
-    auto session = launch_();
+    errors_ = ExtensionErrors::open();
+    if (!errors_) {
+        drop();
+        return foundation::Failure{"cannot start the extension: no pipe for its standard error"};
+    }
+    auto session = launch_(errors_->writeEnd());
+    errors_->closeWriteEnd();
     if (!session) {
         drop();
         return foundation::Failure{"cannot start the extension: " + session.reason()};
@@ -85,13 +92,14 @@ foundation::Result<widgetkit::wire::Reply> ExtensionSupervisor::ask(const widget
 void ExtensionSupervisor::stop() {
     if (session_) session_->close();
     session_.reset();
+    errors_.reset();
 }
 
 ExtensionLauncher extensionLauncher(const std::filesystem::path& executable, HostLimits limits, const std::string& locale) {
-    return [executable, limits, locale] {
+    return [executable, limits, locale](int errorOutput) {
         std::map<std::string, std::string> environment;
         if (!locale.empty()) environment["LC_ALL"] = locale;
-        return WidgetHostSession::start(executable, limits, environment);
+        return WidgetHostSession::start(executable, limits, environment, foundation::Process::Stream::descriptor(errorOutput));
     };
 }
 

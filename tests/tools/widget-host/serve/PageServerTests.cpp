@@ -56,7 +56,7 @@ Answer exchange(int port, const std::string& request) {
 class PageServerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        desktop_ = LiveDesktop::make({}, [] {
+        desktop_ = LiveDesktop::make({}, [](int) {
             return foundation::Result<std::unique_ptr<widgethost::WidgetHostSession>>(
                 foundation::Failure{"no extension in this test"});
         });

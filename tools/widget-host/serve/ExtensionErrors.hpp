@@ -1,0 +1,44 @@
+#pragma once
+
+#include "foundation/FileDescriptor.hpp"
+
+#include <cstddef>
+#include <memory>
+#include <thread>
+
+namespace widgethost::serve {
+
+// What a running extension writes to its standard error, taken into the host's log: one event a line,
+// escaped as the log escapes everything from outside, a line cut at maxLine bytes, and at most maxLines
+// lines for one run of the extension (then one line says the rest is dropped), so that an extension can
+// neither forge the log nor fill it. A thread of its own reads the pipe, so that the extension never
+// waits on a full pipe while the host waits on it.
+class ExtensionErrors {
+public:
+    static constexpr std::size_t maxLine = 1000;
+    static constexpr std::size_t maxLines = 1000;
+
+    // Nothing when no pipe can be made.
+    static std::unique_ptr<ExtensionErrors> open();
+    // Stops reading (whatever still holds the pipe's other end) and ends the thread.
+    ~ExtensionErrors();
+
+    // The end to give the extension as its standard error; closeWriteEnd() once it has started with it,
+    // so that the pipe ends when the extension (and whatever it started) has let go of it.
+    int writeEnd() const { return write_.get(); }
+    void closeWriteEnd() { write_.reset(); }
+
+    ExtensionErrors(const ExtensionErrors&) = delete;
+    ExtensionErrors& operator=(const ExtensionErrors&) = delete;
+
+private:
+    ExtensionErrors(foundation::FileDescriptor read, foundation::FileDescriptor write, foundation::FileDescriptor stop);
+    void run();
+
+    foundation::FileDescriptor read_;
+    foundation::FileDescriptor write_;
+    foundation::FileDescriptor stop_;  // an eventfd: written to end the thread
+    std::thread thread_;
+};
+
+}  // namespace widgethost::serve
