@@ -21,10 +21,16 @@ using Clock = std::chrono::steady_clock;
 // Only called once the library is loaded: a bus exists only then.
 const SessionBusLibrary& sdBus() { return *SessionBusLibrary::get(); }
 
+// Owners of the library's objects, released through the loaded library (its functions are known only at
+// run time, so the owners are deleters rather than foundation::Handle).
 struct BusCloser {
     void operator()(sd_bus* bus) const { sdBus().closeUnref(bus); }
 };
 using Bus = std::unique_ptr<sd_bus, BusCloser>;
+struct SlotReleaser {
+    void operator()(sd_bus_slot* slot) const { sdBus().slotUnref(slot); }
+};
+using Slot = std::unique_ptr<sd_bus_slot, SlotReleaser>;
 
 Bus openSessionBus() {
     if (SessionBusLibrary::get() == nullptr) return nullptr;
@@ -94,17 +100,13 @@ Status post(std::string_view name) {
 }
 
 struct Observer::State {
-    Bus bus;
-    sd_bus_slot* match = nullptr;
+    Bus bus;      // declared first, so that it is closed last
+    Slot match;
     std::string name;
     std::uint64_t pending = 0;
     bool installed = false;
     bool refused = false;
     bool lost = false;
-
-    ~State() {
-        if (match != nullptr) sdBus().slotUnref(match);
-    }
 
     static int onSignal(sd_bus_message* message, void* userdata, sd_bus_error*) {
         auto* state = static_cast<State*>(userdata);
@@ -130,9 +132,10 @@ foundation::Result<Observer, Status> Observer::observe(std::string_view name) {
     if (!state->bus) return Status::noBus;
     state->name = std::string(name);
     const std::string rule = matchRule(name);
-    if (sdBus().addMatchAsync(state->bus.get(), &state->match, rule.c_str(), State::onSignal, State::onInstalled,
-                               state.get()) < 0)
+    sd_bus_slot* match = nullptr;
+    if (sdBus().addMatchAsync(state->bus.get(), &match, rule.c_str(), State::onSignal, State::onInstalled, state.get()) < 0)
         return Status::busFailed;
+    state->match.reset(match);
     // Subscribed only once the bus has confirmed the match: from then on no post is missed.
     State* raw = state.get();
     if (!runUntil(raw->bus.get(), Clock::now() + busDeadline, [raw] { return raw->installed || raw->refused; }) ||
