@@ -235,8 +235,6 @@ int main(int argc, char** argv) {
     };
     {
         auto session = startSession();
-        toolkit::EnvironmentValues medium;
-        medium.widgetFamily = toolkit::WidgetFamily::systemMedium;
         const widgetkit::wire::Request request = widgetkit::wire::EntriesRequest{widgetkit::wire::EntriesKind::timeline, "com.brolt.nesk.widget.now", medium};
         report.pairs("warm timeline round trip", "C store read in process", RatioReporter::noAim, 15, [&] {
             constexpr int batch = 100;
