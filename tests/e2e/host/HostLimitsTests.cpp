@@ -30,6 +30,14 @@ struct Scratch {
     ~Scratch() { std::filesystem::remove_all(path); }
 };
 
+// The memory limit the stubs run under, in MB: a sanitized stub holds about 40 MB of its own (the
+// sanitizer's shadow memory, and its leak check at exit), which a ballooning stub passes as quickly.
+#ifdef NESK_SANITIZED_BUILD
+constexpr const char* memoryLimitMB = "200";
+#else
+constexpr const char* memoryLimitMB = "40";
+#endif
+
 // The process ids a stub wrote to its pids file (its own, then its grandchild's), once the file is there.
 std::vector<pid_t> stubPids(const std::filesystem::path& file) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -43,7 +51,7 @@ std::vector<pid_t> stubPids(const std::filesystem::path& file) {
 e2e::ProcessResult hostWithStub(const std::string& mode, std::vector<std::string> command,
                                 const std::string& timeoutMs = "700") {
     std::vector<std::string> arguments{NESK_WIDGET_HOST, "--extension", STUB_EXTENSION, "--timeout", timeoutMs,
-                                       "--memory-limit", "40"};
+                                       "--memory-limit", memoryLimitMB};
     arguments.insert(arguments.end(), command.begin(), command.end());
     return runProcess(arguments, {{"STUB_MODE", mode}});
 }
@@ -259,7 +267,7 @@ TEST(HostLimits, NothingTheExtensionStartedOutlivesItsRun) {
         Scratch scratch;
         const auto pidsFile = scratch.path / "pids";
         std::vector<std::string> arguments{NESK_WIDGET_HOST, "--extension", STUB_EXTENSION, "--timeout", c.timeout,
-                                           "--memory-limit", "40"};
+                                           "--memory-limit", memoryLimitMB};
         arguments.insert(arguments.end(), c.command.begin(), c.command.end());
         // Not in a group of its own, whose end would clean up after the host.
         foundation::Process::Options options;
