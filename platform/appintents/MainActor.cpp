@@ -1,12 +1,12 @@
 #include "appintents/MainActor.hpp"
 
+#include "foundation/WakeUp.hpp"
+
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <deque>
 #include <exception>
 #include <future>
@@ -20,11 +20,11 @@ struct Job {
     std::promise<void> done;
 };
 
-// The main thread's mailbox: work handed over by other threads, and an eventfd that counts it.
+// The main thread's mailbox: work handed over by other threads, and its signal.
 struct Mailbox {
     std::mutex mutex;
     std::deque<Job*> jobs;
-    int eventFD = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    foundation::WakeUp arrived;
 };
 
 Mailbox& mailbox() {
@@ -39,7 +39,7 @@ bool MainActor::isMainThread() {
     return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
 }
 
-int MainActor::notifyFD() { return mailbox().eventFD; }
+int MainActor::notifyFD() { return mailbox().arrived.descriptor(); }
 
 void MainActor::hop(const std::function<void()>& work) {
     Mailbox& box = mailbox();
@@ -49,16 +49,14 @@ void MainActor::hop(const std::function<void()>& work) {
         std::lock_guard lock(box.mutex);
         box.jobs.push_back(&job);
     }
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = write(box.eventFD, &one, sizeof one);
+    box.arrived.signal();
     finished.get();  // rethrows what the body threw
 }
 
 void MainActor::drain() {
     if (!isMainThread()) return;
     Mailbox& box = mailbox();
-    std::uint64_t count = 0;
-    [[maybe_unused]] const auto wasRead = read(box.eventFD, &count, sizeof count);
+    box.arrived.clear();
     for (;;) {
         Job* job = nullptr;
         {

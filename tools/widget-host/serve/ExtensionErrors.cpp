@@ -2,35 +2,29 @@
 
 #include "EventLog.hpp"
 
-#include <sys/eventfd.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <string>
 
 namespace widgethost::serve {
 
 std::unique_ptr<ExtensionErrors> ExtensionErrors::open() {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return nullptr;
-    foundation::FileDescriptor read(ends[0]);
-    foundation::FileDescriptor write(ends[1]);
-    foundation::FileDescriptor stop(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!stop) return nullptr;
-    return std::unique_ptr<ExtensionErrors>(new ExtensionErrors(std::move(read), std::move(write), std::move(stop)));
+    auto pipe = foundation::FileDescriptor::pipe();
+    if (!pipe) return nullptr;
+    auto errors = std::unique_ptr<ExtensionErrors>(new ExtensionErrors(std::move(*pipe)));
+    if (!errors->stop_) return nullptr;
+    errors->thread_ = std::thread([raw = errors.get()] { raw->run(); });
+    return errors;
 }
 
-ExtensionErrors::ExtensionErrors(foundation::FileDescriptor read, foundation::FileDescriptor write, foundation::FileDescriptor stop)
-    : read_(std::move(read)), write_(std::move(write)), stop_(std::move(stop)) {
-    thread_ = std::thread([this] { run(); });
-}
+ExtensionErrors::ExtensionErrors(foundation::FileDescriptor::Pipe pipe)
+    : read_(std::move(pipe.read)), write_(std::move(pipe.write)) {}
 
 ExtensionErrors::~ExtensionErrors() {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(stop_.get(), &one, sizeof one);
+    if (!thread_.joinable()) return;
+    stop_.signal();
     thread_.join();
 }
 
@@ -47,7 +41,7 @@ void ExtensionErrors::run() {
     };
     char buffer[4096];
     for (;;) {
-        pollfd fds[2] = {{read_.get(), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
+        pollfd fds[2] = {{read_.get(), POLLIN, 0}, {stop_.descriptor(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             break;

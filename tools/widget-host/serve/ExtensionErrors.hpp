@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/FileDescriptor.hpp"
+#include "foundation/WakeUp.hpp"
 
 #include <cstddef>
 #include <memory>
@@ -32,12 +33,12 @@ public:
     ExtensionErrors& operator=(const ExtensionErrors&) = delete;
 
 private:
-    ExtensionErrors(foundation::FileDescriptor read, foundation::FileDescriptor write, foundation::FileDescriptor stop);
+    explicit ExtensionErrors(foundation::FileDescriptor::Pipe pipe);
     void run();
 
     foundation::FileDescriptor read_;
     foundation::FileDescriptor write_;
-    foundation::FileDescriptor stop_;  // an eventfd: written to end the thread
+    foundation::WakeUp stop_;  // signalled to end the thread
     std::thread thread_;
 };
 

@@ -6,9 +6,7 @@
 
 #include "toolkit/view/EnvironmentNames.hpp"
 
-#include <sys/eventfd.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -103,8 +101,7 @@ std::unique_ptr<LiveDesktop> LiveDesktop::make(Options options, ExtensionLaunche
 }
 
 LiveDesktop::LiveDesktop(Options options, ExtensionLauncher launch, std::unique_ptr<toolkit::WidgetDrawing> drawing)
-    : options_(std::move(options)), extension_(std::move(launch), options_.limits),
-      wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), drawing_(std::move(drawing)) {
+    : options_(std::move(options)), extension_(std::move(launch), options_.limits), drawing_(std::move(drawing)) {
     // Placed widgets show the placeholder look until the extension has described them.
     if (options_.placements) {
         for (const auto& placement : *options_.placements) widgets_.push_back(PlacedWidget{placement, placement.kind, {}, {}, 0, {}});
@@ -123,7 +120,7 @@ void LiveDesktop::stop() {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    wakeWorker();
+    wake_.signal();
     changedSignal_.notify_all();
     if (worker_.joinable()) worker_.join();
     extension_.stop();
@@ -165,11 +162,6 @@ void LiveDesktop::run() {
     }
 }
 
-void LiveDesktop::wakeWorker() {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(wake_.get(), &one, sizeof one);
-}
-
 void LiveDesktop::waitForWork(Clock::time_point due) {
     {
         const std::lock_guard lock(mutex_);
@@ -177,10 +169,9 @@ void LiveDesktop::waitForWork(Clock::time_point due) {
     }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
     if (left <= 0) return;
-    pollfd fds[2] = {{wake_.get(), POLLIN, 0}, {extension_.exitDescriptor(), POLLIN, 0}};
+    pollfd fds[2] = {{wake_.descriptor(), POLLIN, 0}, {extension_.exitDescriptor(), POLLIN, 0}};
     ::poll(fds, fds[1].fd >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left, 24 * 3600 * 1000LL)));
-    std::uint64_t count = 0;
-    [[maybe_unused]] const auto drained = ::read(wake_.get(), &count, sizeof count);
+    wake_.clear();
 }
 
 void LiveDesktop::servePresses() {
@@ -392,7 +383,7 @@ void LiveDesktop::reload(const std::optional<std::string>& kind) {
         if (stopping_) return;
         queueReload(kind);
     }
-    wakeWorker();
+    wake_.signal();
 }
 
 void LiveDesktop::queueReload(const std::optional<std::string>& kind) {
@@ -417,7 +408,7 @@ LiveDesktop::PressResult LiveDesktop::press(const std::string& controlKind) {
         if (presses_.size() >= maxWaitingPresses) return {Outcome::failed, "too many presses are waiting; try again"};
         presses_.push_back(press);
     }
-    wakeWorker();
+    wake_.signal();
     // The worker takes a press before its next request, so one that has not started by now never will in
     // time: it is taken back and refused, and does not run later. One that has started ends within the
     // request's own time limit.

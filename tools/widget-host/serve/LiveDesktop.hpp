@@ -3,6 +3,8 @@
 #include "DesktopConfig.hpp"
 #include "ExtensionSupervisor.hpp"
 
+#include "foundation/WakeUp.hpp"
+
 #include "toolkit/Drawing.hpp"
 
 #include <nlohmann/json.hpp>
@@ -11,12 +13,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <set>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,7 +138,6 @@ private:
     void reloadWidgets(const Reloads& which, const std::string& why);
     void servePresses();
     void queueReload(const std::optional<std::string>& kind);  // with mutex_ held
-    void wakeWorker();
     void waitForWork(std::chrono::steady_clock::time_point due);
     foundation::Result<void> pressControl(const std::string& kind);
     void showPlaceholders(const std::string& problem);
@@ -149,7 +150,7 @@ private:
     ExtensionSupervisor extension_;  // the worker's alone
 
     std::mutex mutex_;  // guards everything below, the drawing library included
-    foundation::FileDescriptor wake_;  // an eventfd: written to wake the worker
+    foundation::WakeUp wake_;  // signalled to wake the worker
     std::condition_variable changedSignal_;
     std::unique_ptr<toolkit::WidgetDrawing> drawing_;
     std::string resources_;

@@ -1,15 +1,13 @@
 #include "ReloadService.hpp"
 
-#include "foundation/FileDescriptor.hpp"
 #include "foundation/Handle.hpp"
+#include "foundation/WakeUp.hpp"
 #include "widgetkit/WidgetCenter.hpp"
 
 #include <systemd/sd-bus.h>
 
-#include <sys/eventfd.h>
 #include <poll.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,13 +31,12 @@ struct ReloadService::State {
     Slot object;
     Handler onReload;
     LostHandler onLost;
-    foundation::FileDescriptor stop{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};  // written to end the thread
+    foundation::WakeUp stop;  // signalled to end the thread
     std::thread thread;
 
     ~State() {
         if (thread.joinable()) {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const auto written = ::write(stop.get(), &one, sizeof one);
+            stop.signal();
             thread.join();
         }
     }
@@ -96,7 +93,7 @@ struct ReloadService::State {
             }
             const int events = sd_bus_get_events(bus.get());
             pollfd fds[2] = {{sd_bus_get_fd(bus.get()), static_cast<short>(events < 0 ? POLLIN : events), 0},
-                             {stop.get(), POLLIN, 0}};
+                             {stop.descriptor(), POLLIN, 0}};
             if (::poll(fds, 2, timeout) < 0 && errno != EINTR) {
                 if (onLost) onLost(std::strerror(errno));
                 return;
