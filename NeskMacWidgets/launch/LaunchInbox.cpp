@@ -16,7 +16,7 @@ void post(LaunchAction action, LaunchSource source) {
             {"from", std::string(rawValue(source))},
             {"at", foundation::Date::now().timeIntervalSince1970()},
         };
-        store->set(pendingKey, record);  // a failed write is not reported
+        [[maybe_unused]] const auto written = store->set(pendingKey, record);  // a failed write is not reported
     }  // the store is released here, before the notification goes out
     notify::post(notificationName);
 }

@@ -76,21 +76,21 @@ private:
     std::variant<T, Why> state_;
 };
 
-template <>
-class [[nodiscard]] Result<void> {
+template <class Why>
+class [[nodiscard]] Result<void, Why> {
 public:
     Result() = default;
-    Result(Failure failure) : failure_(std::move(failure)) {}
+    Result(Why failure) : failure_(std::move(failure)) {}
 
     bool ok() const { return !failure_; }
     explicit operator bool() const { return ok(); }
 
     // Why it failed; only for a result that is not ok.
-    const Failure& failure() const { return *failure_; }
-    const std::string& reason() const { return failure_->reason; }
+    const Why& failure() const { return *failure_; }
+    const std::string& reason() const requires std::is_same_v<Why, Failure> { return failure_->reason; }
 
 private:
-    std::optional<Failure> failure_;
+    std::optional<Why> failure_;
 };
 
 }  // namespace foundation

@@ -451,14 +451,14 @@ Result<PropertyList::Data, UserDefaults::Failure> UserDefaults::data(std::string
 
 UserDefaults::Failure UserDefaults::writeFailure(int code) const { return writeFailureAt(path_, code); }
 
-UserDefaults::Outcome UserDefaults::set(std::string_view key, const PropertyList& value) {
-    if (!db_ || key.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return {Failure::ioError};
-    if (!lookup_ || sqlite3_db_readonly(db_.get(), "main") != 0) return {Failure::readOnly};
+Result<void, UserDefaults::Failure> UserDefaults::set(std::string_view key, const PropertyList& value) {
+    if (!db_ || key.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return Failure::ioError;
+    if (!lookup_ || sqlite3_db_readonly(db_.get(), "main") != 0) return Failure::readOnly;
     const auto bytes = encodeBinaryPropertyList(value);
-    if (!bytes) return {Failure::unwritableValue};
-    if (bytes->size() > maximumValueSize) return {Failure::tooLarge};
+    if (!bytes) return Failure::unwritableValue;
+    if (bytes->size() > maximumValueSize) return Failure::tooLarge;
     int code = execute(db_.get(), "BEGIN IMMEDIATE");
-    if (code != SQLITE_OK) return {writeFailure(code)};
+    if (code != SQLITE_OK) return writeFailure(code);
     {
         StatementHandle write(db_.get(),
                               "INSERT INTO defaults (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value");
@@ -469,14 +469,14 @@ UserDefaults::Outcome UserDefaults::set(std::string_view key, const PropertyList
     }
     if (code == SQLITE_OK && (code = execute(db_.get(), "COMMIT")) == SQLITE_OK) return {};
     execute(db_.get(), "ROLLBACK");
-    return {writeFailure(code)};
+    return writeFailure(code);
 }
 
-UserDefaults::Outcome UserDefaults::remove(std::string_view key) {
-    if (!db_ || key.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return {Failure::ioError};
-    if (!lookup_ || sqlite3_db_readonly(db_.get(), "main") != 0) return {Failure::readOnly};
+Result<void, UserDefaults::Failure> UserDefaults::remove(std::string_view key) {
+    if (!db_ || key.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return Failure::ioError;
+    if (!lookup_ || sqlite3_db_readonly(db_.get(), "main") != 0) return Failure::readOnly;
     int code = execute(db_.get(), "BEGIN IMMEDIATE");
-    if (code != SQLITE_OK) return {writeFailure(code)};
+    if (code != SQLITE_OK) return writeFailure(code);
     {
         StatementHandle erase(db_.get(), "DELETE FROM defaults WHERE key = ?1");
         code = erase.code();
@@ -485,7 +485,7 @@ UserDefaults::Outcome UserDefaults::remove(std::string_view key) {
     }
     if (code == SQLITE_OK && (code = execute(db_.get(), "COMMIT")) == SQLITE_OK) return {};
     execute(db_.get(), "ROLLBACK");
-    return {writeFailure(code)};
+    return writeFailure(code);
 }
 
 std::optional<PropertyList> UserDefaults::take(std::string_view key) {

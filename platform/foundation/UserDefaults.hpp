@@ -57,12 +57,6 @@ public:
         ioError,           // any other error of the file system or the database
     };
 
-    // Whether a write or a removal happened; converts to true when it did.
-    struct Outcome {
-        Failure failure = Failure::none;
-        explicit operator bool() const { return failure == Failure::none; }
-    };
-
     // The largest value the store keeps, in its binary property-list form.
     static constexpr std::size_t maximumValueSize = 4 * 1024 * 1024;
     // How long an operation waits for another process that holds the store.
@@ -87,9 +81,9 @@ public:
     // Any value under key; Failure::noValue when missing, Failure::unreadableValue when unreadable.
     Result<PropertyList, Failure> object(std::string_view key) const;
     // Replaces the value under key, or leaves it as it was.
-    Outcome set(std::string_view key, const PropertyList& value);
+    Result<void, Failure> set(std::string_view key, const PropertyList& value);
     // Removes key, or leaves it as it was; removing a missing key succeeds.
-    Outcome remove(std::string_view key);
+    Result<void, Failure> remove(std::string_view key);
     // Reads and removes the value under key in one transaction: of several processes taking the same key
     // at once, exactly one gets the value. Nothing when the key is missing, or when the value could not be
     // read or removed (it then stays in the store).

@@ -178,7 +178,7 @@ int run(int argc, char** argv) {
         auto store = UserDefaults::open(suite);
         if (!store) return fail("cannot write '" + key + "': " + describe(store.failure(), shownPath));
         if (const auto written = store->set(key, value); !written)
-            return fail("cannot write '" + key + "': " + describe(written.failure, shownPath));
+            return fail("cannot write '" + key + "': " + describe(written.failure(), shownPath));
         return 0;
     }
 
@@ -188,7 +188,7 @@ int run(int argc, char** argv) {
     auto store = UserDefaults::open(suite);
     if (!store) return fail("cannot delete '" + key + "': " + describe(store.failure(), shownPath));
     if (const auto removed = store->remove(key); !removed)
-        return fail("cannot delete '" + key + "': " + describe(removed.failure, shownPath));
+        return fail("cannot delete '" + key + "': " + describe(removed.failure(), shownPath));
     return 0;
 }
 

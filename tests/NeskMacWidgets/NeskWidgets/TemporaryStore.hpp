@@ -5,6 +5,8 @@
 #include "Resources/Settings.hpp"
 #include "foundation/UserDefaults.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -26,10 +28,13 @@ public:
 
     static void writeSnapshot(std::string_view json) {
         auto store = foundation::UserDefaults::open(nesk::AppGroupIdentifier);
-        store->set("nesk.widget.now", foundation::PropertyList::Data(json.begin(), json.end()));
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(store->set("nesk.widget.now", foundation::PropertyList::Data(json.begin(), json.end())));
     }
     static void writeValue(const foundation::PropertyList& value) {
-        foundation::UserDefaults::open(nesk::AppGroupIdentifier)->set("nesk.widget.now", value);
+        auto store = foundation::UserDefaults::open(nesk::AppGroupIdentifier);
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(store->set("nesk.widget.now", value));
     }
 
 private:

@@ -311,7 +311,7 @@ TEST_F(UserDefaultsTest, AWriteToAReadOnlyStoreSaysSoAndKeepsTheValue) {
             {
                 auto store = UserDefaults::open(suite);
                 ASSERT_TRUE(store);
-                EXPECT_EQ(store->set("key", "new").failure, writing);
+                EXPECT_EQ(failureOf(store->set("key", "new")), writing);
                 EXPECT_EQ(store->object("key"), PropertyList(after));
             }
             std::filesystem::permissions(target, std::filesystem::perms::owner_all);
@@ -323,8 +323,8 @@ TEST_F(UserDefaultsTest, AReaderCannotWrite) {
     ASSERT_TRUE(UserDefaults::open(suite)->set("key", 1));
     auto reader = UserDefaults::openForReading(suite);
     ASSERT_TRUE(reader);
-    EXPECT_EQ(reader->set("key", 2).failure, Failure::readOnly);
-    EXPECT_EQ(reader->remove("key").failure, Failure::readOnly);
+    EXPECT_EQ(failureOf(reader->set("key", 2)), Failure::readOnly);
+    EXPECT_EQ(failureOf(reader->remove("key")), Failure::readOnly);
     EXPECT_EQ(reader->object("key"), PropertyList(1));
 }
 
@@ -462,8 +462,8 @@ TEST_F(UserDefaultsTest, StoredValuesThatExpandOrAreDamagedAreRefusedAndKept) {
 TEST_F(UserDefaultsTest, AValueLargerThanTheStoreKeepsIsRefusedAndTheOldOneKept) {
     auto store = UserDefaults::open(suite);
     ASSERT_TRUE(store && store->set("key", "old"));
-    EXPECT_EQ(store->set("key", PropertyList::Data(UserDefaults::maximumValueSize, 1)).failure, Failure::tooLarge);
-    EXPECT_EQ(store->set("key", std::string("\xFF")).failure, Failure::unwritableValue);
+    EXPECT_EQ(failureOf(store->set("key", PropertyList::Data(UserDefaults::maximumValueSize, 1))), Failure::tooLarge);
+    EXPECT_EQ(failureOf(store->set("key", std::string("\xFF"))), Failure::unwritableValue);
     EXPECT_EQ(store->object("key"), PropertyList("old"));
     EXPECT_TRUE(store->set("key", PropertyList::Data(UserDefaults::maximumValueSize - 64, 1)));
 }
