@@ -649,22 +649,24 @@ ResolvedView readArchive(std::string_view text) {
     return readArchive(document);
 }
 
-}  // namespace
-
-foundation::Result<ResolvedView> unarchiveJSON(const json& document) {
+// What read gives, or the reason it refused its input.
+template <class Read>
+foundation::Result<ResolvedView> refusalAsFailure(Read read) {
     try {
-        return readArchive(document);
+        return read();
     } catch (const ArchiveError& error) {
         return foundation::Failure{error.what()};
     }
 }
 
+}  // namespace
+
+foundation::Result<ResolvedView> unarchiveJSON(const json& document) {
+    return refusalAsFailure([&] { return readArchive(document); });
+}
+
 foundation::Result<ResolvedView> unarchive(std::string_view text) {
-    try {
-        return readArchive(text);
-    } catch (const ArchiveError& error) {
-        return foundation::Failure{error.what()};
-    }
+    return refusalAsFailure([&] { return readArchive(text); });
 }
 
 }  // namespace toolkit

@@ -275,7 +275,9 @@ int galleryCommand(Host& host, const GalleryOptions& options) {
     std::thread helper([&] {
         std::unique_ptr<WidgetDrawing> own;
         try {
-            own = loadDrawingModule().value();
+            auto loaded = loadDrawingModule();
+            if (!loaded) return;  // the sheet is drawn here instead, after the pictures
+            own = std::move(*loaded);
             if (!resources.empty()) own->useResources(resources);
             sheetPNG = own->renderContactSheet(sheet, 6, sheetScale);
         } catch (...) {
