@@ -19,13 +19,12 @@ prefix=$work/prefix
 cp -a /etc/chromium "$work/etc-chromium"
 mkdir -p "$work/etc-chromium/native-messaging-hosts"
 
-own_mounts bash -c '
+without_build bash -c '
   set -e
-  build=$1 prefix=$2 work=$3; shift 3
-  mount --bind "$work/etc-chromium" /etc/chromium
-  mount --bind "$prefix/etc/chromium/native-messaging-hosts" /etc/chromium/native-messaging-hosts
-  mount -t tmpfs -o ro,mode=755 hidden "$build"
-  exec "$@"' browser "$build" "$prefix" "$work" \
+  mount --bind "$1/etc-chromium" /etc/chromium
+  mount --bind "$2/etc/chromium/native-messaging-hosts" /etc/chromium/native-messaging-hosts
+  shift 2
+  exec "$@"' browser "$work" "$prefix" \
   node "$source/tests/e2e/safari/browser-roundtrip.mjs" \
     --system-manifest /etc/chromium/native-messaging-hosts/com.brolt.nesk.safari.json \
     --host "$prefix/libexec/nesk/NeskSafari" \
