@@ -121,13 +121,15 @@ void LiveDesktop::stop() {
         stopping_ = true;
     }
     wake_.signal();
-    changedSignal_.notify_all();
     if (worker_.joinable()) worker_.join();
     extension_.stop();
     // Presses still waiting are answered.
-    const std::lock_guard lock(mutex_);
-    for (auto& press : presses_) press->done.set_value(foundation::Failure{"the host is stopping"});
-    presses_.clear();
+    std::deque<Press> waiting;
+    {
+        const std::lock_guard lock(mutex_);
+        std::swap(waiting, presses_);
+    }
+    for (auto& press : waiting) press.done({PressResult::Outcome::failed, "the host is stopping"});
 }
 
 toolkit::EnvironmentValues LiveDesktop::environmentFor(const Placement& placement, const Look& look) const {
@@ -141,7 +143,12 @@ toolkit::EnvironmentValues LiveDesktop::environmentFor(const Placement& placemen
 
 void LiveDesktop::changed() {
     ++generation_;
-    changedSignal_.notify_all();
+    if (changeListener_) changeListener_();
+}
+
+void LiveDesktop::onChange(std::function<void()> listener) {
+    const std::lock_guard lock(mutex_);
+    changeListener_ = std::move(listener);
 }
 
 void LiveDesktop::run() {
@@ -176,15 +183,17 @@ void LiveDesktop::waitForWork(Clock::time_point due) {
 
 void LiveDesktop::servePresses() {
     for (;;) {
-        std::shared_ptr<Press> press;
+        Press press;
         {
             const std::lock_guard lock(mutex_);
             if (presses_.empty() || stopping_) return;
             press = std::move(presses_.front());
             presses_.pop_front();
-            press->started = true;
         }
-        press->done.set_value(pressControl(press->kind));
+        if (const auto pressed = pressControl(press.kind); !pressed)
+            press.done({PressResult::Outcome::failed, pressed.reason()});
+        else
+            press.done({PressResult::Outcome::pressed, {}});
     }
 }
 
@@ -395,33 +404,44 @@ void LiveDesktop::queueReload(const std::optional<std::string>& kind) {
     reloads_.kinds.insert(*kind);
 }
 
-LiveDesktop::PressResult LiveDesktop::press(const std::string& controlKind) {
+std::uint64_t LiveDesktop::press(const std::string& controlKind, PressDone done) {
     using Outcome = PressResult::Outcome;
-    auto press = std::make_shared<Press>();
-    press->kind = controlKind;
-    auto answer = press->done.get_future();
+    std::optional<PressResult> refused;
+    std::uint64_t ticket = 0;
     {
         const std::lock_guard lock(mutex_);
-        if (stopping_) return {Outcome::failed, "the host is stopping"};
-        if (std::none_of(controls_.begin(), controls_.end(), [&](const Control& c) { return c.kind == controlKind; }))
-            return {Outcome::unknownControl, "no such control"};
-        if (presses_.size() >= maxWaitingPresses) return {Outcome::failed, "too many presses are waiting; try again"};
-        presses_.push_back(press);
-    }
-    wake_.signal();
-    // The worker takes a press before its next request, so one that has not started by now never will in
-    // time: it is taken back and refused, and does not run later. One that has started ends within the
-    // request's own time limit.
-    if (answer.wait_for(options_.limits.requestTimeout + std::chrono::seconds(1)) != std::future_status::ready) {
-        const std::lock_guard lock(mutex_);
-        if (!press->started) {
-            std::erase(presses_, press);
-            return {Outcome::failed, "the control did not answer in time"};
+        if (stopping_) {
+            refused = PressResult{Outcome::failed, "the host is stopping"};
+        } else if (std::none_of(controls_.begin(), controls_.end(), [&](const Control& c) { return c.kind == controlKind; })) {
+            refused = PressResult{Outcome::unknownControl, "no such control"};
+        } else if (presses_.size() >= maxWaitingPresses) {
+            refused = PressResult{Outcome::failed, "too many presses are waiting; try again"};
+        } else {
+            ticket = ++lastTicket_;
+            presses_.push_back(Press{ticket, controlKind, std::move(done)});
         }
     }
-    if (const auto pressed = answer.get(); !pressed) return {Outcome::failed, pressed.reason()};
-    return {Outcome::pressed, {}};
+    if (refused) {
+        done(*refused);
+        return 0;
+    }
+    wake_.signal();
+    return ticket;
 }
+
+void LiveDesktop::takeBack(std::uint64_t ticket) {
+    std::optional<Press> press;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = std::find_if(presses_.begin(), presses_.end(), [&](const Press& p) { return p.ticket == ticket; });
+        if (found == presses_.end()) return;  // started (or answered) already
+        press = std::move(*found);
+        presses_.erase(found);
+    }
+    press->done({PressResult::Outcome::failed, "the control did not answer in time"});
+}
+
+std::chrono::milliseconds LiveDesktop::pressWait() const { return options_.limits.requestTimeout + std::chrono::seconds(1); }
 
 void LiveDesktop::watch(const Look& look) {
     const std::lock_guard lock(mutex_);
@@ -521,18 +541,6 @@ std::optional<std::string> LiveDesktop::controlImage(const std::string& controlK
         if (svg.size() > maxImageLength) return std::nullopt;
     }
     return svg;
-}
-
-std::optional<std::uint64_t> LiveDesktop::waitForChange(std::uint64_t seen, std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    changedSignal_.wait_for(lock, timeout, [&] { return stopping_ || generation_ != seen; });
-    if (stopping_) return std::nullopt;
-    return generation_;
-}
-
-std::uint64_t LiveDesktop::generation() {
-    const std::lock_guard lock(mutex_);
-    return generation_;
 }
 
 }  // namespace widgethost::serve

@@ -10,10 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <future>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -66,13 +65,20 @@ public:
     void reload(const std::optional<std::string>& kind);
 
     // Presses a control: the extension runs its intent. A press never waits behind reloads: the worker
-    // takes it before the next request of a reload round. One that has not started within its time is
-    // refused and never runs later; so is one beyond the few that may wait at once.
+    // takes it before the next request of a reload round. done is called once with how it went: at once
+    // (from this call) for an unknown control, a stopping host or one press too many, otherwise from the
+    // worker once the extension has answered, or from takeBack.
     struct PressResult {
         enum class Outcome { pressed, unknownControl, failed } outcome;
         std::string reason;  // for a failure
     };
-    PressResult press(const std::string& controlKind);
+    using PressDone = std::function<void(const PressResult&)>;
+    // A ticket for takeBack; 0 when done has already been called.
+    std::uint64_t press(const std::string& controlKind, PressDone done);
+    // A press that has not started within pressWait() never will in time: its caller takes it back, and it
+    // is refused and never runs later. One that has started ends within the request's own time limit.
+    void takeBack(std::uint64_t ticket);
+    std::chrono::milliseconds pressWait() const;
 
     // What the page shows in look: the widgets with their pictures' addresses and accessibility elements,
     // the controls, and why the extension is not running, if it is not.
@@ -90,10 +96,9 @@ public:
     void watch(const Look& look);
     void unwatch(const Look& look);
 
-    // Waits up to timeout for the desktop to change after generation seen; the current generation, or
-    // nothing once the desktop is stopping.
-    std::optional<std::uint64_t> waitForChange(std::uint64_t seen, std::chrono::milliseconds timeout);
-    std::uint64_t generation();
+    // Called from the worker after every change, with the desktop's lock held: it must not call back into
+    // the desktop, only hand the news to its own thread. Set before start().
+    void onChange(std::function<void()> listener);
 
     LiveDesktop(const LiveDesktop&) = delete;
     LiveDesktop& operator=(const LiveDesktop&) = delete;
@@ -118,9 +123,9 @@ private:
         std::string kind, title, name, image;
     };
     struct Press {
+        std::uint64_t ticket;
         std::string kind;
-        std::promise<foundation::Result<void>> done;
-        bool started = false;  // taken by the worker; with mutex_ held
+        PressDone done;
     };
     // The widgets a reload round asks for.
     struct Reloads {
@@ -151,7 +156,7 @@ private:
 
     std::mutex mutex_;  // guards everything below, the drawing library included
     foundation::WakeUp wake_;  // signalled to wake the worker
-    std::condition_variable changedSignal_;
+    std::function<void()> changeListener_;
     std::unique_ptr<toolkit::WidgetDrawing> drawing_;
     std::string resources_;
     bool catalogLoaded_ = false;
@@ -162,7 +167,8 @@ private:
     std::uint64_t generation_ = 1;
     std::map<std::pair<std::size_t, int>, int> watchedLooks_;  // look index and scale in quarters: pages watching
     Reloads reloads_;                             // waiting for the next round
-    std::deque<std::shared_ptr<Press>> presses_;  // waiting for the worker
+    std::deque<Press> presses_;                   // waiting for the worker
+    std::uint64_t lastTicket_ = 0;
     bool stopping_ = false;
     std::thread worker_;
 };

@@ -10,46 +10,44 @@
 
 #include "foundation/LocalizedString.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
+#include "foundation/Handle.hpp"
 
-#include <cstring>
+#include <glib-unix.h>
+#include <glib.h>
+
+#include <csignal>
 #include <iostream>
 
 namespace widgethost::serve {
 namespace {
 
-// SIGINT and SIGTERM end the host: the handler only writes the signal's number to a pipe the main thread
-// waits on. Handlers (unlike blocked signals) do not pass to the extension, which gets the default ones.
-// The loss of the session bus ends it too, written to the same pipe as busLost.
-int signalPipe[2] = {-1, -1};
-constexpr unsigned char busLost = 0;
+// What ends the host's loop, and what is logged of it.
+struct Ending {
+    GMainLoop* loop;
+    std::string why;
+    bool busLost = false;
+};
+struct Stop {
+    Ending& ending;
+    std::string why;
+    bool busLost = false;
+};
 
-void onStopSignal(int number) {
-    const int saved = errno;
-    const unsigned char byte = static_cast<unsigned char>(number);
-    [[maybe_unused]] const auto written = write(signalPipe[1], &byte, 1);
-    errno = saved;
+gboolean end(gpointer data) {
+    const auto& stop = *static_cast<Stop*>(data);
+    stop.ending.why = stop.why;
+    stop.ending.busLost = stop.busLost;
+    g_main_loop_quit(stop.ending.loop);
+    return G_SOURCE_REMOVE;
 }
 
-bool catchStopSignals() {
-    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
-}
+void deleteStop(gpointer data) { delete static_cast<Stop*>(data); }
 
-int waitForStopSignal() {
-    for (;;) {
-        pollfd fd{signalPipe[0], POLLIN, 0};
-        if (poll(&fd, 1, -1) < 0 && errno != EINTR) return SIGTERM;
-        unsigned char byte = 0;
-        if (read(signalPipe[0], &byte, 1) == 1) return byte;
-    }
+// SIGINT and SIGTERM end the host. GLib catches them with handlers, which (unlike blocked signals) do not
+// pass to the extension: it gets the default ones.
+void endOnStopSignals(Ending& ending) {
+    for (const int number : {SIGINT, SIGTERM})
+        g_unix_signal_add_full(G_PRIORITY_DEFAULT, number, end, new Stop{ending, std::string("stopping on SIG") + sigabbrev_np(number)}, deleteStop);
 }
 
 int serveCommand(const HostOptions& host, const ServeOptions& options) {
@@ -69,10 +67,10 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
         std::cerr << "nesk-widget-host: the system gives no random bytes for the access token\n";
         return exitFailure;
     }
-    if (!catchStopSignals()) {
-        std::cerr << "nesk-widget-host: cannot catch SIGINT and SIGTERM: " << std::strerror(errno) << "\n";
-        return exitFailure;
-    }
+    // The host's one loop: the page's server, the signals that end it, and the news from its threads.
+    const foundation::Handle<GMainLoop, g_main_loop_unref> loop(g_main_loop_new(nullptr, false));
+    Ending ending{loop.get(), "stopping"};
+    endOnStopSignals(ending);
 
     LiveDesktop::Options desktopOptions;
     desktopOptions.placements = config->placements;
@@ -89,9 +87,9 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
             logEvent("reload of " + (kind ? *kind : std::string("every widget")) + " asked by " + caller);
             live.reload(kind);
         },
-        [](const std::string& reason) {
+        [&ending](const std::string& reason) {
             logEvent("lost the session bus (" + reason + "): no reload can reach this host any more");
-            [[maybe_unused]] const auto written = write(signalPipe[1], &busLost, 1);
+            g_idle_add_full(G_PRIORITY_DEFAULT, end, new Stop{ending, "stopping: the session bus is gone", true}, deleteStop);
         });
     if (!service) {
         std::cerr << "nesk-widget-host: " << service.reason() << "\n";
@@ -109,15 +107,14 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
 
     // A host the session's bus no longer reaches ends: the session is ending, or its bus is gone with every
     // service on it, and the next reload asked on a bus starts a host again (by the bus's activation).
-    const int stopSignal = waitForStopSignal();
-    logEvent(stopSignal == busLost ? std::string("stopping: the session bus is gone")
-                                   : std::string("stopping on SIG") + sigabbrev_np(stopSignal));
+    g_main_loop_run(loop.get());
+    logEvent(ending.why);
     // Pages and bus first, so nothing new arrives; then the worker and the extension.
     service->reset();
     live.stop();
     page.stop();
     logEvent("stopped");
-    return stopSignal == busLost ? exitFailure : 0;
+    return ending.busLost ? exitFailure : 0;
 }
 
 }  // namespace

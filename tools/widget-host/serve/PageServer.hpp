@@ -1,16 +1,13 @@
 #pragma once
 
 #include "AccessToken.hpp"
+#include "HttpServer.hpp"
 #include "LiveDesktop.hpp"
 #include "UrlOpener.hpp"
 
+#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
-
-namespace httplib {
-class Server;
-}
 
 namespace widgethost::serve {
 
@@ -32,7 +29,8 @@ namespace widgethost::serve {
 // cookie of 127.0.0.1 to every port of that address, so another local server would receive it. Only GET
 // and POST are served; a POST must be JSON from this origin. No cross-origin reads are allowed (no CORS
 // headers, a same-origin resource policy, a strict content policy).
-// A refused request gets a 4xx answer and changes nothing.
+// A refused request gets a 4xx answer and changes nothing. What any peer can cost before these checks is
+// bounded by the HTTP server; byte ranges are not served (every answer is whole, and small).
 class PageServer {
 public:
     PageServer(LiveDesktop& desktop, AccessToken token);
@@ -40,22 +38,24 @@ public:
 
     // Binds 127.0.0.1:port (0: a free port); a failure, with its reason, when it cannot.
     foundation::Result<void> bind(int port);
-    int port() const { return port_; }
+    int port() const { return server_.port(); }
     std::string address() const;
 
-    // Serves on its own thread until stop().
-    void start();
+    // Serves from context's loop (nothing: the default context's) until stop(), as HttpServer does.
+    void start(GMainContext* context = nullptr);
     void stop();
 
 private:
-    void routes();
+    HttpServer::Answer answer(const HttpRequest& request, const HttpServer::Reply& reply);
+    std::optional<HttpResponse> refusal(const HttpRequest& request);
+    HttpServer::Answer press(const HttpRequest& request, const HttpServer::Reply& reply);
+    HttpResponse tap(const HttpRequest& request);
 
     LiveDesktop& desktop_;
     AccessToken token_;
     UrlOpener opener_;
-    std::unique_ptr<httplib::Server> server_;
-    int port_ = 0;
-    std::thread thread_;
+    HttpServer server_;
+    std::atomic<bool> updatePosted_{false};  // the streams' update is on its way to the loop
 };
 
 }  // namespace widgethost::serve

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -46,12 +47,21 @@ protected:
         desktop_->start();
     }
 
-    // The timeline requests the stub has had.
-    int timelines() const {
+    // The requests of a type the stub has had.
+    int requests(const std::string& type) const {
         std::ifstream in(requests_);
         int count = 0;
-        for (std::string line; std::getline(in, line);) count += line == "timeline";
+        for (std::string line; std::getline(in, line);) count += line == type;
         return count;
+    }
+    int timelines() const { return requests("timeline"); }
+
+    // Presses a control; how it went, once the desktop has said.
+    std::future<LiveDesktop::PressResult> press(const std::string& kind, std::uint64_t* ticket = nullptr) {
+        auto answer = std::make_shared<std::promise<LiveDesktop::PressResult>>();
+        const auto taken = desktop_->press(kind, [answer](const LiveDesktop::PressResult& result) { answer->set_value(result); });
+        if (ticket) *ticket = taken;
+        return answer->get_future();
     }
     // Waits until the stub has had at least count timeline requests and then none for a while.
     int settledTimelines(int atLeast) const {
@@ -85,15 +95,38 @@ TEST_F(LiveDesktopWork, AReloadFloodCoalescesAndAPressDuringItIsAnsweredAtOnce) 
     ASSERT_EQ(startRound, 12);
 
     for (int i = 0; i < 10'000; ++i) desktop_->reload(std::string("stub.widget"));
-    const auto pressedAt = Clock::now();
-    const auto pressed = desktop_->press("stub.control");
-    EXPECT_EQ(pressed.outcome, LiveDesktop::PressResult::Outcome::pressed) << pressed.reason;
-    EXPECT_LT(Clock::now() - pressedAt, 1s) << "the press waited behind the reloads";
+    auto pressed = press("stub.control");
+    ASSERT_EQ(pressed.wait_for(1s), std::future_status::ready) << "the press waited behind the reloads";
+    const auto result = pressed.get();
+    EXPECT_EQ(result.outcome, LiveDesktop::PressResult::Outcome::pressed) << result.reason;
 
     // The round under way when the flood came, and one more for every reload that waited meanwhile.
     const int flood = settledTimelines(startRound + 12) - startRound;
     EXPECT_GE(flood, 12);
     EXPECT_LE(flood, 24);
+}
+
+// A press its caller has given up on is refused then, and never runs later.
+TEST_F(LiveDesktopWork, APressTakenBackBeforeItStartsNeverRuns) {
+    ::setenv("STUB_DELAY_MS", "1500", 1);
+    start();
+    const auto deadline = Clock::now() + 10s;
+    while (Clock::now() < deadline && timelines() == 0) std::this_thread::sleep_for(20ms);
+    ASSERT_GT(timelines(), 0);
+
+    std::uint64_t ticket = 0;
+    auto pressed = press("stub.control", &ticket);
+    ASSERT_NE(ticket, 0u);
+    desktop_->takeBack(ticket);
+    ASSERT_EQ(pressed.wait_for(0s), std::future_status::ready);
+    const auto result = pressed.get();
+    EXPECT_EQ(result.outcome, LiveDesktop::PressResult::Outcome::failed);
+    EXPECT_EQ(result.reason, "the control did not answer in time");
+
+    // Two more of the slow requests: the worker has passed the point where it would have pressed.
+    const int seen = timelines();
+    while (Clock::now() < deadline + 10s && timelines() < seen + 2) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(requests("press"), 0);
 }
 
 TEST_F(LiveDesktopWork, AnExtensionOfferingThousandsOfWidgetsHasABoundedNumberPlaced) {

@@ -6,6 +6,8 @@
 #include "LiveDesktop.hpp"
 #include "PageServer.hpp"
 
+#include "support/LoopThread.hpp"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -66,10 +68,14 @@ protected:
         server_ = std::make_unique<PageServer>(*desktop_, *token_);
         const auto bound = server_->bind(0);
         ASSERT_TRUE(bound) << bound.reason();
-        server_->start();
+        loop_ = std::make_unique<LoopThread>();
+        server_->start(loop_->context());
+        loop_->run();
     }
     static void TearDownTestSuite() {
+        loop_->quit();
         server_->stop();
+        loop_.reset();
         server_.reset();
         desktop_.reset();
     }
@@ -88,6 +94,7 @@ protected:
     static inline std::unique_ptr<LiveDesktop> desktop_;
     static inline std::optional<AccessToken> token_;
     static inline std::unique_ptr<PageServer> server_;
+    static inline std::unique_ptr<LoopThread> loop_;
 };
 
 TEST_F(PageServerTest, AnswersOnlyTheExactTokenInItsHeaderOrTheQueryNeverACookie) {
@@ -159,14 +166,18 @@ TEST_F(PageServerTest, TakesActionsOnlyAsJSONFromThisPage) {
     for (const auto& c : cases) EXPECT_EQ(exchange(port(), c.request).status, c.status) << c.what;
 }
 
-// 1,600 ranges in one request would build an answer a hundred times the size of the file.
-TEST_F(PageServerTest, ServesOneRangeAtMost) {
+// 1,600 ranges in one request would build an answer a hundred times the size of the file: ranges are not
+// served, and every answer is the whole file, once.
+TEST_F(PageServerTest, ServesNoRanges) {
+    const std::size_t whole = exchange(port(), request("GET /page.js")).body.size();
+    ASSERT_GT(whole, 1000u);
     std::string ranges = "bytes=0-1000";
     for (int i = 1; i < 1600; ++i) ranges += ",0-1";  // within the 8 KB a header line may have
-    EXPECT_EQ(exchange(port(), request("GET /page.js", "Range: " + ranges + "\r\n")).status, 416);
-    const Answer one = exchange(port(), request("GET /page.js", "Range: bytes=0-9\r\n"));
-    EXPECT_EQ(one.status, 206);
-    EXPECT_EQ(one.body.size(), 10u);
+    for (const std::string& range : {ranges, std::string("bytes=0-9")}) {
+        const Answer answer = exchange(port(), request("GET /page.js", "Range: " + range + "\r\n"));
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body.size(), whole);
+    }
 }
 
 TEST_F(PageServerTest, ServesOnlyItsOwnPaths) {
