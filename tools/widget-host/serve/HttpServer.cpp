@@ -100,8 +100,16 @@ struct HttpServer::Core {
 
     // The library's work, and when it is next due.
     void run() {
+        // At its cap the library stops listening, and listens again only at the start of a run: a run that
+        // has closed connections of a full server is followed by another, which takes what is waiting.
+        const bool full = connections() >= limits.connections;
         MHD_run(daemon);
+        if (full && connections() < limits.connections) MHD_run(daemon);
         schedule();
+    }
+    unsigned connections() const {
+        const auto* info = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_CURRENT_CONNECTIONS);
+        return info ? info->num_connections : 0;
     }
     void schedule(std::optional<unsigned> at = std::nullopt) {
         if (timer) {

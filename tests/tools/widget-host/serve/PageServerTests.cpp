@@ -7,52 +7,24 @@
 #include "PageServer.hpp"
 
 #include "support/LoopThread.hpp"
+#include "support/RawHttp.hpp"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <vector>
 #include <memory>
 #include <string>
 
 using namespace widgethost::serve;
+using rawhttp::Answer;
+using rawhttp::exchange;
 
 namespace {
-
-struct Answer {
-    int status = 0;
-    std::string head;  // the status line and headers
-    std::string body;
-};
-
-// Sends request as it stands to 127.0.0.1:port and reads the answer to the end of the connection.
-Answer exchange(int port, const std::string& request) {
-    Answer answer;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return answer;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval limit{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    std::string received;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-        char chunk[4096];
-        for (ssize_t got; (got = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) received.append(chunk, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    const auto end = received.find("\r\n\r\n");
-    answer.head = received.substr(0, end);
-    if (end != std::string::npos) answer.body = received.substr(end + 4);
-    if (received.rfind("HTTP/1.1 ", 0) == 0) answer.status = std::atoi(received.c_str() + 9);
-    return answer;
-}
 
 // One live desktop with no extension, and its page server, for every test here.
 class PageServerTest : public ::testing::Test {
@@ -192,6 +164,77 @@ TEST_F(PageServerTest, ServesOnlyItsOwnPaths) {
         {"/control-image/nothing" + token, 404},
     };
     for (const auto& c : cases) EXPECT_EQ(exchange(port(), request("GET " + c.path)).status, c.status) << c.path;
+}
+
+// What a peer without the token can cost: memory, threads and time, whatever it sends.
+long residentKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+TEST_F(PageServerTest, HundredThousandHeadersCostAPeerItsConnectionNotTheHostsMemory) {
+    const long before = residentKiB();
+    std::vector<std::thread> peers;
+    std::vector<std::size_t> sent(4, 0);
+    for (std::size_t peer = 0; peer < sent.size(); ++peer) {
+        peers.emplace_back([&, peer] {
+            const rawhttp::Socket socket(port());
+            socket.send("GET /api/desktop HTTP/1.1\r\nHost: " + host() + "\r\n");
+            const std::string header = "X-Filler: " + std::string(1000, 'a') + "\r\n";
+            for (int i = 0; i < 100'000 && socket.send(header); ++i) sent[peer] += header.size();
+        });
+    }
+    for (auto& peer : peers) peer.join();
+    // Each peer is cut off within what the system's socket buffers hold, long before its 100 MB are out.
+    for (const std::size_t bytes : sent) EXPECT_LT(bytes, 16u << 20);
+    EXPECT_LT(residentKiB() - before, 4 * 1024);
+    EXPECT_EQ(exchange(port(), request("GET /page.css")).status, 200);
+}
+
+TEST_F(PageServerTest, APageIsServedWithinASecondWhileAHundredPeersSendAByteASecond) {
+    std::vector<rawhttp::Socket> slow;
+    for (int i = 0; i < 100; ++i) {
+        slow.emplace_back(port());
+        ASSERT_TRUE(slow.back().send("GET /api/desktop HTTP/1.1\r\nHost: " + host() + "\r\nX-Slow: "));
+    }
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        while (!done) {
+            for (const auto& socket : slow) socket.send("a");
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    });
+    for (int i = 0; i < 10; ++i) {
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(exchange(port(), request("GET /api/desktop?scheme=dark&mode=vibrant&scale=2&token=" + token())).status, 200);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    done = true;
+    trickle.join();
+}
+
+TEST_F(PageServerTest, TwoHundredEventStreamsAreEachAnsweredAtOnceAndAFewAreKept) {
+    std::vector<rawhttp::Socket> streams;
+    const std::string open = "GET /events?scheme=light&mode=full-color&scale=2&token=" + token() + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+    for (int i = 0; i < 200; ++i) {
+        streams.emplace_back(port());
+        ASSERT_TRUE(streams.back().send(open));
+    }
+    const auto asked = std::chrono::steady_clock::now();
+    int kept = 0;
+    int refused = 0;
+    for (const auto& stream : streams) {
+        const auto answer = rawhttp::parse(stream.receive(std::chrono::seconds(5), SIZE_MAX, "\r\n\r\n"));
+        kept += answer.status == 200;
+        refused += answer.status == 503;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+    EXPECT_EQ(kept, 64);
+    EXPECT_EQ(refused, 136);
+    EXPECT_EQ(exchange(port(), request("GET /page.css")).status, 200);
 }
 
 }  // namespace
