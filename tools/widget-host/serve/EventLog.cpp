@@ -1,5 +1,7 @@
 #include "EventLog.hpp"
 
+#include "LineBudget.hpp"
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -78,12 +80,18 @@ void logEvent(std::string_view message) {
     localtime_r(&seconds, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
-    std::string line = "nesk-widget-host: " + std::string(stamp) + "." + (millis < 100 ? (millis < 10 ? "00" : "0") : "") +
-                       std::to_string(millis) + " ";
+    const std::string prefix = "nesk-widget-host: " + std::string(stamp) + "." + (millis < 100 ? (millis < 10 ? "00" : "0") : "") +
+                               std::to_string(millis) + " ";
     // One event, one line: a message never breaks the log's lines nor reaches the terminal.
-    line += loggedText(message);
-    line += '\n';
+    const std::string line = prefix + loggedText(message) + "\n";
     const std::lock_guard guard(lock);
+    static LineBudget budget(burstOfLines, lineEvery);
+    const auto admitted = budget.take(LineBudget::Clock::now());
+    if (!admitted.write) return;
+    if (admitted.droppedBefore > 0) {
+        const std::string dropped = prefix + std::to_string(admitted.droppedBefore) + " lines were not logged: too many came at once\n";
+        std::fwrite(dropped.data(), 1, dropped.size(), stderr);
+    }
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -14,7 +15,12 @@ namespace widgethost::serve {
 // character (C0, DEL, C1, the Unicode line and paragraph separators) or a byte that is not UTF-8 is
 // written as \xNN (a backslash as \\), and a message is cut at maxLoggedMessage bytes, so that no message
 // can forge a line, reach the terminal or fill the log.
+//
+// However many events come, the log grows by a burst of burstOfLines lines at most and then by one line a
+// second (LineBudget); it is written to standard error, which the session's journal keeps and rotates.
 inline constexpr std::size_t maxLoggedMessage = 2000;
+inline constexpr std::size_t burstOfLines = 200;
+inline constexpr std::chrono::seconds lineEvery{1};
 void logEvent(std::string_view message);
 
 // The message as the log writes it.

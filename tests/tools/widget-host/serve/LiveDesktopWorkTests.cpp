@@ -2,6 +2,7 @@
 // that cannot pile up whatever is asked of the host or offered by the extension, and a log that text from
 // outside cannot forge or fill.
 #include "EventLog.hpp"
+#include "LineBudget.hpp"
 #include "LiveDesktop.hpp"
 
 #include <gtest/gtest.h>
@@ -164,3 +165,37 @@ TEST(EventLog, TextFromOutsideCanNeitherForgeALineNorReachTheTerminalNorFillTheL
 }
 
 }  // namespace
+
+// A flood of events writes its burst, then a line a second, each saying how many were not written.
+TEST(LineBudget, AFloodWritesItsBurstThenALineASecondAndCountsTheRest) {
+    widgethost::serve::LineBudget budget(200, 1s);
+    const auto start = widgethost::serve::LineBudget::Clock::now();
+    int written = 0;
+    for (int i = 0; i < 10'000; ++i) written += budget.take(start).write;
+    EXPECT_EQ(written, 200);
+
+    const struct {
+        std::chrono::milliseconds at;
+        bool write;
+        std::size_t droppedBefore;
+    } steps[] = {
+        {500ms, false, 0},   // half a step: nothing yet
+        {1000ms, true, 9801},  // one step: one line, with the count of the 9,800 + 1 not written...
+        {1200ms, false, 0},
+        {2000ms, true, 1},     // ...and of the one since
+        {2000ms, false, 0},
+        {3999ms, true, 1},     // a step and most of another: one line, the part counting towards the next
+        {4000ms, true, 0},
+    };
+    for (const auto& step : steps) {
+        const auto admitted = budget.take(start + step.at);
+        EXPECT_EQ(admitted.write, step.write) << step.at.count();
+        if (step.write) {
+            EXPECT_EQ(admitted.droppedBefore, step.droppedBefore) << step.at.count();
+        }
+    }
+    // A long quiet gives the whole burst back, never more.
+    written = 0;
+    for (int i = 0; i < 300; ++i) written += budget.take(start + 1h).write;
+    EXPECT_EQ(written, 200);
+}
