@@ -190,6 +190,35 @@ TEST(HostLimits, TheLiveHostOutlivesFieldsOfTheWrongType) {
     }
 }
 
+// An extension that takes 2.5 s over every request (legal, if slow) holds up neither the page, whose address
+// is printed at once, nor a press, which waits for one request at most before its own.
+TEST(HostLimits, ASlowExtensionHoldsUpNeitherThePageNorAPress) {
+    Scratch scratch;
+    const std::string script =
+        "\"$0\" --extension \"$1\" serve >\"$2/out\" 2>\"$2/log\" & pid=$!; "
+        "for i in $(seq 20); do [ -s \"$2/out\" ] && break; sleep 0.1; done; "
+        "grep -q placed \"$2/log\" || echo 'address before the catalog'; "
+        "address=$(head -1 \"$2/out\"); port=${address#http://127.0.0.1:}; port=${port%%/*}; token=${address#*token=}; "
+        "for i in $(seq 100); do grep -q placed \"$2/log\" && break; sleep 0.1; done; "
+        "body='{\"control\":\"stub.control\"}'; started=$(date +%s%N); "
+        "exec 3<>/dev/tcp/127.0.0.1/$port; "
+        "printf 'POST /api/press HTTP/1.1\\r\\nHost: 127.0.0.1:%s\\r\\nX-Access-Token: %s\\r\\nContent-Type: application/json\\r\\n"
+        "Content-Length: %s\\r\\nConnection: close\\r\\n\\r\\n%s' $port $token ${#body} \"$body\" >&3; "
+        "head -1 <&3; echo \"pressed in $(( ($(date +%s%N) - started) / 1000000 )) ms\"; "
+        "kill $pid; wait $pid; cat \"$2/log\" >&2";
+    foundation::Process::Options options;
+    options.arguments = {DBUS_RUN_SESSION, "--", "bash", "-c", script, NESK_WIDGET_HOST, STUB_EXTENSION, scratch.path.string()};
+    options.environment = {{"STUB_MODE", "steady"}, {"STUB_DELAY_MS", "2500"}, {"XDG_CONFIG_HOME", scratch.path.string()}};
+    options.output = options.error = foundation::Process::Stream::pipe();
+    const auto result = foundation::Process::run(options, {}, 60s);
+    ASSERT_TRUE(result) << result.reason();
+    EXPECT_NE(result->output.find("address before the catalog"), std::string::npos) << result->output << result->error;
+    EXPECT_NE(result->output.find("HTTP/1.1 200 OK"), std::string::npos) << result->output << result->error;
+    const auto took = result->output.find("pressed in ");
+    ASSERT_NE(took, std::string::npos) << result->output;
+    EXPECT_LT(std::atoi(result->output.c_str() + took + 11), 6000) << result->output;
+}
+
 // A live host whose session bus goes away says so and ends with a failure, whose restart the bus's
 // activation (or the session's service manager) takes care of.
 TEST(HostLimits, TheLiveHostEndsWithAMessageWhenItsBusGoes) {

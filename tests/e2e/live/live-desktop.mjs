@@ -231,11 +231,19 @@ try {
         'without reloading the page');
 
   // A dead extension: the placeholder look with the reason, then the widgets again.
+  await page.evaluate(() => {
+    const status = document.getElementById('status');
+    window.statusesShown = [];
+    new MutationObserver(() => window.statusesShown.push(status.textContent)).observe(status, { childList: true, characterData: true, subtree: true });
+  });
   const pid = host.extensionPid();
   process.kill(pid, 'SIGKILL');
   check(await page.waitForSelector('figure.widget[data-state="placeholder"]', { timeout: 10000 }).then(() => true, () => false),
         'killing the extension shows the placeholder look');
-  check(/not running.*killed by signal/.test(await page.locator('#status').textContent()), 'with the reason on the page');
+  // The extension starts again at once, so the reason may be gone again by the time the placeholder shows:
+  // every text the status line shows is recorded.
+  const shownReason = () => page.evaluate(() => window.statusesShown.some((t) => /not running.*killed by signal/.test(t)));
+  check(await until('the reason on the page', shownReason, 10000), 'with the reason on the page');
   check(host.log.some((l) => /the extension was killed by signal/.test(l)), 'and on standard error');
   check(await until('the widgets again', async () => (await liveWidgets(page)) === 5 && host.extensionPid() !== pid, 15000),
         'then the widget again, from a new extension process');

@@ -181,6 +181,11 @@ void LiveDesktop::waitForWork(Clock::time_point due) {
     wake_.clear();
 }
 
+bool LiveDesktop::stopping() {
+    const std::lock_guard lock(mutex_);
+    return stopping_;
+}
+
 void LiveDesktop::servePresses() {
     for (;;) {
         Press press;
@@ -321,12 +326,14 @@ void LiveDesktop::reloadWidgets(const Reloads& which, const std::string& why) {
     }
     std::size_t reached = 0;
     for (const auto& [index, placement] : targets) {
+        // A round always finishes the widget it has begun, so that every round moves on.
         if (Clock::now() - started > reloadRoundLimit) {
             // The rest keep their pictures and are asked for in the next round.
             const std::lock_guard lock(mutex_);
             for (std::size_t i = reached; i < targets.size(); ++i) queueReload(targets[i].second.kind);
             logEvent(why + " of " + what + ": the round passed its " + std::to_string(reloadRoundLimit.count()) + " s; " +
-                     std::to_string(targets.size() - reached) + " widgets wait for the next one");
+                     std::to_string(targets.size() - reached) + (targets.size() - reached == 1 ? " widget waits" : " widgets wait") +
+                     " for the next one");
             break;
         }
         ++reached;
@@ -336,6 +343,7 @@ void LiveDesktop::reloadWidgets(const Reloads& which, const std::string& why) {
             for (std::size_t m = 0; m < modes.size() && problem.empty(); ++m) {
                 servePresses();  // presses go before the round's next request
                 if (!extension_.running()) return;  // a press stopped it; its next start loads every widget
+                if (stopping()) return;
                 const auto environment = environmentFor(placement, Look{schemes[s], modes[m]});
                 const auto reply = extension_.ask(
                     widgetkit::wire::EntriesRequest{widgetkit::wire::EntriesKind::timeline, placement.kind, environment});

@@ -142,6 +142,7 @@ private:
     bool loadCatalog();
     void reloadWidgets(const Reloads& which, const std::string& why);
     void servePresses();
+    bool stopping();
     void queueReload(const std::optional<std::string>& kind);  // with mutex_ held
     void waitForWork(std::chrono::steady_clock::time_point due);
     foundation::Result<void> pressControl(const std::string& kind);
