@@ -83,13 +83,16 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
 
     LiveDesktop& live = *desktop;
     auto service = ReloadService::start(
+        nullptr,
         [&live](const std::optional<std::string>& kind, const std::string& caller) {
             logEvent("reload of " + (kind ? *kind : std::string("every widget")) + " asked by " + caller);
             live.reload(kind);
         },
         [&ending](const std::string& reason) {
             logEvent("lost the session bus (" + reason + "): no reload can reach this host any more");
-            g_idle_add_full(G_PRIORITY_DEFAULT, end, new Stop{ending, "stopping: the session bus is gone", true}, deleteStop);
+            ending.why = "stopping: the session bus is gone";
+            ending.busLost = true;
+            g_main_loop_quit(ending.loop);
         });
     if (!service) {
         std::cerr << "nesk-widget-host: " << service.reason() << "\n";

@@ -1,24 +1,24 @@
 #include "ReloadService.hpp"
 
 #include "foundation/Handle.hpp"
-#include "foundation/WakeUp.hpp"
 #include "widgetkit/WidgetCenter.hpp"
 
+#include <glib.h>
 #include <systemd/sd-bus.h>
 
-#include <poll.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 
 namespace widgethost::serve {
 namespace {
 
 constexpr std::size_t maxKindLength = 256;
+// Messages taken from the bus at one turn of the loop, so that a flood of calls does not hold it up.
+constexpr int messagesPerTurn = 64;
 
 // Ending the connection gives up the name it owns.
 using Bus = foundation::Handle<sd_bus, sd_bus_flush_close_unref>;
@@ -31,13 +31,12 @@ struct ReloadService::State {
     Slot object;
     Handler onReload;
     LostHandler onLost;
-    foundation::WakeUp stop;  // signalled to end the thread
-    std::thread thread;
+    GSource* source = nullptr;  // the bus in the loop
 
     ~State() {
-        if (thread.joinable()) {
-            stop.signal();
-            thread.join();
+        if (source) {
+            g_source_destroy(source);
+            g_source_unref(source);
         }
     }
 
@@ -73,37 +72,73 @@ struct ReloadService::State {
         return methods;
     }
 
-    // Serves the bus until stopped: asleep until the bus has something or the stop is written. A bus that
-    // goes away is said once.
-    void run() {
-        for (;;) {
+    // The bus as a source of the loop: it waits on the connection's descriptor for what sd-bus asks (to read,
+    // or to write as well while a reply is queued) and until sd-bus's next timeout, which is at once while
+    // messages it has read wait.
+    struct BusSource {
+        GSource source;
+        State* state;
+        gpointer descriptor;
+        GIOCondition waitedFor;  // changed only when sd-bus asks otherwise: a change wakes the loop
+    };
+
+    static int millisecondsUntilDue(sd_bus* bus) {
+        std::uint64_t until = 0;
+        if (sd_bus_get_timeout(bus, &until) < 0 || until == UINT64_MAX) return -1;
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const std::uint64_t nowUs = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
+        return until <= nowUs ? 0 : static_cast<int>(std::min<std::uint64_t>((until - nowUs + 999) / 1000, 60'000));
+    }
+
+    static GSourceFuncs* busSourceFunctions() {
+        static GSourceFuncs functions = {
+            [](GSource* source, gint* timeout) -> gboolean {
+                auto& bus = *reinterpret_cast<BusSource*>(source);
+                const int events = sd_bus_get_events(bus.state->bus.get());
+                if (const auto wanted = static_cast<GIOCondition>(events < 0 ? G_IO_IN : events); wanted != bus.waitedFor) {
+                    g_source_modify_unix_fd(source, bus.descriptor, wanted);
+                    bus.waitedFor = wanted;
+                }
+                *timeout = millisecondsUntilDue(bus.state->bus.get());
+                return *timeout == 0;
+            },
+            [](GSource* source) -> gboolean {
+                auto& bus = *reinterpret_cast<BusSource*>(source);
+                return g_source_query_unix_fd(source, bus.descriptor) != 0 || millisecondsUntilDue(bus.state->bus.get()) == 0;
+            },
+            [](GSource* source, GSourceFunc, gpointer) -> gboolean {
+                return reinterpret_cast<BusSource*>(source)->state->serve() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+            },
+            nullptr, nullptr, nullptr,
+        };
+        return &functions;
+    }
+
+    // Takes what the bus has, a turn's worth at most; false once the bus is gone, which is said once.
+    bool serve() {
+        for (int i = 0; i < messagesPerTurn; ++i) {
             const int processed = sd_bus_process(bus.get(), nullptr);
             if (processed < 0) {
                 if (onLost) onLost(std::strerror(-processed));
-                return;
+                return false;
             }
-            if (processed > 0) continue;
-            std::uint64_t until = 0;
-            int timeout = -1;
-            if (sd_bus_get_timeout(bus.get(), &until) >= 0 && until != UINT64_MAX) {
-                timespec now{};
-                ::clock_gettime(CLOCK_MONOTONIC, &now);
-                const std::uint64_t nowUs = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
-                timeout = until <= nowUs ? 0 : static_cast<int>(std::min<std::uint64_t>((until - nowUs + 999) / 1000, 60'000));
-            }
-            const int events = sd_bus_get_events(bus.get());
-            pollfd fds[2] = {{sd_bus_get_fd(bus.get()), static_cast<short>(events < 0 ? POLLIN : events), 0},
-                             {stop.descriptor(), POLLIN, 0}};
-            if (::poll(fds, 2, timeout) < 0 && errno != EINTR) {
-                if (onLost) onLost(std::strerror(errno));
-                return;
-            }
-            if (fds[1].revents != 0) return;
+            if (processed == 0) break;
         }
+        return true;
+    }
+
+    void attach(GMainContext* context) {
+        source = g_source_new(busSourceFunctions(), sizeof(BusSource));
+        auto& added = *reinterpret_cast<BusSource*>(source);
+        added.state = this;
+        added.descriptor = g_source_add_unix_fd(source, sd_bus_get_fd(bus.get()), G_IO_IN);
+        added.waitedFor = G_IO_IN;
+        g_source_attach(source, context);
     }
 };
 
-foundation::Result<std::unique_ptr<ReloadService>> ReloadService::start(Handler onReload, LostHandler onLost) {
+foundation::Result<std::unique_ptr<ReloadService>> ReloadService::start(GMainContext* context, Handler onReload, LostHandler onLost) {
     auto state = std::make_unique<State>();
     state->onReload = std::move(onReload);
     state->onLost = std::move(onLost);
@@ -123,8 +158,7 @@ foundation::Result<std::unique_ptr<ReloadService>> ReloadService::start(Handler 
                                                       widgetkit::WidgetCenter::busName + " on this session bus"
                                                 : std::string("cannot own ") + widgetkit::WidgetCenter::busName + ": " +
                                                       std::strerror(-r)};
-    State* raw = state.get();
-    raw->thread = std::thread([raw] { raw->run(); });
+    state->attach(context);
     return std::unique_ptr<ReloadService>(new ReloadService(std::move(state)));
 }
 

@@ -6,6 +6,8 @@
 #include "ReloadService.hpp"
 #include "UrlOpener.hpp"
 
+#include "support/LoopThread.hpp"
+
 #include "widgetkit/WidgetCenter.hpp"
 
 #include <gtest/gtest.h>
@@ -146,12 +148,14 @@ TEST(WidgetCenter, ReachesTheHostWhileItServesAndSaysWhenNoneDoes) {
 
     std::mutex lock;
     std::vector<std::optional<std::string>> asked;
-    auto service = ReloadService::start([&](const std::optional<std::string>& kind, const std::string&) {
+    LoopThread loop;
+    auto service = ReloadService::start(loop.context(), [&](const std::optional<std::string>& kind, const std::string&) {
         const std::lock_guard guard(lock);
         asked.push_back(kind);
     });
     ASSERT_TRUE(service) << service.reason();
-    const auto second = ReloadService::start([](const std::optional<std::string>&, const std::string&) {});
+    loop.run();
+    const auto second = ReloadService::start(loop.context(), [](const std::optional<std::string>&, const std::string&) {});
     ASSERT_FALSE(second);
     EXPECT_NE(second.reason().find("another widget host"), std::string::npos) << second.reason();
 
@@ -164,6 +168,7 @@ TEST(WidgetCenter, ReachesTheHostWhileItServesAndSaysWhenNoneDoes) {
         // The overlong kind was refused by the host before reaching the desktop.
         EXPECT_EQ(asked, (std::vector<std::optional<std::string>>{std::string("com.example.clock"), std::nullopt}));
     }
+    loop.quit();
     service->reset();
     EXPECT_EQ(center.reloadTimelines("com.example.clock"), widgetkit::WidgetCenter::Delivery::noHost);
 }
