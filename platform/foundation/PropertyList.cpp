@@ -2,6 +2,8 @@
 
 #include <plist/plist.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <limits>
 #include <algorithm>
@@ -10,8 +12,67 @@
 namespace foundation {
 namespace {
 
+// libplist is loaded the first time a whole list is encoded or decoded, not at every start: a program that
+// only reads data from the store (a widget extension answering for a timeline) never calls it, and
+// loading it would cost each of its starts.
+#define NESK_PLIST_FUNCTIONS(X) \
+    X(plist_array_append_item) \
+    X(plist_array_get_item) \
+    X(plist_array_get_size) \
+    X(plist_dict_item_get_key) \
+    X(plist_dict_new_iter) \
+    X(plist_dict_next_item) \
+    X(plist_dict_set_item) \
+    X(plist_free) \
+    X(plist_from_bin) \
+    X(plist_from_xml) \
+    X(plist_get_bool_val) \
+    X(plist_get_data_ptr) \
+    X(plist_get_date_val) \
+    X(plist_get_node_type) \
+    X(plist_get_real_val) \
+    X(plist_get_string_ptr) \
+    X(plist_get_uint_val) \
+    X(plist_new_array) \
+    X(plist_new_bool) \
+    X(plist_new_data) \
+    X(plist_new_date) \
+    X(plist_new_dict) \
+    X(plist_new_real) \
+    X(plist_new_string) \
+    X(plist_new_uint) \
+    X(plist_to_bin) \
+    X(plist_to_bin_free) \
+    X(plist_to_xml) \
+    X(plist_to_xml_free)
+
+struct Plist {
+#define NESK_PLIST_MEMBER(name) decltype(&::name) name = nullptr;
+    NESK_PLIST_FUNCTIONS(NESK_PLIST_MEMBER)
+#undef NESK_PLIST_MEMBER
+};
+
+// The library, or nothing when it cannot be loaded (every encoding and decoding then fails).
+const Plist* loadedPlist() {
+    static const Plist* const loaded = []() -> const Plist* {
+        void* handle = ::dlopen(NESK_PLIST_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) return nullptr;
+        static Plist table;
+#define NESK_PLIST_BIND(name)                                                 \
+    table.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name)); \
+    if (table.name == nullptr) return nullptr;
+        NESK_PLIST_FUNCTIONS(NESK_PLIST_BIND)
+#undef NESK_PLIST_BIND
+        return &table;
+    }();
+    return loaded;
+}
+
+// Only below the public functions, which have checked that it loads.
+const Plist& library() { return *loadedPlist(); }
+
 struct PlistFree {
-    void operator()(void* node) const { plist_free(node); }
+    void operator()(void* node) const { library().plist_free(node); }
 };
 using Node = std::unique_ptr<void, PlistFree>;
 
@@ -63,18 +124,18 @@ struct NodeMaker {
     bool forXML;
 
     Node operator()(const PropertyList::Data& data) const {
-        return Node(plist_new_data(reinterpret_cast<const char*>(data.data()), data.size()));
+        return Node(library().plist_new_data(reinterpret_cast<const char*>(data.data()), data.size()));
     }
     Node operator()(const std::string& text) const {
         if (!isWritableText(text, forXML)) return nullptr;
-        return Node(plist_new_string(text.c_str()));
+        return Node(library().plist_new_string(text.c_str()));
     }
     Node operator()(std::int64_t number) const {
         // The node keeps 64 bits; the binary and XML writers read them back as a signed integer.
-        return Node(plist_new_uint(static_cast<std::uint64_t>(number)));
+        return Node(library().plist_new_uint(static_cast<std::uint64_t>(number)));
     }
-    Node operator()(double number) const { return Node(plist_new_real(number)); }
-    Node operator()(bool flag) const { return Node(plist_new_bool(flag ? 1 : 0)); }
+    Node operator()(double number) const { return Node(library().plist_new_real(number)); }
+    Node operator()(bool flag) const { return Node(library().plist_new_bool(flag ? 1 : 0)); }
     Node operator()(const Date& date) const {
         const double seconds = date.timeIntervalSinceReferenceDate;
         if (!std::isfinite(seconds)) return nullptr;
@@ -83,24 +144,24 @@ struct NodeMaker {
             return nullptr;
         // Same sign for both parts, so that -1.5 s is (-1 s, -500000 us).
         const auto micro = static_cast<std::int32_t>(std::lround((seconds - whole) * 1e6));
-        return Node(plist_new_date(static_cast<std::int32_t>(whole), micro));
+        return Node(library().plist_new_date(static_cast<std::int32_t>(whole), micro));
     }
     Node operator()(const PropertyList::Array& array) const {
-        Node node(plist_new_array());
+        Node node(library().plist_new_array());
         for (const auto& item : array) {
             Node child = toNode(item, depth + 1, forXML);
             if (!child) return nullptr;
-            plist_array_append_item(node.get(), child.release());
+            library().plist_array_append_item(node.get(), child.release());
         }
         return node;
     }
     Node operator()(const PropertyList::Dictionary& dictionary) const {
-        Node node(plist_new_dict());
+        Node node(library().plist_new_dict());
         for (const auto& [key, item] : dictionary) {
             if (!isWritableText(key, forXML)) return nullptr;
             Node child = toNode(item, depth + 1, forXML);
             if (!child) return nullptr;
-            plist_dict_set_item(node.get(), key.c_str(), child.release());
+            library().plist_dict_set_item(node.get(), key.c_str(), child.release());
         }
         return node;
     }
@@ -115,8 +176,8 @@ Node toNode(const PropertyList& value, int depth, bool forXML) {
 struct LoneBinary {
     char* bytes = nullptr;
     std::uint32_t length = 0;
-    explicit LoneBinary(plist_t node) { plist_to_bin(node, &bytes, &length); }
-    ~LoneBinary() { plist_to_bin_free(bytes); }
+    explicit LoneBinary(plist_t node) { library().plist_to_bin(node, &bytes, &length); }
+    ~LoneBinary() { library().plist_to_bin_free(bytes); }
     LoneBinary(const LoneBinary&) = delete;
     LoneBinary& operator=(const LoneBinary&) = delete;
 };
@@ -127,7 +188,7 @@ struct LoneBinary {
 Date dateOf(plist_t node) {
     std::int32_t seconds = 0;
     std::int32_t micro = 0;
-    plist_get_date_val(node, &seconds, &micro);
+    library().plist_get_date_val(node, &seconds, &micro);
     const double fraction = std::abs(static_cast<double>(micro)) / 1e6;
     bool negative = seconds < 0;
     if (seconds == 0 && micro != 0) {
@@ -145,36 +206,36 @@ std::optional<std::string> keyText(plist_t keyNode) {
     const LoneBinary binary(keyNode);
     if (binary.bytes == nullptr) return std::nullopt;
     plist_t parsed = nullptr;
-    plist_from_bin(binary.bytes, binary.length, &parsed);
+    library().plist_from_bin(binary.bytes, binary.length, &parsed);
     Node owner(parsed);
-    if (parsed == nullptr || plist_get_node_type(parsed) != PLIST_STRING) return std::nullopt;
+    if (parsed == nullptr || library().plist_get_node_type(parsed) != PLIST_STRING) return std::nullopt;
     std::uint64_t length = 0;
-    const char* text = plist_get_string_ptr(parsed, &length);
+    const char* text = library().plist_get_string_ptr(parsed, &length);
     if (text == nullptr) return std::nullopt;
     return std::string(text, length);
 }
 
 std::optional<PropertyList> fromNode(plist_t node, int depth) {
     if (node == nullptr || depth > maximumPropertyListDepth) return std::nullopt;
-    switch (plist_get_node_type(node)) {
+    switch (library().plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
         std::uint8_t flag = 0;
-        plist_get_bool_val(node, &flag);
+        library().plist_get_bool_val(node, &flag);
         return PropertyList(flag != 0);
     }
     case PLIST_UINT: {
         std::uint64_t number = 0;
-        plist_get_uint_val(node, &number);
+        library().plist_get_uint_val(node, &number);
         return PropertyList(static_cast<std::int64_t>(number));
     }
     case PLIST_REAL: {
         double number = 0;
-        plist_get_real_val(node, &number);
+        library().plist_get_real_val(node, &number);
         return PropertyList(number);
     }
     case PLIST_STRING: {
         std::uint64_t length = 0;
-        const char* text = plist_get_string_ptr(node, &length);
+        const char* text = library().plist_get_string_ptr(node, &length);
         if (text == nullptr) return std::nullopt;
         return PropertyList(std::string(text, length));
     }
@@ -182,16 +243,16 @@ std::optional<PropertyList> fromNode(plist_t node, int depth) {
         return PropertyList(dateOf(node));
     case PLIST_DATA: {
         std::uint64_t length = 0;
-        const char* bytes = plist_get_data_ptr(node, &length);
+        const char* bytes = library().plist_get_data_ptr(node, &length);
         const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes);
         return PropertyList(bytes == nullptr ? PropertyList::Data{} : PropertyList::Data(begin, begin + length));
     }
     case PLIST_ARRAY: {
         PropertyList::Array array;
-        const std::uint32_t count = plist_array_get_size(node);
+        const std::uint32_t count = library().plist_array_get_size(node);
         array.reserve(count);
         for (std::uint32_t i = 0; i < count; ++i) {
-            auto item = fromNode(plist_array_get_item(node, i), depth + 1);
+            auto item = fromNode(library().plist_array_get_item(node, i), depth + 1);
             if (!item) return std::nullopt;
             array.push_back(std::move(*item));
         }
@@ -200,14 +261,14 @@ std::optional<PropertyList> fromNode(plist_t node, int depth) {
     case PLIST_DICT: {
         PropertyList::Dictionary dictionary;
         plist_dict_iter iterator = nullptr;
-        plist_dict_new_iter(node, &iterator);
+        library().plist_dict_new_iter(node, &iterator);
         if (iterator == nullptr) return std::nullopt;
         std::unique_ptr<void, void (*)(void*)> iteratorOwner(iterator, std::free);
         for (;;) {
             plist_t item = nullptr;
-            plist_dict_next_item(node, iterator, nullptr, &item);
+            library().plist_dict_next_item(node, iterator, nullptr, &item);
             if (item == nullptr) break;
-            const auto key = keyText(plist_dict_item_get_key(item));
+            const auto key = keyText(library().plist_dict_item_get_key(item));
             if (!key) return std::nullopt;
             auto converted = fromNode(item, depth + 1);
             if (!converted) return std::nullopt;
@@ -381,14 +442,15 @@ bool withinReadingBounds(const BinaryLayout& layout) {
 }  // namespace
 
 std::optional<PropertyList::Data> encodeBinaryPropertyList(const PropertyList& value) {
+    if (!loadedPlist()) return std::nullopt;
     Node node = toNode(value, 0, false);
     if (!node) return std::nullopt;
     char* bytes = nullptr;
     std::uint32_t length = 0;
-    plist_to_bin(node.get(), &bytes, &length);
+    library().plist_to_bin(node.get(), &bytes, &length);
     if (bytes == nullptr) return std::nullopt;
     PropertyList::Data out(reinterpret_cast<const std::uint8_t*>(bytes), reinterpret_cast<const std::uint8_t*>(bytes) + length);
-    plist_to_bin_free(bytes);
+    library().plist_to_bin_free(bytes);
     // The writer stores equal texts and data once; a value that repeats long texts or data very often
     // would expand past what a reader accepts, so it is not written at all.
     const auto layout = layoutOf(out);
@@ -398,9 +460,9 @@ std::optional<PropertyList::Data> encodeBinaryPropertyList(const PropertyList& v
 
 std::optional<PropertyList> decodeBinaryPropertyList(std::span<const std::uint8_t> bytes) {
     const auto layout = layoutOf(bytes);
-    if (!layout || !withinReadingBounds(*layout)) return std::nullopt;
+    if (!layout || !withinReadingBounds(*layout) || !loadedPlist()) return std::nullopt;
     plist_t root = nullptr;
-    plist_from_bin(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &root);
+    library().plist_from_bin(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &root);
     Node owner(root);
     return fromNode(root, 0);
 }
@@ -416,21 +478,22 @@ Result<PropertyList::Data, NotData> decodeBinaryPropertyListData(std::span<const
 }
 
 std::string encodeXMLPropertyList(const PropertyList& value) {
+    if (!loadedPlist()) return {};
     Node node = toNode(value, 0, true);
     if (!node) return {};
     char* text = nullptr;
     std::uint32_t length = 0;
-    plist_to_xml(node.get(), &text, &length);
+    library().plist_to_xml(node.get(), &text, &length);
     if (text == nullptr) return {};
     std::string out(text, length);
-    plist_to_xml_free(text);
+    library().plist_to_xml_free(text);
     return out;
 }
 
 std::optional<PropertyList> decodeXMLPropertyList(std::string_view text) {
-    if (text.empty() || text.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    if (text.empty() || text.size() > std::numeric_limits<std::uint32_t>::max() || !loadedPlist()) return std::nullopt;
     plist_t root = nullptr;
-    plist_from_xml(text.data(), static_cast<std::uint32_t>(text.size()), &root);
+    library().plist_from_xml(text.data(), static_cast<std::uint32_t>(text.size()), &root);
     Node owner(root);
     return fromNode(root, 0);
 }

@@ -175,19 +175,26 @@ long residentKiB() {
 }
 
 TEST_F(PageServerTest, HundredThousandHeadersCostAPeerItsConnectionNotTheHostsMemory) {
-    const long before = residentKiB();
+    // The peers are connected and ready before the count starts, so that it holds what the server spends.
+    std::vector<rawhttp::Socket> sockets;
+    for (int i = 0; i < 4; ++i) sockets.emplace_back(port());
+    const std::string header = "X-Filler: " + std::string(1000, 'a') + "\r\n";
+    std::atomic<bool> go{false};
+    std::vector<std::size_t> sent(sockets.size(), 0);
     std::vector<std::thread> peers;
-    std::vector<std::size_t> sent(4, 0);
-    for (std::size_t peer = 0; peer < sent.size(); ++peer) {
+    for (std::size_t peer = 0; peer < sockets.size(); ++peer) {
         peers.emplace_back([&, peer] {
-            const rawhttp::Socket socket(port());
+            while (!go) std::this_thread::yield();
+            const auto& socket = sockets[peer];
             socket.send("GET /api/desktop HTTP/1.1\r\nHost: " + host() + "\r\n");
-            const std::string header = "X-Filler: " + std::string(1000, 'a') + "\r\n";
             for (int i = 0; i < 100'000 && socket.send(header); ++i) sent[peer] += header.size();
         });
     }
+    const long before = residentKiB();
+    go = true;
     for (auto& peer : peers) peer.join();
-    // Each peer is cut off within what the system's socket buffers hold, long before its 100 MB are out.
+    // Each peer is cut off within what the system's socket buffers hold, long before its 100 MB are out,
+    // and the server keeps nothing of what it was sent.
     for (const std::size_t bytes : sent) EXPECT_LT(bytes, 16u << 20);
     EXPECT_LT(residentKiB() - before, 4 * 1024);
     EXPECT_EQ(exchange(port(), request("GET /page.css")).status, 200);
