@@ -170,7 +170,10 @@ struct HttpServer::Core {
     }
 
     MHD_Result openStream(MHD_Connection* connection, EventStream opened) {
-        if (streams.size() >= limits.eventStreams) return queue(connection, {503, plainText, "too many event streams are open\n"});
+        if (streams.size() >= limits.eventStreams) {
+            if (opened.closed) opened.closed();
+            return queue(connection, {503, plainText, "too many event streams are open\n"});
+        }
         auto* stream = new Stream{this, connection, std::move(opened.update), std::move(opened.closed), std::move(opened.first)};
         MHD_Response* response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 4096, &readStream, stream, &endStream);
         if (!response) {

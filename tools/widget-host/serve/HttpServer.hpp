@@ -72,7 +72,7 @@ public:
     struct EventStream {
         std::string first;                    // sent as the stream opens
         std::function<std::string()> update;  // what to send on updateStreams(); empty: nothing
-        std::function<void()> closed;         // once the stream has ended, whatever ended it
+        std::function<void()> closed;         // once the stream has ended, whatever ended it (also a refusal)
     };
     using Answer = std::variant<HttpResponse, Later, EventStream>;
     using Handler = std::function<Answer(const HttpRequest&, const Reply&)>;

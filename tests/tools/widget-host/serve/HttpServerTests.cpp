@@ -152,6 +152,7 @@ TEST_F(HttpServerBounds, StreamsSendEachUpdateAndStoppingAnswersWhatIsOwedAndEnd
     EXPECT_NE(opened[0].find("data: first"), std::string::npos) << opened[0];
     EXPECT_NE(opened[1].find("data: first"), std::string::npos) << opened[1];
     EXPECT_EQ(rawhttp::parse(opened[2]).status, 503) << "beyond the cap on streams";
+    EXPECT_EQ(closed_, 1) << "a stream refused is closed too";
 
     server_->post([this] { server_->updateStreams(); });
     for (int i = 0; i < 2; ++i) {
@@ -168,7 +169,7 @@ TEST_F(HttpServerBounds, StreamsSendEachUpdateAndStoppingAnswersWhatIsOwedAndEnd
     server_->stop();
     EXPECT_EQ(rawhttp::parse(owed.receive(2s)).status, 503);
     for (int i = 0; i < 2; ++i) EXPECT_TRUE(streams[static_cast<std::size_t>(i)].closedWithin(2s));
-    EXPECT_EQ(closed_, 2);
+    EXPECT_EQ(closed_, 3);
     // A reply after the stop goes nowhere.
     later_.front()(HttpResponse{200, "text/plain", "too late"});
 }
