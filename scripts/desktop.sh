@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The live desktop: builds what it needs, registers nesk-app as the desktop's nesk: handler, publishes the
-# example Now snapshot and runs `nesk-widget-host serve` until Ctrl-C. Open the address it prints.
+# example Now snapshot and runs `nesk-widget-host serve` until Ctrl-C. Open the address it prints. In a
+# Wayland session (sway and other compositors with the layer shell) the widgets are on the desktop too.
 #   scripts/desktop.sh [BUILD_DIR] [serve options, e.g. --port 8377]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,4 +25,6 @@ From another shell on this session bus (DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_B
   $build/bin/nesk-app watch                                   # takes the launches the controls leave
   tail -f "\${XDG_STATE_HOME:-\$HOME/.local/state}/nesk-app/nesk-app.log"   # what the nesk: handler opened
 NOTE
-exec "$build/bin/nesk-widget-host" serve "$@"
+surface=()
+[ -n "${WAYLAND_DISPLAY:-}" ] && surface=(--surface)
+exec "$build/bin/nesk-widget-host" serve "${surface[@]}" "$@"

@@ -14,7 +14,7 @@ packages=(
   fonts-dejavu-core fonts-noto-color-emoji fonts-droid-fallback
   fonttools strace desktop-file-utils systemd lintian help2man
   gettext
-  libmicrohttpd-dev libglib2.0-dev libglib2.0-bin
+  libmicrohttpd-dev libglib2.0-dev libglib2.0-bin libgtk-3-dev libgtk-layer-shell-dev sway grim
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   chromium

@@ -143,12 +143,18 @@ toolkit::EnvironmentValues LiveDesktop::environmentFor(const Placement& placemen
 
 void LiveDesktop::changed() {
     ++generation_;
-    if (changeListener_) changeListener_();
+    for (const auto& [number, listener] : listeners_) listener();
 }
 
-void LiveDesktop::onChange(std::function<void()> listener) {
+std::size_t LiveDesktop::listen(std::function<void()> listener) {
     const std::lock_guard lock(mutex_);
-    changeListener_ = std::move(listener);
+    listeners_.emplace(++lastListener_, std::move(listener));
+    return lastListener_;
+}
+
+void LiveDesktop::stopListening(std::size_t listener) {
+    const std::lock_guard lock(mutex_);
+    listeners_.erase(listener);
 }
 
 void LiveDesktop::run() {

@@ -96,9 +96,10 @@ public:
     void watch(const Look& look);
     void unwatch(const Look& look);
 
-    // Called from the worker after every change, with the desktop's lock held: it must not call back into
-    // the desktop, only hand the news to its own thread. Set before start().
-    void onChange(std::function<void()> listener);
+    // listener is called from the worker after every change, with the desktop's lock held: it must not
+    // call back into the desktop, only hand the news to its own thread. The number given back ends it.
+    std::size_t listen(std::function<void()> listener);
+    void stopListening(std::size_t listener);
 
     LiveDesktop(const LiveDesktop&) = delete;
     LiveDesktop& operator=(const LiveDesktop&) = delete;
@@ -157,7 +158,8 @@ private:
 
     std::mutex mutex_;  // guards everything below, the drawing library included
     foundation::WakeUp wake_;  // signalled to wake the worker
-    std::function<void()> changeListener_;
+    std::map<std::size_t, std::function<void()>> listeners_;
+    std::size_t lastListener_ = 0;
     std::unique_ptr<toolkit::WidgetDrawing> drawing_;
     std::string resources_;
     bool catalogLoaded_ = false;

@@ -3,6 +3,7 @@
 
 #include "Companions.hpp"
 #include "DesktopConfig.hpp"
+#include "DesktopSurface.hpp"
 #include "EventLog.hpp"
 #include "LiveDesktop.hpp"
 #include "PageServer.hpp"
@@ -103,6 +104,18 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
         std::cerr << "nesk-widget-host: " << bound.reason() << "\n";
         return exitFailure;
     }
+    // On the desktop too, when asked: before the worker starts, so that the first widgets it loads are
+    // shown there as they come.
+    std::unique_ptr<DesktopSurface> surface;
+    if (options.surface) {
+        auto opened = DesktopSurface::open(live);
+        if (!opened) {
+            std::cerr << "nesk-widget-host: cannot show the widgets on the desktop: " << opened.reason() << "\n";
+            return exitFailure;
+        }
+        surface = std::move(*opened);
+        surface->show();
+    }
     live.start();
     page.start();
     std::cout << page.address() << std::endl;
@@ -114,6 +127,7 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
     logEvent(ending.why);
     // Pages and bus first, so nothing new arrives; then the worker and the extension.
     service->reset();
+    surface.reset();
     live.stop();
     page.stop();
     logEvent("stopped");

@@ -64,7 +64,7 @@ std::string PageServer::address() const { return "http://127.0.0.1:" + std::to_s
 void PageServer::start(GMainContext* context) {
     // Changes come from the desktop's worker; the streams hear of them on the loop, once however many came
     // meanwhile.
-    desktop_.onChange([this] {
+    listener_ = desktop_.listen([this] {
         if (!updatePosted_.exchange(true))
             server_.post([this] {
                 updatePosted_ = false;
@@ -75,7 +75,8 @@ void PageServer::start(GMainContext* context) {
 }
 
 void PageServer::stop() {
-    desktop_.onChange(nullptr);
+    if (listener_ != 0) desktop_.stopListening(listener_);
+    listener_ = 0;
     server_.stop();
 }
 

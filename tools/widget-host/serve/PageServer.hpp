@@ -56,6 +56,7 @@ private:
     UrlOpener opener_;
     HttpServer server_;
     std::atomic<bool> updatePosted_{false};  // the streams' update is on its way to the loop
+    std::size_t listener_ = 0;               // of the desktop's changes
 };
 
 }  // namespace widgethost::serve

@@ -23,6 +23,9 @@ void addServeOptions(tools::Command& serve, ServeOptions& options) {
     serve.option("--desktop", options.desktop,
                      "the placed widgets, a JSON list of {\"kind\", \"family\"} (default: "
                      "$XDG_CONFIG_HOME/nesk-widget-host/desktop.json; without it every widget in each of its families)");
+    serve.flag("--surface", options.surface,
+               "show the widgets on the desktop too, under the windows (a Wayland compositor with the layer shell, "
+               "such as sway)");
 }
 
 void addReloadOptions(tools::Command& reload, ReloadOptions& options) {

@@ -1,0 +1,129 @@
+// The live host's widgets on a real compositor: a headless sway, run by the user nobody when the tests run
+// as root (sway refuses root), from a tree installed for the test (a build folder may not be readable by
+// that user). What grim shoots of the output must be what `render` draws of the same widget, at the
+// output's scale, over the wallpaper.
+
+#include "foundation/Process.hpp"
+
+#include "support/PictureComparison.hpp"
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using testsupport::Picture;
+
+std::filesystem::path makeFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "desktop-surface-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return {};
+    std::filesystem::permissions(pattern, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                              std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                              std::filesystem::perms::others_exec);
+    return pattern;
+}
+
+int channel(std::uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xff); }
+
+// How many pixels of the shot, at (x, y) and the widget's size, differ by more than a few levels from the
+// widget composited over the wallpaper; the widget's pixels are premultiplied.
+std::size_t differingFromWidget(const Picture& shot, const Picture& widget, int x, int y, std::uint32_t wallpaper) {
+    std::size_t differing = 0;
+    for (int row = 0; row < widget.height; ++row) {
+        for (int column = 0; column < widget.width; ++column) {
+            const std::uint32_t drawn = widget.at(column, row);
+            const std::uint32_t shown = shot.at(x + column, y + row);
+            const int coverage = Picture::alpha(drawn);
+            for (const int shift : {16, 8, 0}) {
+                const int expected = channel(drawn, shift) + channel(wallpaper, shift) * (255 - coverage) / 255;
+                if (std::abs(expected - channel(shown, shift)) > 6) {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+    }
+    return differing;
+}
+
+bool sameColour(std::uint32_t a, std::uint32_t b) {
+    return std::abs(channel(a, 16) - channel(b, 16)) <= 2 && std::abs(channel(a, 8) - channel(b, 8)) <= 2 &&
+           std::abs(channel(a, 0) - channel(b, 0)) <= 2;
+}
+
+TEST(DesktopSurface, ShowsEachWidgetAsRenderDrawsItAtTheOutputsScaleAndRepaintsOnPublish) {
+    const auto root = makeFolder();
+    ASSERT_FALSE(root.empty());
+    const auto prefix = root / "prefix";
+    const auto session = root / "session";
+    std::filesystem::create_directories(session);
+    // Everything the user nobody reads is copied into the folder, which is open to it.
+    for (const char* example : {"now-typical.json", "now-seven-rows.json"})
+        std::filesystem::copy_file(std::filesystem::path(EXAMPLES) / example, root / example);
+    std::filesystem::copy_file(SESSION_SCRIPT, root / "surface-session.sh");
+
+    foundation::Process::Options install;
+    install.arguments = {CMAKE_COMMAND_PATH, "--install", BUILD_DIR, "--prefix", prefix.string()};
+    install.output = install.error = foundation::Process::Stream::pipe();
+    const auto installed = foundation::Process::run(install, {}, std::chrono::seconds(120));
+    ASSERT_TRUE(installed && installed->status.code() == 0) << (installed ? installed->error : installed.reason());
+
+    foundation::Process::Options run;
+    run.arguments = {(root / "surface-session.sh").string(), prefix.string(), session.string(), (root / "now-typical.json").string(),
+                     (root / "now-seven-rows.json").string()};
+    if (::geteuid() == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        std::filesystem::permissions(session, std::filesystem::perms::all);
+        ASSERT_EQ(::chown(session.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        run.arguments.insert(run.arguments.begin(), {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
+                                                     "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"});
+    }
+    run.environment = {{"PATH", "/usr/local/bin:/usr/bin:/bin"}};
+    run.output = run.error = foundation::Process::Stream::pipe();
+    const auto ran = foundation::Process::run(run, {}, std::chrono::seconds(90));
+    ASSERT_TRUE(ran) << ran.reason();
+    ASSERT_EQ(ran->status.code(), 0) << ran->output << ran->error;
+
+    const struct {
+        const char* step;
+        const char* shot;
+        const char* widget;
+        int scale;
+    } steps[] = {
+        {"on a scale-1 output", "shot-1.png", "ref-1.png", 1},
+        {"once the output's scale is 2", "shot-2.png", "ref-2.png", 2},
+        {"after a new snapshot is published", "shot-3.png", "ref-3.png", 2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        const Picture shot = testsupport::decodePNG(testsupport::readFile(session / step.shot));
+        const Picture widget = testsupport::decodePNG(testsupport::readFile(session / step.widget));
+        ASSERT_FALSE(shot.pixels.empty());
+        ASSERT_FALSE(widget.pixels.empty());
+        // The output is 800 x 600 pixels; the widget sits 16 points from its top-left corner.
+        const int at = 16 * step.scale;
+        ASSERT_LE(at + widget.width, shot.width);
+        ASSERT_LE(at + widget.height, shot.height);
+        const std::uint32_t wallpaper = shot.at(shot.width - 1, shot.height - 1);
+        EXPECT_LE(differingFromWidget(shot, widget, at, at, wallpaper), static_cast<std::size_t>(widget.width * widget.height / 200));
+        // The rounded corner shows the wallpaper, not black; beside the widget there is only the wallpaper.
+        EXPECT_TRUE(sameColour(shot.at(at, at), wallpaper));
+        EXPECT_TRUE(sameColour(shot.at(at + widget.width + 4, at + 4), wallpaper));
+    }
+    // The new snapshot's rows, not the old ones: the two pictures at scale 2 differ.
+    EXPECT_GT(testsupport::differingPixels(testsupport::decodePNG(testsupport::readFile(session / "ref-2.png")),
+                                           testsupport::decodePNG(testsupport::readFile(session / "ref-3.png")), 8),
+              1000u);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
+
+}  // namespace

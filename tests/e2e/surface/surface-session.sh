@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# One headless sway session with the live host's widgets on it, shot with grim and drawn by `render` beside
+# it, for the desktop surface's tests to compare:
+#   surface-session.sh PREFIX WORK FIRST.json SECOND.json
+# PREFIX is an installed tree, WORK a folder of the user this runs as. In WORK it leaves, for one Now widget
+# (medium): shot-1.png and ref-1.png on a scale-1 output, shot-2.png and ref-2.png once the output's scale
+# is 2, and shot-3.png and ref-3.png after `nesk-app publish SECOND.json`; and the host's log, host.log.
+set -euo pipefail
+prefix=$1 work=$2 first=$3 second=$4
+
+# Waits until the host's log has a line matching $1 (10 s at most), then a second for the frame.
+logged() {
+  for _ in $(seq 100); do grep -q "$1" "$work/host.log" && { sleep 1; return 0; }; sleep 0.1; done
+  echo "the host never logged \"$1\":" >&2
+  cat "$work/host.log" >&2
+  return 1
+}
+render() { "$prefix/bin/nesk-widget-host" render com.brolt.nesk.widget.now --family medium --scale "$1" -o "$2" >/dev/null; }
+
+# Beside the host, on its session bus.
+if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
+  "$prefix/bin/nesk-widget-host" serve --surface --desktop "$work/desktop.json" >"$work/host.out" 2>"$work/host.log" &
+  host=$!
+  trap 'kill $host 2>/dev/null; wait $host 2>/dev/null || true' EXIT
+  logged "start of every widget: asked 1 widget"
+  grim -o HEADLESS-1 "$work/shot-1.png"
+  render 1 "$work/ref-1.png"
+
+  swaymsg -q output HEADLESS-1 scale 2
+  sleep 1
+  grim -o HEADLESS-1 "$work/shot-2.png"
+  render 2 "$work/ref-2.png"
+
+  "$prefix/bin/nesk-app" publish "$second" >/dev/null
+  logged "reload of com.brolt.nesk.widget.now: asked 1 widget"
+  grim -o HEADLESS-1 "$work/shot-3.png"
+  render 2 "$work/ref-3.png"
+  exit 0
+fi
+
+export HOME=$work XDG_RUNTIME_DIR=$work/run XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config LANG=C.UTF-8
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+cat >"$work/sway.config" <<'CONFIG'
+output HEADLESS-1 resolution 800x600 scale 1 bg #204060 solid_color
+default_border none
+CONFIG
+WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
+sway=$!
+trap 'kill $sway 2>/dev/null; wait $sway 2>/dev/null || true' EXIT
+for _ in $(seq 100); do ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock >/dev/null 2>&1 && [ -S "$XDG_RUNTIME_DIR/wayland-1" ] && break; sleep 0.1; done
+[ -S "$XDG_RUNTIME_DIR/wayland-1" ] || { echo "sway did not start:" >&2; cat "$work/sway.log" >&2; exit 1; }
+SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock)
+export WAYLAND_DISPLAY=wayland-1 SWAYSOCK
+
+"$prefix/bin/nesk-app" publish "$first" >/dev/null
+echo '[{"kind": "com.brolt.nesk.widget.now", "family": "medium"}]' >"$work/desktop.json"
+SURFACE_SESSION_STEP=beside-host dbus-run-session -- "$0" "$@" 2> >(grep -v dbus-daemon >&2)
