@@ -58,7 +58,7 @@ bool sameColour(std::uint32_t a, std::uint32_t b) {
            std::abs(channel(a, 0) - channel(b, 0)) <= 2;
 }
 
-TEST(DesktopSurface, ShowsEachWidgetAsRenderDrawsItAtTheOutputsScaleAndRepaintsOnPublish) {
+TEST(DesktopSurface, ShowsEachWidgetAsRenderDrawsItAtTheOutputsScaleAndRepaintsOnPublishAndInTheDesktopsScheme) {
     const auto root = makeFolder();
     ASSERT_FALSE(root.empty());
     const auto prefix = root / "prefix";
@@ -68,6 +68,7 @@ TEST(DesktopSurface, ShowsEachWidgetAsRenderDrawsItAtTheOutputsScaleAndRepaintsO
     for (const char* example : {"now-typical.json", "now-seven-rows.json"})
         std::filesystem::copy_file(std::filesystem::path(EXAMPLES) / example, root / example);
     std::filesystem::copy_file(SESSION_SCRIPT, root / "surface-session.sh");
+    std::filesystem::copy_file(PORTAL_STAND_IN, root / "portal");
 
     foundation::Process::Options install;
     install.arguments = {CMAKE_COMMAND_PATH, "--install", BUILD_DIR, "--prefix", prefix.string()};
@@ -77,7 +78,7 @@ TEST(DesktopSurface, ShowsEachWidgetAsRenderDrawsItAtTheOutputsScaleAndRepaintsO
 
     foundation::Process::Options run;
     run.arguments = {(root / "surface-session.sh").string(), prefix.string(), session.string(), (root / "now-typical.json").string(),
-                     (root / "now-seven-rows.json").string()};
+                     (root / "now-seven-rows.json").string(), (root / "portal").string()};
     if (::geteuid() == 0) {
         const passwd* nobody = ::getpwnam("nobody");
         ASSERT_NE(nobody, nullptr);
@@ -101,6 +102,7 @@ TEST(DesktopSurface, ShowsEachWidgetAsRenderDrawsItAtTheOutputsScaleAndRepaintsO
         {"on a scale-1 output", "shot-1.png", "ref-1.png", 1},
         {"once the output's scale is 2", "shot-2.png", "ref-2.png", 2},
         {"after a new snapshot is published", "shot-3.png", "ref-3.png", 2},
+        {"once the desktop's portal says it is dark", "shot-4.png", "ref-4.png", 2},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.step);

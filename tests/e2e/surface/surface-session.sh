@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # One headless sway session with the live host's widgets on it, shot with grim and drawn by `render` beside
 # it, for the desktop surface's tests to compare:
-#   surface-session.sh PREFIX WORK FIRST.json SECOND.json
+#   surface-session.sh PREFIX WORK FIRST.json SECOND.json PORTAL
 # PREFIX is an installed tree, WORK a folder of the user this runs as. In WORK it leaves, for one Now widget
 # (medium): shot-1.png and ref-1.png on a scale-1 output, shot-2.png and ref-2.png once the output's scale
-# is 2, and shot-3.png and ref-3.png after `nesk-app publish SECOND.json`; and the host's log, host.log.
+# is 2, shot-3.png and ref-3.png after `nesk-app publish SECOND.json`, and shot-4.png and ref-4.png (dark)
+# once PORTAL, the stand-in for the desktop portal, has turned the desktop dark; and the host's log.
 set -euo pipefail
-prefix=$1 work=$2 first=$3 second=$4
+prefix=$1 work=$2 first=$3 second=$4 portal=$5
 
 # Waits until the host's log has a line matching $1 (10 s at most), then a second for the frame.
 logged() {
@@ -15,13 +16,16 @@ logged() {
   cat "$work/host.log" >&2
   return 1
 }
-render() { "$prefix/bin/nesk-widget-host" render com.brolt.nesk.widget.now --family medium --scale "$1" -o "$2" >/dev/null; }
+render() { "$prefix/bin/nesk-widget-host" render com.brolt.nesk.widget.now --family medium --scale "$1" -o "$2" "${@:3}" >/dev/null; }
 
 # Beside the host, on its session bus.
 if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
+  "$portal" >"$work/portal.out" &
+  portal_pid=$!
+  for _ in $(seq 50); do grep -q ready "$work/portal.out" && break; sleep 0.1; done
   "$prefix/bin/nesk-widget-host" serve --surface --desktop "$work/desktop.json" >"$work/host.out" 2>"$work/host.log" &
   host=$!
-  trap 'kill $host 2>/dev/null; wait $host 2>/dev/null || true' EXIT
+  trap 'kill $host $portal_pid 2>/dev/null; wait $host $portal_pid 2>/dev/null || true' EXIT
   logged "start of every widget: asked 1 widget"
   grim -o HEADLESS-1 "$work/shot-1.png"
   render 1 "$work/ref-1.png"
@@ -35,6 +39,11 @@ if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
   logged "reload of com.brolt.nesk.widget.now: asked 1 widget"
   grim -o HEADLESS-1 "$work/shot-3.png"
   render 2 "$work/ref-3.png"
+
+  kill -USR1 $portal_pid
+  logged "the desktop's colour scheme is dark"
+  grim -o HEADLESS-1 "$work/shot-4.png"
+  render 2 "$work/ref-4.png" --scheme dark
   exit 0
 fi
 

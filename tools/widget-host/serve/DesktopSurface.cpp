@@ -14,8 +14,10 @@ namespace {
 
 constexpr int edge = 16;  // points from the output's edges, and between widgets
 
-// Until the desktop's own colours are read, the light look in full colour.
-Look surfaceLook(int scale) { return Look{toolkit::ColorScheme::light, toolkit::WidgetRenderingMode::fullColor, static_cast<double>(scale)}; }
+// The desktop's colour scheme, in full colour.
+Look surfaceLook(const DesktopAppearance& appearance, int scale) {
+    return Look{appearance.scheme(), toolkit::WidgetRenderingMode::fullColor, static_cast<double>(scale)};
+}
 
 // A widget's size in whole points, rounded up so that nothing of it is cut.
 int points(const nlohmann::json& size) { return static_cast<int>(std::ceil(size.get<double>())); }
@@ -41,6 +43,7 @@ cairo_surface_t* decodePNG(const std::string& png) {
 // One widget on the desktop: a layer surface of the widget's size.
 struct DesktopSurface::Panel {
     LiveDesktop& desktop;
+    const DesktopAppearance& appearance;
     std::size_t id;
     int width;
     int height;
@@ -81,7 +84,7 @@ struct DesktopSurface::Panel {
         cairo_set_source_rgba(cairo, 0, 0, 0, 0);
         cairo_paint(cairo);
         const int scale = gtk_widget_get_scale_factor(drawn);
-        const auto png = desktop.picture(id, surfaceLook(scale));
+        const auto png = desktop.picture(id, surfaceLook(appearance, scale));
         if (!png) return;
         cairo_surface_t* picture = decodePNG(*png);
         if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS) {
@@ -114,6 +117,10 @@ void DesktopSurface::show() {
         std::shared_ptr<std::atomic<bool>> posted;
         DesktopSurface* surface;
     };
+    // A new colour scheme is a new look of every widget.
+    appearance_ = std::make_unique<DesktopAppearance>([this] {
+        for (const auto& panel : panels_) gtk_widget_queue_draw(panel->window);
+    });
     auto posted = std::make_shared<std::atomic<bool>>(false);
     listener_ = desktop_.listen([news = News{alive_, posted, this}] {
         if (news.posted->exchange(true)) return;
@@ -131,7 +138,7 @@ void DesktopSurface::show() {
 }
 
 void DesktopSurface::update() {
-    const auto described = desktop_.describe(surfaceLook(1));
+    const auto described = desktop_.describe(surfaceLook(*appearance_, 1));
     bool same = described["widgets"].size() == panels_.size();
     for (std::size_t i = 0; same && i < panels_.size(); ++i) {
         const auto& widget = described["widgets"][i];
@@ -145,7 +152,7 @@ void DesktopSurface::update() {
     panels_.clear();
     int left = edge;
     for (const auto& widget : described["widgets"]) {
-        auto panel = std::unique_ptr<Panel>(new Panel{desktop_, widget["id"].get<std::size_t>(), points(widget["width"]), points(widget["height"])});
+        auto panel = std::unique_ptr<Panel>(new Panel{desktop_, *appearance_, widget["id"].get<std::size_t>(), points(widget["width"]), points(widget["height"])});
         panel->show(left, widget["name"].get<std::string>());
         left += panel->width + edge;
         panels_.push_back(std::move(panel));

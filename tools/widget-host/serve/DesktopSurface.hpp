@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesktopAppearance.hpp"
 #include "LiveDesktop.hpp"
 
 #include "foundation/Result.hpp"
@@ -15,7 +16,8 @@ namespace widgethost::serve {
 // the top-left corner of the first output, 16 points from its edges and from each other.
 //
 // Each shows the picture the page shows (the same Cairo drawing as `render`), drawn at its output's scale
-// and again when that scale changes, and every change of the desktop is repainted. It runs in the host's
+// and again when that scale changes, in the desktop's colour scheme (DesktopAppearance), and every change
+// of the desktop or its scheme is repainted. It runs in the host's
 // GLib loop (GTK's main loop is GLib's).
 class DesktopSurface {
 public:
@@ -37,6 +39,7 @@ private:
     void update();
 
     LiveDesktop& desktop_;
+    std::unique_ptr<DesktopAppearance> appearance_;
     std::vector<std::unique_ptr<Panel>> panels_;
     std::size_t listener_ = 0;
     std::shared_ptr<bool> alive_;  // held by the news of changes on its way to the loop

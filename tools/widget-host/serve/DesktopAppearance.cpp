@@ -1,0 +1,89 @@
+#include "DesktopAppearance.hpp"
+
+#include "EventLog.hpp"
+
+#include <gio/gio.h>
+
+#include <cstring>
+#include <optional>
+
+namespace widgethost::serve {
+namespace {
+
+constexpr const char* portal = "org.freedesktop.portal.Desktop";
+constexpr const char* portalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* settings = "org.freedesktop.portal.Settings";
+constexpr const char* appearance = "org.freedesktop.appearance";
+constexpr const char* colorScheme = "color-scheme";
+
+// The colour-scheme preference in a value as the portal sends it: a uint32, in as many variants as the
+// portal's version wraps it in; nothing for anything else.
+std::optional<unsigned> preferenceIn(GVariant* value) {
+    GVariant* inner = g_variant_ref(value);
+    while (g_variant_is_of_type(inner, G_VARIANT_TYPE_VARIANT)) {
+        GVariant* next = g_variant_get_variant(inner);
+        g_variant_unref(inner);
+        inner = next;
+    }
+    std::optional<unsigned> preference;
+    if (g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32)) preference = g_variant_get_uint32(inner);
+    g_variant_unref(inner);
+    return preference;
+}
+
+}  // namespace
+
+DesktopAppearance::DesktopAppearance(std::function<void()> onChange)
+    : onChange_(std::move(onChange)), self_(std::make_shared<DesktopAppearance*>(this)) {
+    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus_) return;
+    // Signals from the name's owner only: nobody else on the bus changes the desktop's look.
+    subscription_ = g_dbus_connection_signal_subscribe(
+        bus_, portal, settings, "SettingChanged", portalPath, appearance, G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters, gpointer data) {
+            if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
+            const gchar* space = nullptr;
+            const gchar* key = nullptr;
+            GVariant* value = nullptr;
+            g_variant_get(parameters, "(&s&sv)", &space, &key, &value);
+            if (std::strcmp(space, appearance) == 0 && std::strcmp(key, colorScheme) == 0) {
+                if (const auto preference = preferenceIn(value)) static_cast<DesktopAppearance*>(data)->take(*preference);
+            }
+            g_variant_unref(value);
+        },
+        this, nullptr);
+    // Asked without waiting: a session without a portal answers with an error, which leaves the light look.
+    g_dbus_connection_call(
+        bus_, portal, portalPath, settings, "Read", g_variant_new("(ss)", appearance, colorScheme), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* self = static_cast<std::shared_ptr<DesktopAppearance*>*>(data);
+            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+            if (reply && **self) {
+                GVariant* value = g_variant_get_child_value(reply, 0);
+                if (const auto preference = preferenceIn(value)) (**self)->take(*preference);
+                g_variant_unref(value);
+            }
+            if (reply) g_variant_unref(reply);
+            delete self;
+        },
+        new std::shared_ptr<DesktopAppearance*>(self_));
+}
+
+DesktopAppearance::~DesktopAppearance() {
+    *self_ = nullptr;
+    if (bus_) {
+        if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
+        g_object_unref(bus_);
+    }
+}
+
+void DesktopAppearance::take(unsigned preference) {
+    const auto scheme = preference == 1 ? toolkit::ColorScheme::dark : toolkit::ColorScheme::light;
+    if (scheme == scheme_) return;
+    scheme_ = scheme;
+    logEvent(std::string("the desktop's colour scheme is ") + (scheme == toolkit::ColorScheme::dark ? "dark" : "light"));
+    if (onChange_) onChange_();
+}
+
+}  // namespace widgethost::serve
