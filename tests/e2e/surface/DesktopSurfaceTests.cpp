@@ -1,13 +1,14 @@
 // The live host's widgets on a real compositor: a headless sway, run by the user nobody when the tests run
 // as root (sway refuses root), from a tree installed for the test (a build folder may not be readable by
 // that user). What grim shoots of the output must be what `render` draws of the same widget, at the
-// output's scale, over the wallpaper.
+// output's scale, over the wallpaper; what AT-SPI reads of it must be what `a11y` lists.
 
 #include "foundation/Process.hpp"
 
 #include "support/PictureComparison.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -58,7 +59,9 @@ bool sameColour(std::uint32_t a, std::uint32_t b) {
            std::abs(channel(a, 0) - channel(b, 0)) <= 2;
 }
 
-TEST(DesktopSurface, ShowsEachWidgetAsRenderDrawsItAtTheOutputsScaleAndRepaintsOnPublishAndInTheDesktopsScheme) {
+// One session, in steps: the shots at scale 1 and 2, after a publish and after the desktop turns dark,
+// then what a screen reader reads and does.
+TEST(DesktopSurface, ShowsTheWidgetAsRenderDrawsItFollowsTheDesktopAndReadsAsA11yListsIt) {
     const auto root = makeFolder();
     ASSERT_FALSE(root.empty());
     const auto prefix = root / "prefix";
@@ -69,6 +72,7 @@ TEST(DesktopSurface, ShowsEachWidgetAsRenderDrawsItAtTheOutputsScaleAndRepaintsO
         std::filesystem::copy_file(std::filesystem::path(EXAMPLES) / example, root / example);
     std::filesystem::copy_file(SESSION_SCRIPT, root / "surface-session.sh");
     std::filesystem::copy_file(PORTAL_STAND_IN, root / "portal");
+    std::filesystem::copy_file(A11Y_WALK, root / "a11y-walk.py");
 
     foundation::Process::Options install;
     install.arguments = {CMAKE_COMMAND_PATH, "--install", BUILD_DIR, "--prefix", prefix.string()};
@@ -78,7 +82,8 @@ TEST(DesktopSurface, ShowsEachWidgetAsRenderDrawsItAtTheOutputsScaleAndRepaintsO
 
     foundation::Process::Options run;
     run.arguments = {(root / "surface-session.sh").string(), prefix.string(), session.string(), (root / "now-typical.json").string(),
-                     (root / "now-seven-rows.json").string(), (root / "portal").string()};
+                     (root / "now-seven-rows.json").string(), (root / "portal").string(),
+                     (root / "a11y-walk.py").string()};
     if (::geteuid() == 0) {
         const passwd* nobody = ::getpwnam("nobody");
         ASSERT_NE(nobody, nullptr);
@@ -120,6 +125,23 @@ TEST(DesktopSurface, ShowsEachWidgetAsRenderDrawsItAtTheOutputsScaleAndRepaintsO
         EXPECT_TRUE(sameColour(shot.at(at, at), wallpaper));
         EXPECT_TRUE(sameColour(shot.at(at + widget.width + 4, at + 4), wallpaper));
     }
+    // A screen reader finds a panel named after the widget holding the elements `a11y` lists, in order,
+    // links and buttons as such; invoking the add link's action opened its deep link with nesk-app.
+    const auto read = nlohmann::json::parse(testsupport::readFile(session / "a11y.json"), nullptr, false);
+    const auto expected = nlohmann::json::parse(testsupport::readFile(session / "a11y-expected.json"), nullptr, false);
+    ASSERT_TRUE(read.is_array() && read.size() == 1) << read.dump();
+    EXPECT_EQ(read[0]["panel"], "Now");
+    ASSERT_TRUE(expected.is_array());
+    ASSERT_EQ(read[0]["elements"].size(), expected.size()) << read.dump();
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const std::string traits = expected[i]["traits"];
+        const std::string role = traits == "link" ? "link" : traits == "button" ? "push button" : traits == "header" ? "heading" : traits == "image" ? "image" : "label";
+        EXPECT_EQ(read[0]["elements"][i]["name"], expected[i]["label"]) << i;
+        EXPECT_EQ(read[0]["elements"][i]["role"], role) << i;
+    }
+    EXPECT_NE(testsupport::readFile(session / "state" / "nesk-app" / "nesk-app.log").find("Opening Nesk in add mode, from widget"),
+              std::string::npos);
+
     // The new snapshot's rows, not the old ones: the two pictures at scale 2 differ.
     EXPECT_GT(testsupport::differingPixels(testsupport::decodePNG(testsupport::readFile(session / "ref-2.png")),
                                            testsupport::decodePNG(testsupport::readFile(session / "ref-3.png")), 8),

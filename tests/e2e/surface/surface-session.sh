@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # One headless sway session with the live host's widgets on it, shot with grim and drawn by `render` beside
 # it, for the desktop surface's tests to compare:
-#   surface-session.sh PREFIX WORK FIRST.json SECOND.json PORTAL
+#   surface-session.sh PREFIX WORK FIRST.json SECOND.json PORTAL A11Y-WALK
 # PREFIX is an installed tree, WORK a folder of the user this runs as. In WORK it leaves, for one Now widget
 # (medium): shot-1.png and ref-1.png on a scale-1 output, shot-2.png and ref-2.png once the output's scale
 # is 2, shot-3.png and ref-3.png after `nesk-app publish SECOND.json`, and shot-4.png and ref-4.png (dark)
-# once PORTAL, the stand-in for the desktop portal, has turned the desktop dark; and the host's log.
+# once PORTAL, the stand-in for the desktop portal, has turned the desktop dark; a11y.json, what A11Y-WALK
+# read of the widget through AT-SPI before it pressed its "Add to Nesk" link; a11y-expected.json, what
+# `a11y --json` says of it; and the host's log, host.log, and nesk-app's, nesk-app.log.
 set -euo pipefail
-prefix=$1 work=$2 first=$3 second=$4 portal=$5
+prefix=$1 work=$2 first=$3 second=$4 portal=$5 walk=$6
 
 # Waits until the host's log has a line matching $1 (10 s at most), then a second for the frame.
 logged() {
@@ -44,10 +46,18 @@ if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
   logged "the desktop's colour scheme is dark"
   grim -o HEADLESS-1 "$work/shot-4.png"
   render 2 "$work/ref-4.png" --scheme dark
+
+  /usr/bin/python3 "$walk" "Add to Nesk" >"$work/a11y.json"
+  "$prefix/bin/nesk-widget-host" a11y com.brolt.nesk.widget.now --family medium --json >"$work/a11y-expected.json"
+  logged "opened nesk://add"
   exit 0
 fi
 
-export HOME=$work XDG_RUNTIME_DIR=$work/run XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config LANG=C.UTF-8
+export HOME=$work XDG_RUNTIME_DIR=$work/run XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config LANG=C.UTF-8 \
+  XDG_STATE_HOME=$work/state XDG_DATA_DIRS=$prefix/share:/usr/share
+# nesk-app, as the installed tree registers it, handles nesk: links.
+mkdir -p "$XDG_CONFIG_HOME"
+printf '[Default Applications]\nx-scheme-handler/nesk=nesk-app.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 cat >"$work/sway.config" <<'CONFIG'

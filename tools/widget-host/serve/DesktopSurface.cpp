@@ -5,6 +5,7 @@
 #include <gtk-layer-shell.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -40,14 +41,20 @@ cairo_surface_t* decodePNG(const std::string& png) {
 
 }  // namespace
 
-// One widget on the desktop: a layer surface of the widget's size.
+// One widget on the desktop: a layer surface of the widget's size, holding its accessibility elements as
+// widgets of their own where they lie over the picture (not drawn: the picture shows them), so that a
+// screen reader finds a panel named after the widget with its links, buttons and texts in their order,
+// and a click on a link or button, or its accessible action, does what a tap does.
 struct DesktopSurface::Panel {
     LiveDesktop& desktop;
     const DesktopAppearance& appearance;
+    UrlOpener& opener;
     std::size_t id;
     int width;
     int height;
     GtkWidget* window = nullptr;
+    GtkWidget* elementsArea = nullptr;
+    nlohmann::json shownElements = nullptr;
 
     ~Panel() {
         if (window) gtk_widget_destroy(window);
@@ -56,7 +63,6 @@ struct DesktopSurface::Panel {
     void show(int left, const std::string& name) {
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         auto* asWindow = GTK_WINDOW(window);
-        gtk_window_set_title(asWindow, name.c_str());
         gtk_layer_init_for_window(asWindow);
         gtk_layer_set_namespace(asWindow, "nesk-widget");
         gtk_layer_set_layer(asWindow, GTK_LAYER_SHELL_LAYER_BOTTOM);
@@ -70,12 +76,80 @@ struct DesktopSurface::Panel {
         gtk_widget_set_app_paintable(window, TRUE);
         gtk_widget_set_size_request(window, width, height);
         gtk_window_set_default_size(asWindow, width, height);
+        // The picture is all that is drawn: the elements over it are for input and the accessibility tree.
         g_signal_connect(window, "draw", G_CALLBACK(+[](GtkWidget* drawn, cairo_t* cairo, gpointer data) -> gboolean {
                              static_cast<Panel*>(data)->draw(drawn, cairo);
                              return TRUE;
                          }),
                          this);
-        gtk_widget_show(window);
+        elementsArea = gtk_fixed_new();
+        atk_object_set_role(gtk_widget_get_accessible(elementsArea), ATK_ROLE_PANEL);
+        rename(name);
+        gtk_container_add(GTK_CONTAINER(window), elementsArea);
+        gtk_widget_show_all(window);
+    }
+
+    // The widget's name (its kind until the extension has described it).
+    void rename(const std::string& name) {
+        gtk_window_set_title(GTK_WINDOW(window), name.c_str());
+        atk_object_set_name(gtk_widget_get_accessible(elementsArea), name.c_str());
+    }
+
+    // The elements as `a11y` lists them: links and buttons as buttons (a link with the link role), the
+    // rest as labels.
+    void showElements(const nlohmann::json& elements) {
+        if (elements == shownElements) return;
+        shownElements = elements;
+        gtk_container_foreach(GTK_CONTAINER(elementsArea), [](GtkWidget* child, gpointer) { gtk_widget_destroy(child); }, nullptr);
+        for (const auto& element : elements) {
+            const std::string role = element["role"].get<std::string>();
+            const std::string label = element["label"].get<std::string>();
+            const auto& frame = element["frame"];
+            GtkWidget* shown = nullptr;
+            AtkRole atkRole = ATK_ROLE_LABEL;
+            if (role == "link" || role == "button") {
+                shown = gtk_button_new();
+                atkRole = role == "link" ? ATK_ROLE_LINK : ATK_ROLE_PUSH_BUTTON;
+                // Its centre, in sixteenths of a point, is where its click is hit-tested.
+                const double centreX = frame[0].get<double>() + frame[2].get<double>() / 2;
+                const double centreY = frame[1].get<double>() + frame[3].get<double>() / 2;
+                g_object_set_data(G_OBJECT(shown), "x", GINT_TO_POINTER(static_cast<int>(std::lround(centreX * 16))));
+                g_object_set_data(G_OBJECT(shown), "y", GINT_TO_POINTER(static_cast<int>(std::lround(centreY * 16))));
+                g_signal_connect(shown, "clicked", G_CALLBACK(+[](GtkButton* button, gpointer data) {
+                                     const double x = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "x")) / 16.0;
+                                     const double y = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "y")) / 16.0;
+                                     static_cast<Panel*>(data)->tap(x, y);
+                                 }),
+                                 this);
+                // The pointer becomes a hand over what opens something.
+                g_signal_connect(shown, "realize", G_CALLBACK(+[](GtkWidget* button, gpointer) {
+                                     GdkCursor* hand = gdk_cursor_new_from_name(gtk_widget_get_display(button), "pointer");
+                                     gdk_window_set_cursor(gtk_button_get_event_window(GTK_BUTTON(button)), hand);
+                                     if (hand) g_object_unref(hand);
+                                 }),
+                                 nullptr);
+            } else {
+                shown = gtk_label_new(label.c_str());
+                atkRole = role == "header" ? ATK_ROLE_HEADING : role == "image" ? ATK_ROLE_IMAGE : ATK_ROLE_LABEL;
+            }
+            AtkObject* accessible = gtk_widget_get_accessible(shown);
+            atk_object_set_role(accessible, atkRole);
+            atk_object_set_name(accessible, label.c_str());
+            gtk_widget_set_size_request(shown, std::max(1, points(frame[2])), std::max(1, points(frame[3])));
+            gtk_fixed_put(GTK_FIXED(elementsArea), shown, static_cast<int>(frame[0].get<double>()), static_cast<int>(frame[1].get<double>()));
+            gtk_widget_show(shown);
+        }
+    }
+
+    // A click at (x, y) points: what the page's tap does.
+    void tap(double x, double y) {
+        const auto hit = desktop.hitTest(id, surfaceLook(appearance, 1), toolkit::Point{x, y});
+        if (!hit || !*hit) return;
+        const std::string& url = **hit;
+        if (const auto opened = opener.open(url); !opened)
+            logEvent("click on widget " + std::to_string(id) + ": not opening " + url + ": " + opened.reason());
+        else
+            logEvent("click on widget " + std::to_string(id) + ": opened " + url);
     }
 
     // The picture at the window's scale: GTK draws again, at the new scale, when the output's changes.
@@ -97,6 +171,9 @@ struct DesktopSurface::Panel {
 };
 
 foundation::Result<std::unique_ptr<DesktopSurface>> DesktopSurface::open(LiveDesktop& desktop) {
+    // The name screen readers know the host by.
+    g_set_prgname("nesk-widget-host");
+    g_set_application_name("nesk-widget-host");
     if (!gtk_init_check(nullptr, nullptr)) return foundation::Failure{"there is no display to show the widgets on"};
     if (!gtk_layer_is_supported())
         return foundation::Failure{"the display has no layer shell (a Wayland compositor such as sway is needed)"};
@@ -146,14 +223,20 @@ void DesktopSurface::update() {
                points(widget["height"]) == panels_[i]->height;
     }
     if (same) {
-        for (const auto& panel : panels_) gtk_widget_queue_draw(panel->window);
+        for (std::size_t i = 0; i < panels_.size(); ++i) {
+            panels_[i]->rename(described["widgets"][i]["name"].get<std::string>());
+            panels_[i]->showElements(described["widgets"][i]["elements"]);
+            gtk_widget_queue_draw(panels_[i]->window);
+        }
         return;
     }
     panels_.clear();
     int left = edge;
     for (const auto& widget : described["widgets"]) {
-        auto panel = std::unique_ptr<Panel>(new Panel{desktop_, *appearance_, widget["id"].get<std::size_t>(), points(widget["width"]), points(widget["height"])});
+        auto panel = std::unique_ptr<Panel>(new Panel{desktop_, *appearance_, opener_, widget["id"].get<std::size_t>(), points(widget["width"]), points(widget["height"]),
+                                                      nullptr, nullptr, nullptr});
         panel->show(left, widget["name"].get<std::string>());
+        panel->showElements(widget["elements"]);
         left += panel->width + edge;
         panels_.push_back(std::move(panel));
     }

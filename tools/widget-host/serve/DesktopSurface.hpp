@@ -2,6 +2,7 @@
 
 #include "DesktopAppearance.hpp"
 #include "LiveDesktop.hpp"
+#include "UrlOpener.hpp"
 
 #include "foundation/Result.hpp"
 
@@ -17,7 +18,8 @@ namespace widgethost::serve {
 //
 // Each shows the picture the page shows (the same Cairo drawing as `render`), drawn at its output's scale
 // and again when that scale changes, in the desktop's colour scheme (DesktopAppearance), and every change
-// of the desktop or its scheme is repainted. It runs in the host's
+// of the desktop or its scheme is repainted. Its links and buttons are there for the pointer and for
+// screen readers (AT-SPI, through GTK's accessibility bridge), and open what a tap on the page opens. It runs in the host's
 // GLib loop (GTK's main loop is GLib's).
 class DesktopSurface {
 public:
@@ -40,6 +42,7 @@ private:
 
     LiveDesktop& desktop_;
     std::unique_ptr<DesktopAppearance> appearance_;
+    UrlOpener opener_;
     std::vector<std::unique_ptr<Panel>> panels_;
     std::size_t listener_ = 0;
     std::shared_ptr<bool> alive_;  // held by the news of changes on its way to the loop

@@ -1,0 +1,41 @@
+#!/usr/bin/python3
+# Reads the desktop surface through AT-SPI, as a screen reader does: prints, as JSON, the panels of the
+# application nesk-widget-host with their elements (role and name, in order), then invokes the first action
+# of the element named by the argument, if one is given.
+#   a11y-walk.py [NAME]
+import json
+import sys
+import time
+
+import pyatspi
+
+
+def application():
+    for _ in range(100):
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.name == 'nesk-widget-host':
+                return app
+        time.sleep(0.1)
+    sys.exit('no application nesk-widget-host on the accessibility bus')
+
+
+def panels(node, found):
+    if node.getRoleName() == 'panel' and node.name:
+        found.append(node)
+        return
+    for child in node:
+        if child is not None:
+            panels(child, found)
+
+
+found = []
+panels(application(), found)
+shown = [{'panel': p.name, 'elements': [{'role': e.getRoleName(), 'name': e.name} for e in p]} for p in found]
+print(json.dumps(shown))
+if len(sys.argv) > 1:
+    for panel in found:
+        for element in panel:
+            if element.name == sys.argv[1]:
+                element.queryAction().doAction(0)
+                sys.exit(0)
+    sys.exit('no element named ' + sys.argv[1])
