@@ -60,7 +60,7 @@ struct DesktopSurface::Panel {
         if (window) gtk_widget_destroy(window);
     }
 
-    void show(int left, const std::string& name) {
+    void show(GdkMonitor* output, int left, int top, const std::string& name) {
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         auto* asWindow = GTK_WINDOW(window);
         gtk_layer_init_for_window(asWindow);
@@ -69,7 +69,8 @@ struct DesktopSurface::Panel {
         gtk_layer_set_keyboard_mode(asWindow, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
         gtk_layer_set_anchor(asWindow, GTK_LAYER_SHELL_EDGE_TOP, TRUE);
         gtk_layer_set_anchor(asWindow, GTK_LAYER_SHELL_EDGE_LEFT, TRUE);
-        gtk_layer_set_margin(asWindow, GTK_LAYER_SHELL_EDGE_TOP, edge);
+        if (output) gtk_layer_set_monitor(asWindow, output);
+        gtk_layer_set_margin(asWindow, GTK_LAYER_SHELL_EDGE_TOP, top);
         gtk_layer_set_margin(asWindow, GTK_LAYER_SHELL_EDGE_LEFT, left);
         // Transparent, so that the widget's rounded corners show the wallpaper.
         if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) gtk_widget_set_visual(window, visual);
@@ -183,6 +184,7 @@ foundation::Result<std::unique_ptr<DesktopSurface>> DesktopSurface::open(LiveDes
 DesktopSurface::DesktopSurface(LiveDesktop& desktop) : desktop_(desktop), alive_(std::make_shared<bool>(true)) {}
 
 DesktopSurface::~DesktopSurface() {
+    g_signal_handlers_disconnect_by_data(gdk_screen_get_default(), this);
     if (listener_ != 0) desktop_.stopListening(listener_);
 }
 
@@ -194,6 +196,11 @@ void DesktopSurface::show() {
         std::shared_ptr<std::atomic<bool>> posted;
         DesktopSurface* surface;
     };
+    // Outputs that come, go or change their size or scale: the widgets are placed again.
+    g_signal_connect(gdk_screen_get_default(), "monitors-changed", G_CALLBACK(+[](GdkScreen*, gpointer data) {
+                         static_cast<DesktopSurface*>(data)->update(true);
+                     }),
+                     this);
     // A new colour scheme is a new look of every widget.
     appearance_ = std::make_unique<DesktopAppearance>([this] {
         for (const auto& panel : panels_) gtk_widget_queue_draw(panel->window);
@@ -214,7 +221,8 @@ void DesktopSurface::show() {
     update();
 }
 
-void DesktopSurface::update() {
+void DesktopSurface::update(bool placeAgain) {
+    if (placeAgain) panels_.clear();
     const auto described = desktop_.describe(surfaceLook(*appearance_, 1));
     bool same = described["widgets"].size() == panels_.size();
     for (std::size_t i = 0; same && i < panels_.size(); ++i) {
@@ -231,13 +239,26 @@ void DesktopSurface::update() {
         return;
     }
     panels_.clear();
+    // In rows from the first output's top-left corner, as many to a row as its width holds.
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* output = gdk_display_get_n_monitors(display) > 0 ? gdk_display_get_monitor(display, 0) : nullptr;
+    GdkRectangle area{0, 0, 0, 0};
+    if (output) gdk_monitor_get_geometry(output, &area);
     int left = edge;
+    int top = edge;
+    int rowHeight = 0;
     for (const auto& widget : described["widgets"]) {
         auto panel = std::unique_ptr<Panel>(new Panel{desktop_, *appearance_, opener_, widget["id"].get<std::size_t>(), points(widget["width"]), points(widget["height"]),
                                                       nullptr, nullptr, nullptr});
-        panel->show(left, widget["name"].get<std::string>());
+        if (area.width > 0 && left > edge && left + panel->width + edge > area.width) {
+            left = edge;
+            top += rowHeight + edge;
+            rowHeight = 0;
+        }
+        panel->show(output, left, top, widget["name"].get<std::string>());
         panel->showElements(widget["elements"]);
         left += panel->width + edge;
+        rowHeight = std::max(rowHeight, panel->height);
         panels_.push_back(std::move(panel));
     }
     logEvent("showing " + std::to_string(panels_.size()) + " widget" + (panels_.size() == 1 ? "" : "s") + " on the desktop");

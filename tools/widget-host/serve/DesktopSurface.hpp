@@ -13,8 +13,9 @@ namespace widgethost::serve {
 
 // The placed widgets on the desktop itself, under the windows: on a Wayland compositor with the layer-shell
 // protocol, each widget is a surface of its own on the bottom layer, transparent around the widget's
-// rounded corners, taking no keyboard focus and no room from other windows. The widgets sit in a row from
-// the top-left corner of the first output, 16 points from its edges and from each other.
+// rounded corners, taking no keyboard focus and no room from other windows. The widgets sit in rows from
+// the top-left corner of the first output, 16 points from its edges and from each other, as many to a row
+// as the output's width holds, and are placed again when the outputs change.
 //
 // Each shows the picture the page shows (the same Cairo drawing as `render`), drawn at its output's scale
 // and again when that scale changes, in the desktop's colour scheme (DesktopAppearance), and every change
@@ -38,7 +39,7 @@ public:
 
 private:
     explicit DesktopSurface(LiveDesktop& desktop);
-    void update();
+    void update(bool placeAgain = false);
 
     LiveDesktop& desktop_;
     std::unique_ptr<DesktopAppearance> appearance_;
