@@ -219,6 +219,27 @@ TEST(HostLimits, ASlowExtensionHoldsUpNeitherThePageNorAPress) {
     EXPECT_LT(std::atoi(result->output.c_str() + took + 11), 6000) << result->output;
 }
 
+// A placements file the host cannot use is said, and every widget is placed instead of none.
+TEST(HostLimits, ABadDesktopFileIsSaidAndEveryWidgetPlacedInstead) {
+    Scratch scratch;
+    const std::string script =
+        "printf '[{\"kind\": 5}]' >\"$2/desktop.json\"; "
+        "\"$0\" --extension \"$1\" serve --desktop \"$2/desktop.json\" >/dev/null 2>\"$2/log\" & pid=$!; "
+        "for i in $(seq 100); do grep -q 'placed' \"$2/log\" && break; sleep 0.1; done; "
+        "kill $pid; wait $pid; echo \"ended $?\"; cat \"$2/log\" >&2";
+    foundation::Process::Options options;
+    options.arguments = {DBUS_RUN_SESSION, "--", "sh", "-c", script, NESK_WIDGET_HOST, STUB_EXTENSION, scratch.path.string()};
+    options.environment = {{"STUB_MODE", "steady"}, {"XDG_CONFIG_HOME", scratch.path.string()}};
+    options.output = options.error = foundation::Process::Stream::pipe();
+    const auto result = foundation::Process::run(options, {}, 60s);
+    ASSERT_TRUE(result) << result.reason();
+    EXPECT_EQ(result->output, "ended 0\n") << result->error;
+    EXPECT_NE(result->error.find("widget 1: needs \"kind\" and \"family\" texts; placing every widget in each of its families instead"),
+              std::string::npos)
+        << result->error;
+    EXPECT_NE(result->error.find("placed 2 widgets"), std::string::npos) << result->error;
+}
+
 // A live host whose session bus goes away says so and ends with a failure, whose restart the bus's
 // activation (or the session's service manager) takes care of.
 TEST(HostLimits, TheLiveHostEndsWithAMessageWhenItsBusGoes) {

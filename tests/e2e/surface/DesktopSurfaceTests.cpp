@@ -59,11 +59,9 @@ bool sameColour(std::uint32_t a, std::uint32_t b) {
            std::abs(channel(a, 0) - channel(b, 0)) <= 2;
 }
 
-// One session, in steps: the shots at scale 1 and 2, after a publish and after the desktop turns dark,
-// then what a screen reader reads and does.
-TEST(DesktopSurface, ShowsTheWidgetAsRenderDrawsItFollowsTheDesktopAndReadsAsA11yListsIt) {
-    const auto root = makeFolder();
-    ASSERT_FALSE(root.empty());
+// Installs the tree, and runs one sway session of the session script's steps as the user nobody; the
+// folder with what the session left, or nothing (with the test failed).
+std::filesystem::path runSession(const std::filesystem::path& root, const std::string& steps) {
     const auto prefix = root / "prefix";
     const auto session = root / "session";
     std::filesystem::create_directories(session);
@@ -78,25 +76,40 @@ TEST(DesktopSurface, ShowsTheWidgetAsRenderDrawsItFollowsTheDesktopAndReadsAsA11
     install.arguments = {CMAKE_COMMAND_PATH, "--install", BUILD_DIR, "--prefix", prefix.string()};
     install.output = install.error = foundation::Process::Stream::pipe();
     const auto installed = foundation::Process::run(install, {}, std::chrono::seconds(120));
-    ASSERT_TRUE(installed && installed->status.code() == 0) << (installed ? installed->error : installed.reason());
+    EXPECT_TRUE(installed && installed->status.code() == 0) << (installed ? installed->error : installed.reason());
+    if (!installed || installed->status.code() != 0) return {};
 
     foundation::Process::Options run;
     run.arguments = {(root / "surface-session.sh").string(), prefix.string(), session.string(), (root / "now-typical.json").string(),
-                     (root / "now-seven-rows.json").string(), (root / "portal").string(),
-                     (root / "a11y-walk.py").string()};
+                     (root / "now-seven-rows.json").string(), (root / "portal").string(), (root / "a11y-walk.py").string(), steps};
     if (::geteuid() == 0) {
         const passwd* nobody = ::getpwnam("nobody");
-        ASSERT_NE(nobody, nullptr);
+        EXPECT_NE(nobody, nullptr);
+        if (!nobody) return {};
         std::filesystem::permissions(session, std::filesystem::perms::all);
-        ASSERT_EQ(::chown(session.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        EXPECT_EQ(::chown(session.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
         run.arguments.insert(run.arguments.begin(), {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
                                                      "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"});
     }
     run.environment = {{"PATH", "/usr/local/bin:/usr/bin:/bin"}};
     run.output = run.error = foundation::Process::Stream::pipe();
     const auto ran = foundation::Process::run(run, {}, std::chrono::seconds(90));
-    ASSERT_TRUE(ran) << ran.reason();
-    ASSERT_EQ(ran->status.code(), 0) << ran->output << ran->error;
+    EXPECT_TRUE(ran) << ran.reason();
+    if (!ran) return {};
+    EXPECT_EQ(ran->status.code(), 0) << ran->output << ran->error;
+    if (ran->status.code() != 0) return {};
+    return session;
+}
+
+Picture picture(const std::filesystem::path& path) { return testsupport::decodePNG(testsupport::readFile(path)); }
+
+// One session, in steps: the shots at scale 1 and 2, after a publish and after the desktop turns dark,
+// then what a screen reader reads and does.
+TEST(DesktopSurface, ShowsTheWidgetAsRenderDrawsItFollowsTheDesktopAndReadsAsA11yListsIt) {
+    const auto root = makeFolder();
+    ASSERT_FALSE(root.empty());
+    const auto session = runSession(root, "appearance");
+    ASSERT_FALSE(session.empty());
 
     const struct {
         const char* step;
@@ -146,6 +159,44 @@ TEST(DesktopSurface, ShowsTheWidgetAsRenderDrawsItFollowsTheDesktopAndReadsAsA11
     EXPECT_GT(testsupport::differingPixels(testsupport::decodePNG(testsupport::readFile(session / "ref-2.png")),
                                            testsupport::decodePNG(testsupport::readFile(session / "ref-3.png")), 8),
               1000u);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
+
+// A widget placed on HEADLESS-2 at the bottom-right corner, 24 points in: on the first output while
+// HEADLESS-2 is not there, and on HEADLESS-2 once it is created.
+TEST(DesktopSurface, PlacesAWidgetOnItsOutputAtItsCornerAndMovesItWhenThatOutputComes) {
+    const auto root = makeFolder();
+    ASSERT_FALSE(root.empty());
+    const auto session = runSession(root, "placement");
+    ASSERT_FALSE(session.empty());
+    const Picture widget = picture(session / "ref-place.png");
+    ASSERT_FALSE(widget.pixels.empty());
+    const std::size_t few = static_cast<std::size_t>(widget.width * widget.height / 200);
+
+    const struct {
+        const char* step;
+        const char* shot;
+        bool shown;
+    } steps[] = {
+        {"before HEADLESS-2 exists: on the first output (800 x 600)", "place-1.png", true},
+        {"once HEADLESS-2 is created: there (640 x 480)", "place-2.png", true},
+        {"meanwhile the first output shows only the wallpaper", "place-2-first.png", false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        const Picture shot = picture(session / step.shot);
+        ASSERT_FALSE(shot.pixels.empty());
+        const int x = shot.width - 24 - widget.width;
+        const int y = shot.height - 24 - widget.height;
+        ASSERT_GE(x, 0);
+        ASSERT_GE(y, 0);
+        const std::uint32_t wallpaper = shot.at(0, 0);
+        if (step.shown)
+            EXPECT_LE(differingFromWidget(shot, widget, x, y, wallpaper), few);
+        else
+            EXPECT_TRUE(sameColour(shot.at(x + widget.width / 2, y + widget.height / 2), wallpaper));
+    }
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
 }

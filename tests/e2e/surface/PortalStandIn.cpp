@@ -70,5 +70,8 @@ int main() {
         },
         loop);
     g_main_loop_run(loop);
+    g_dbus_node_info_unref(node);
+    g_object_unref(bus);
+    g_main_loop_unref(loop);
     return 0;
 }

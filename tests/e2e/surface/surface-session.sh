@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # One headless sway session with the live host's widgets on it, shot with grim and drawn by `render` beside
 # it, for the desktop surface's tests to compare:
-#   surface-session.sh PREFIX WORK FIRST.json SECOND.json PORTAL A11Y-WALK
+#   surface-session.sh PREFIX WORK FIRST.json SECOND.json PORTAL A11Y-WALK [appearance|placement]
 # PREFIX is an installed tree, WORK a folder of the user this runs as. In WORK it leaves, for one Now widget
 # (medium): shot-1.png and ref-1.png on a scale-1 output, shot-2.png and ref-2.png once the output's scale
 # is 2, shot-3.png and ref-3.png after `nesk-app publish SECOND.json`, and shot-4.png and ref-4.png (dark)
 # once PORTAL, the stand-in for the desktop portal, has turned the desktop dark; a11y.json, what A11Y-WALK
 # read of the widget through AT-SPI before it pressed its "Add to Nesk" link; a11y-expected.json, what
 # `a11y --json` says of it; and the host's log, host.log, and nesk-app's, nesk-app.log.
+# With placement, the Now widget is placed on HEADLESS-2 at the bottom-right corner, 24 points in, and it
+# leaves place-1.png (HEADLESS-1 alone: the widget is there), place-2.png and place-2-first.png (HEADLESS-2
+# created: HEADLESS-2, then HEADLESS-1) and ref-place.png. (`output HEADLESS-2 disable` answers success in
+# sway 1.7's headless backend but leaves the output active, so the way back is not shot.)
 set -euo pipefail
-prefix=$1 work=$2 first=$3 second=$4 portal=$5 walk=$6
+prefix=$1 work=$2 first=$3 second=$4 portal=$5 walk=$6 steps=${7:-appearance}
 
-# Waits until the host's log has a line matching $1 (10 s at most), then a second for the frame.
+# Waits until the host's log has a line matching $1 (10 s at most), then two seconds for the frame.
 logged() {
-  for _ in $(seq 100); do grep -q "$1" "$work/host.log" && { sleep 1; return 0; }; sleep 0.1; done
+  for _ in $(seq 100); do grep -q "$1" "$work/host.log" && { sleep 2; return 0; }; sleep 0.1; done
   echo "the host never logged \"$1\":" >&2
   cat "$work/host.log" >&2
   return 1
@@ -25,15 +29,26 @@ if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
   "$portal" >"$work/portal.out" &
   portal_pid=$!
   for _ in $(seq 50); do grep -q ready "$work/portal.out" && break; sleep 0.1; done
-  "$prefix/bin/nesk-widget-host" serve --surface --desktop "$work/desktop.json" >"$work/host.out" 2>"$work/host.log" &
+  # Room for an extension built with the sanitizers, which holds more than the default limit.
+  "$prefix/bin/nesk-widget-host" --memory-limit 512 serve --surface --desktop "$work/desktop.json" >"$work/host.out" \
+    2>"$work/host.log" &
   host=$!
   trap 'kill $host $portal_pid 2>/dev/null; wait $host $portal_pid 2>/dev/null || true' EXIT
   logged "start of every widget: asked 1 widget"
+  if [ "$steps" = placement ]; then
+    render 1 "$work/ref-place.png"
+    grim -o HEADLESS-1 "$work/place-1.png"
+    swaymsg -q create_output
+    sleep 2
+    grim -o HEADLESS-2 "$work/place-2.png"
+    grim -o HEADLESS-1 "$work/place-2-first.png"
+    exit 0
+  fi
   grim -o HEADLESS-1 "$work/shot-1.png"
   render 1 "$work/ref-1.png"
 
   swaymsg -q output HEADLESS-1 scale 2
-  sleep 1
+  sleep 2
   grim -o HEADLESS-1 "$work/shot-2.png"
   render 2 "$work/ref-2.png"
 
@@ -62,6 +77,7 @@ mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 cat >"$work/sway.config" <<'CONFIG'
 output HEADLESS-1 resolution 800x600 scale 1 bg #204060 solid_color
+output HEADLESS-2 resolution 640x480 scale 1 bg #204060 solid_color
 default_border none
 CONFIG
 WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
@@ -73,5 +89,10 @@ SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock)
 export WAYLAND_DISPLAY=wayland-1 SWAYSOCK
 
 "$prefix/bin/nesk-app" publish "$first" >/dev/null
-echo '[{"kind": "com.brolt.nesk.widget.now", "family": "medium"}]' >"$work/desktop.json"
+if [ "$steps" = placement ]; then
+  echo '[{"kind": "com.brolt.nesk.widget.now", "family": "medium", "output": "HEADLESS-2", "anchor": "bottom-right", "margin": 24}]' \
+    >"$work/desktop.json"
+else
+  echo '[{"kind": "com.brolt.nesk.widget.now", "family": "medium"}]' >"$work/desktop.json"
+fi
 SURFACE_SESSION_STEP=beside-host dbus-run-session -- "$0" "$@" 2> >(grep -v dbus-daemon >&2)

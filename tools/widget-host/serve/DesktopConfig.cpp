@@ -14,8 +14,22 @@ namespace {
 constexpr std::size_t maxFileLength = 256 * 1024;
 constexpr std::size_t maxPlacements = 64;
 constexpr std::size_t maxKindLength = 256;
+constexpr std::size_t maxOutputLength = 64;
+constexpr double maxMargin = 1000;
+
+constexpr std::pair<const char*, Anchor> anchors[] = {
+    {"top-left", Anchor::topLeft},       {"top", Anchor::top},       {"top-right", Anchor::topRight},
+    {"left", Anchor::left},              {"center", Anchor::center}, {"right", Anchor::right},
+    {"bottom-left", Anchor::bottomLeft}, {"bottom", Anchor::bottom}, {"bottom-right", Anchor::bottomRight},
+};
 
 }  // namespace
+
+std::optional<Anchor> anchorNamed(const std::string& name) {
+    for (const auto& [text, anchor] : anchors)
+        if (name == text) return anchor;
+    return std::nullopt;
+}
 
 std::optional<std::filesystem::path> DesktopConfig::defaultPath() {
     // XDG base directories: a relative or empty XDG_CONFIG_HOME is ignored.
@@ -64,7 +78,25 @@ foundation::Result<DesktopConfig> DesktopConfig::parse(const std::string& text) 
         if (!named) {
             return foundation::Failure{where + "the family must be " + toolkit::familyChoices() + ", not \"" + family + "\""};
         }
-        placements.push_back(Placement{kind, *named});
+        Placement placement{kind, *named};
+        if (item.contains("output")) {
+            const auto& output = item["output"];
+            if (!output.is_string() || output.get<std::string>().empty() || output.get<std::string>().size() > maxOutputLength)
+                return foundation::Failure{where + "the output must be a connector name of 1 to " + std::to_string(maxOutputLength) + " characters"};
+            placement.output = output.get<std::string>();
+        }
+        if (item.contains("anchor")) {
+            const auto anchor = item["anchor"].is_string() ? anchorNamed(item["anchor"].get<std::string>()) : std::nullopt;
+            if (!anchor) return foundation::Failure{where + "the anchor must be a corner (\"top-left\"...), an edge (\"top\"...) or \"center\""};
+            placement.anchor = *anchor;
+        }
+        if (item.contains("margin")) {
+            const auto& margin = item["margin"];
+            if (!margin.is_number() || margin.get<double>() < 0 || margin.get<double>() > maxMargin)
+                return foundation::Failure{where + "the margin must be a number of points from 0 to 1000"};
+            placement.margin = margin.get<double>();
+        }
+        placements.push_back(std::move(placement));
     }
     return DesktopConfig{std::move(placements)};
 }

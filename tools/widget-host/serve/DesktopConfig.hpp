@@ -10,18 +10,31 @@
 
 namespace widgethost::serve {
 
-// A widget placed on the desktop: its kind and its family.
+// Where on its output a widget sits: a corner, the middle of an edge, or the centre.
+enum class Anchor { topLeft, top, topRight, left, center, right, bottomLeft, bottom, bottomRight };
+
+// A widget placed on the desktop: its kind and its family, and where it sits on the desktop surface: the
+// output by connector name (empty, or one not plugged in: the first output), the anchor, and the margin in
+// points from the output's edges it is anchored to.
 struct Placement {
     std::string kind;
     toolkit::WidgetFamily family = toolkit::WidgetFamily::systemSmall;
+    std::string output{};
+    Anchor anchor = Anchor::topLeft;
+    double margin = 16;
 
     friend bool operator==(const Placement&, const Placement&) = default;
 };
 
+// The anchors' names in desktop.json: "top-left", "top", "top-right", "left", "center", "right",
+// "bottom-left", "bottom", "bottom-right".
+std::optional<Anchor> anchorNamed(const std::string& name);
+
 // The widgets a person placed, read from $XDG_CONFIG_HOME/nesk-widget-host/desktop.json (XDG_CONFIG_HOME
 // defaults to ~/.config): a JSON list of {"kind": text, "family": a family's short name}, drawn in that order,
-// e.g. [{"kind": "com.example.widget.clock", "family": "medium"}]. Without the file every widget of the
-// extension is placed in each of its families.
+// e.g. [{"kind": "com.example.widget.clock", "family": "medium"}], each with, optionally, "output" (a
+// connector name such as "DP-1"), "anchor" (default "top-left") and "margin" (points, 0 to 1000, default
+// 16). Without the file every widget of the extension is placed in each of its families.
 struct DesktopConfig {
     // Nothing: no file, so every widget.
     std::optional<std::vector<Placement>> placements;

@@ -1,11 +1,13 @@
 #include "DesktopSurface.hpp"
 
 #include "EventLog.hpp"
+#include "OutputNames.hpp"
 
 #include <gtk-layer-shell.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -183,8 +185,35 @@ foundation::Result<std::unique_ptr<DesktopSurface>> DesktopSurface::open(LiveDes
 
 DesktopSurface::DesktopSurface(LiveDesktop& desktop) : desktop_(desktop), alive_(std::make_shared<bool>(true)) {}
 
+// Once the display has told all there is of the change (the new output's name and size come after it).
+void DesktopSurface::placeAgainSoon() {
+    if (placing_ != 0) return;
+    placing_ = g_timeout_add(100, [](gpointer data) -> gboolean {
+        auto& surface = *static_cast<DesktopSurface*>(data);
+        surface.placing_ = 0;
+        // Only a change of the outputs themselves: asking their names makes the display say they
+        // changed, with nothing changed.
+        if (outputsNow() != surface.outputs_) surface.update(true);
+        return G_SOURCE_REMOVE;
+    }, this);
+}
+
+// The outputs as the widgets' places depend on them: each one's place and size.
+std::vector<std::array<int, 4>> DesktopSurface::outputsNow() {
+    std::vector<std::array<int, 4>> outputs;
+    GdkDisplay* display = gdk_display_get_default();
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        GdkRectangle area{0, 0, 0, 0};
+        gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &area);
+        outputs.push_back({area.x, area.y, area.width, area.height});
+    }
+    return outputs;
+}
+
 DesktopSurface::~DesktopSurface() {
+    if (placing_ != 0) g_source_remove(placing_);
     g_signal_handlers_disconnect_by_data(gdk_screen_get_default(), this);
+    g_signal_handlers_disconnect_by_data(gdk_display_get_default(), this);
     if (listener_ != 0) desktop_.stopListening(listener_);
 }
 
@@ -198,9 +227,14 @@ void DesktopSurface::show() {
     };
     // Outputs that come, go or change their size or scale: the widgets are placed again.
     g_signal_connect(gdk_screen_get_default(), "monitors-changed", G_CALLBACK(+[](GdkScreen*, gpointer data) {
-                         static_cast<DesktopSurface*>(data)->update(true);
+                         static_cast<DesktopSurface*>(data)->placeAgainSoon();
                      }),
                      this);
+    for (const char* change : {"monitor-added", "monitor-removed"})
+        g_signal_connect(gdk_display_get_default(), change, G_CALLBACK(+[](GdkDisplay*, GdkMonitor*, gpointer data) {
+                             static_cast<DesktopSurface*>(data)->placeAgainSoon();
+                         }),
+                         this);
     // A new colour scheme is a new look of every widget.
     appearance_ = std::make_unique<DesktopAppearance>([this] {
         for (const auto& panel : panels_) gtk_widget_queue_draw(panel->window);
@@ -221,6 +255,73 @@ void DesktopSurface::show() {
     update();
 }
 
+std::vector<DesktopSurface::Spot> DesktopSurface::place(const nlohmann::json& widgets) {
+    // Each widget's output: the one of its connector name, or the first. Widgets that share an output and
+    // an anchor sit side by side, in rows as wide as the output holds, growing away from the anchor.
+    GdkDisplay* display = gdk_display_get_default();
+    outputs_ = outputsNow();
+    const auto names = outputNames(display);
+    GdkMonitor* first = gdk_display_get_n_monitors(display) > 0 ? gdk_display_get_monitor(display, 0) : nullptr;
+    const auto outputNamed = [&](const std::string& name) {
+        for (const auto& [monitor, connector] : names)
+            if (!name.empty() && connector == name) return monitor;
+        return first;
+    };
+    struct Group {
+        GdkMonitor* output;
+        int anchor;
+        int margin;
+        std::vector<std::size_t> members;
+    };
+    std::vector<Group> groups;
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        GdkMonitor* output = outputNamed(widgets[i]["output"].get<std::string>());
+        const int anchor = widgets[i]["anchor"].get<int>();
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.output == output && g.anchor == anchor; });
+        if (group == groups.end()) group = groups.insert(groups.end(), Group{output, anchor, points(widgets[i]["margin"]), {}});
+        group->members.push_back(i);
+    }
+    std::vector<Spot> spots;
+    for (const auto& group : groups) {
+        GdkRectangle area{0, 0, 0, 0};
+        if (group.output) gdk_monitor_get_geometry(group.output, &area);
+        // The rows, as widths, heights and their members.
+        struct Row {
+            int width = 0;
+            int height = 0;
+            std::vector<std::size_t> members;
+        };
+        std::vector<Row> rows(1);
+        for (const std::size_t i : group.members) {
+            const int width = points(widgets[i]["width"]);
+            const int height = points(widgets[i]["height"]);
+            if (area.width > 0 && !rows.back().members.empty() && rows.back().width + edge + width > area.width - 2 * group.margin)
+                rows.emplace_back();
+            Row& row = rows.back();
+            row.width += (row.members.empty() ? 0 : edge) + width;
+            row.height = std::max(row.height, height);
+            row.members.push_back(i);
+        }
+        int total = -edge;
+        for (const auto& row : rows) total += row.height + edge;
+        const int column = group.anchor % 3;  // left, centre, right
+        const int line = group.anchor / 3;    // top, middle, bottom
+        int y = line == 0 ? group.margin : line == 1 ? (area.height - total) / 2 : area.height - group.margin - total;
+        for (const auto& row : rows) {
+            int x = column == 0 ? group.margin : column == 1 ? (area.width - row.width) / 2 : area.width - group.margin - row.width;
+            for (const std::size_t i : row.members) {
+                // Bottom-anchored widgets sit on the row's bottom line, the others on its top line.
+                const int height = points(widgets[i]["height"]);
+                spots.push_back(Spot{i, group.output, x, line == 2 ? y + row.height - height : y});
+                x += points(widgets[i]["width"]) + edge;
+            }
+            y += row.height + edge;
+        }
+    }
+    std::sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.index < b.index; });
+    return spots;
+}
+
 void DesktopSurface::update(bool placeAgain) {
     if (placeAgain) panels_.clear();
     const auto described = desktop_.describe(surfaceLook(*appearance_, 1));
@@ -239,29 +340,16 @@ void DesktopSurface::update(bool placeAgain) {
         return;
     }
     panels_.clear();
-    // In rows from the first output's top-left corner, as many to a row as its width holds.
-    GdkDisplay* display = gdk_display_get_default();
-    GdkMonitor* output = gdk_display_get_n_monitors(display) > 0 ? gdk_display_get_monitor(display, 0) : nullptr;
-    GdkRectangle area{0, 0, 0, 0};
-    if (output) gdk_monitor_get_geometry(output, &area);
-    int left = edge;
-    int top = edge;
-    int rowHeight = 0;
-    for (const auto& widget : described["widgets"]) {
-        auto panel = std::unique_ptr<Panel>(new Panel{desktop_, *appearance_, opener_, widget["id"].get<std::size_t>(), points(widget["width"]), points(widget["height"]),
-                                                      nullptr, nullptr, nullptr});
-        if (area.width > 0 && left > edge && left + panel->width + edge > area.width) {
-            left = edge;
-            top += rowHeight + edge;
-            rowHeight = 0;
-        }
-        panel->show(output, left, top, widget["name"].get<std::string>());
+    for (const auto& spot : place(described["widgets"])) {
+        const auto& widget = described["widgets"][spot.index];
+        auto panel = std::unique_ptr<Panel>(new Panel{desktop_, *appearance_, opener_, widget["id"].get<std::size_t>(), points(widget["width"]),
+                                                      points(widget["height"]), nullptr, nullptr, nullptr});
+        panel->show(spot.output, spot.x, spot.y, widget["name"].get<std::string>());
         panel->showElements(widget["elements"]);
-        left += panel->width + edge;
-        rowHeight = std::max(rowHeight, panel->height);
         panels_.push_back(std::move(panel));
     }
-    logEvent("showing " + std::to_string(panels_.size()) + " widget" + (panels_.size() == 1 ? "" : "s") + " on the desktop");
+    logEvent("showing " + std::to_string(panels_.size()) + " widget" + (panels_.size() == 1 ? "" : "s") + " on the desktop (" +
+             std::to_string(gdk_display_get_n_monitors(gdk_display_get_default())) + " outputs)");
 }
 
 }  // namespace widgethost::serve

@@ -6,16 +6,20 @@
 
 #include "foundation/Result.hpp"
 
+#include <array>
 #include <memory>
 #include <vector>
+
+typedef struct _GdkMonitor GdkMonitor;
 
 namespace widgethost::serve {
 
 // The placed widgets on the desktop itself, under the windows: on a Wayland compositor with the layer-shell
 // protocol, each widget is a surface of its own on the bottom layer, transparent around the widget's
-// rounded corners, taking no keyboard focus and no room from other windows. The widgets sit in rows from
-// the top-left corner of the first output, 16 points from its edges and from each other, as many to a row
-// as the output's width holds, and are placed again when the outputs change.
+// rounded corners, taking no keyboard focus and no room from other windows. Each sits on the output its
+// placement names (the first when that one is not plugged in), at its anchor and margin; widgets sharing
+// an output and an anchor sit side by side, 16 points apart, in rows as wide as the output holds. They are
+// placed again when outputs come, go or change.
 //
 // Each shows the picture the page shows (the same Cairo drawing as `render`), drawn at its output's scale
 // and again when that scale changes, in the desktop's colour scheme (DesktopAppearance), and every change
@@ -40,12 +44,22 @@ public:
 private:
     explicit DesktopSurface(LiveDesktop& desktop);
     void update(bool placeAgain = false);
+    void placeAgainSoon();
+    struct Spot {
+        std::size_t index;  // in the described widgets
+        GdkMonitor* output;
+        int x, y;           // points from the output's top-left corner
+    };
+    std::vector<Spot> place(const nlohmann::json& widgets);
+    static std::vector<std::array<int, 4>> outputsNow();
 
     LiveDesktop& desktop_;
     std::unique_ptr<DesktopAppearance> appearance_;
     UrlOpener opener_;
     std::vector<std::unique_ptr<Panel>> panels_;
     std::size_t listener_ = 0;
+    unsigned placing_ = 0;  // the source that places the widgets again
+    std::vector<std::array<int, 4>> outputs_;  // as they were when the widgets were placed
     std::shared_ptr<bool> alive_;  // held by the news of changes on its way to the loop
 };
 

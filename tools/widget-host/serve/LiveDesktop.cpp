@@ -293,7 +293,9 @@ bool LiveDesktop::loadCatalog() {
         std::vector<PlacedWidget> placed;
         const auto& wanted = options_.placements ? *options_.placements : everyWidget;
         for (const auto& placement : wanted) {
-            const bool offered = std::find(everyWidget.begin(), everyWidget.end(), placement) != everyWidget.end();
+            const bool offered = std::any_of(everyWidget.begin(), everyWidget.end(), [&](const Placement& offer) {
+                return offer.kind == placement.kind && offer.family == placement.family;
+            });
             if (!offered) {
                 logEvent("the extension offers no widget " + describeWidget(placement) + ": not placed");
                 continue;
@@ -507,6 +509,9 @@ nlohmann::json LiveDesktop::describe(const Look& look) {
                            {"width", layout.size.width},
                            {"height", layout.size.height},
                            {"generation", widget.generation},
+                           {"output", widget.placement.output},
+                           {"anchor", static_cast<int>(widget.placement.anchor)},
+                           {"margin", widget.placement.margin},
                            {"problem", widget.problem},
                            {"picture", picture.str()},
                            {"elements", std::move(elements)}});

@@ -55,9 +55,11 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
     const auto configPath = options.desktop.empty() ? DesktopConfig::defaultPath() : std::filesystem::path(options.desktop);
     foundation::Result<DesktopConfig> config = DesktopConfig{};
     if (configPath) config = DesktopConfig::read(*configPath);
+    // A placements file the host cannot use is said, and every widget is placed instead: a slip in it
+    // does not take the widgets off the desktop.
     if (!config) {
-        std::cerr << "nesk-widget-host: " << config.reason() << "\n";
-        return exitFailure;
+        logEvent(config.reason() + "; placing every widget in each of its families instead");
+        config = DesktopConfig{};
     }
     if (!options.desktop.empty() && !std::filesystem::exists(options.desktop)) {
         std::cerr << "nesk-widget-host: no desktop file " << options.desktop << "\n";

@@ -38,6 +38,25 @@ TEST(DesktopConfig, ReadsPlacementsInOrder) {
                                                            {"com.example.clock", WidgetFamily::systemExtraLarge}}));
 }
 
+// Where each widget sits on the desktop surface: the output, the anchor and the margin, each optional.
+TEST(DesktopConfig, ReadsWhereEachWidgetSitsOnTheDesktop) {
+    const auto config = DesktopConfig::parse(
+        R"([{"kind": "k", "family": "small", "output": "DP-1", "anchor": "bottom-right", "margin": 24},
+            {"kind": "k", "family": "small", "anchor": "center", "margin": 0}, {"kind": "k", "family": "small"}])");
+    ASSERT_TRUE(config) << config.reason();
+    ASSERT_TRUE(config->placements);
+    EXPECT_EQ(*config->placements, (std::vector<Placement>{{"k", WidgetFamily::systemSmall, "DP-1", Anchor::bottomRight, 24},
+                                                           {"k", WidgetFamily::systemSmall, "", Anchor::center, 0},
+                                                           {"k", WidgetFamily::systemSmall, "", Anchor::topLeft, 16}}));
+    for (const std::string& wrong : {std::string(R"("output": "")"), std::string(R"("output": 1)"),
+                                     R"("output": ")" + std::string(65, 'o') + '"', std::string(R"("anchor": "middle")"),
+                                     std::string(R"("anchor": 3)"), std::string(R"("margin": -1)"), std::string(R"("margin": 1001)"),
+                                     std::string(R"("margin": "16")")}) {
+        const auto refused = DesktopConfig::parse(R"([{"kind": "k", "family": "small", )" + wrong + "}]");
+        EXPECT_FALSE(refused) << wrong;
+    }
+}
+
 TEST(DesktopConfig, RefusesWhatIsNotAListOfPlacements) {
     const std::string tooMany = [] {
         std::string text = "[";
