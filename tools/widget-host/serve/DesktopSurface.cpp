@@ -218,13 +218,6 @@ DesktopSurface::~DesktopSurface() {
 }
 
 void DesktopSurface::show() {
-    // Changes come from the desktop's worker; the surface hears of them on the loop, once however many
-    // came meanwhile.
-    struct News {
-        std::weak_ptr<bool> alive;
-        std::shared_ptr<std::atomic<bool>> posted;
-        DesktopSurface* surface;
-    };
     // Outputs that come, go or change their size or scale: the widgets are placed again.
     g_signal_connect(gdk_screen_get_default(), "monitors-changed", G_CALLBACK(+[](GdkScreen*, gpointer data) {
                          static_cast<DesktopSurface*>(data)->placeAgainSoon();
@@ -239,6 +232,13 @@ void DesktopSurface::show() {
     appearance_ = std::make_unique<DesktopAppearance>([this] {
         for (const auto& panel : panels_) gtk_widget_queue_draw(panel->window);
     });
+    // Changes come from the desktop's worker; the surface hears of them on the loop, once however many
+    // came meanwhile.
+    struct News {
+        std::weak_ptr<bool> alive;
+        std::shared_ptr<std::atomic<bool>> posted;
+        DesktopSurface* surface;
+    };
     auto posted = std::make_shared<std::atomic<bool>>(false);
     listener_ = desktop_.listen([news = News{alive_, posted, this}] {
         if (news.posted->exchange(true)) return;
