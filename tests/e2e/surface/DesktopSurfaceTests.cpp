@@ -71,6 +71,7 @@ std::filesystem::path runSession(const std::filesystem::path& root, const std::s
     std::filesystem::copy_file(SESSION_SCRIPT, root / "surface-session.sh");
     std::filesystem::copy_file(PORTAL_STAND_IN, root / "portal");
     std::filesystem::copy_file(A11Y_WALK, root / "a11y-walk.py");
+    std::filesystem::copy_file(SCREEN_SHOT, root / "screen-shot");
 
     foundation::Process::Options install;
     install.arguments = {CMAKE_COMMAND_PATH, "--install", BUILD_DIR, "--prefix", prefix.string()};
@@ -81,7 +82,8 @@ std::filesystem::path runSession(const std::filesystem::path& root, const std::s
 
     foundation::Process::Options run;
     run.arguments = {(root / "surface-session.sh").string(), prefix.string(), session.string(), (root / "now-typical.json").string(),
-                     (root / "now-seven-rows.json").string(), (root / "portal").string(), (root / "a11y-walk.py").string(), steps};
+                     (root / "now-seven-rows.json").string(), (root / "portal").string(), (root / "a11y-walk.py").string(),
+                     (root / "screen-shot").string(), steps};
     if (::geteuid() == 0) {
         const passwd* nobody = ::getpwnam("nobody");
         EXPECT_NE(nobody, nullptr);
@@ -197,6 +199,34 @@ TEST(DesktopSurface, PlacesAWidgetOnItsOutputAtItsCornerAndMovesItWhenThatOutput
         else
             EXPECT_TRUE(sameColour(shot.at(x + widget.width / 2, y + widget.height / 2), wallpaper));
     }
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
+
+// On X11 (an Xvfb screen, without a compositor, so what lies around the rounded corners is the black root
+// window): the widget at its place as `render` draws it, and a real pointer's click on its add link opens
+// the link, while a click on a row opens nothing.
+TEST(DesktopSurface, OnX11ShowsTheWidgetAndARealClickOpensOnlyItsLink) {
+    const auto root = makeFolder();
+    ASSERT_FALSE(root.empty());
+    const auto session = runSession(root, "x11");
+    ASSERT_FALSE(session.empty());
+    const Picture shot = picture(session / "x11-1.png");
+    const Picture widget = picture(session / "ref-x11.png");
+    ASSERT_FALSE(shot.pixels.empty());
+    ASSERT_FALSE(widget.pixels.empty());
+    EXPECT_LE(differingFromWidget(shot, widget, 16, 16, 0xff000000u), static_cast<std::size_t>(widget.width * widget.height / 200));
+
+    const std::string log = testsupport::readFile(session / "host.log");
+    const auto opened = [&](const std::string& what) {
+        std::size_t count = 0;
+        for (auto at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++count;
+        return count;
+    };
+    EXPECT_EQ(opened("opened nesk://add?from=widget"), 1u) << log;
+    EXPECT_EQ(opened(": opened "), 1u) << "the click on a row opened something:\n" << log;
+    EXPECT_NE(testsupport::readFile(session / "state" / "nesk-app" / "nesk-app.log").find("Opening Nesk in add mode, from widget"),
+              std::string::npos);
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
 }

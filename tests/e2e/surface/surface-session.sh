@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One headless sway session with the live host's widgets on it, shot with grim and drawn by `render` beside
 # it, for the desktop surface's tests to compare:
-#   surface-session.sh PREFIX WORK FIRST.json SECOND.json PORTAL A11Y-WALK [appearance|placement]
+#   surface-session.sh PREFIX WORK FIRST.json SECOND.json PORTAL A11Y-WALK SCREEN-SHOT appearance|placement|x11
 # PREFIX is an installed tree, WORK a folder of the user this runs as. In WORK it leaves, for one Now widget
 # (medium): shot-1.png and ref-1.png on a scale-1 output, shot-2.png and ref-2.png once the output's scale
 # is 2, shot-3.png and ref-3.png after `nesk-app publish SECOND.json`, and shot-4.png and ref-4.png (dark)
@@ -12,8 +12,10 @@
 # leaves place-1.png (HEADLESS-1 alone: the widget is there), place-2.png and place-2-first.png (HEADLESS-2
 # created: HEADLESS-2, then HEADLESS-1) and ref-place.png. (`output HEADLESS-2 disable` answers success in
 # sway 1.7's headless backend but leaves the output active, so the way back is not shot.)
+# With x11, the session is an 800 x 600 Xvfb screen instead, and it leaves x11-1.png (SCREEN-SHOT's shot of
+# it) and ref-x11.png, after which xdotool clicks the widget's "Add to Nesk" link and then its first row.
 set -euo pipefail
-prefix=$1 work=$2 first=$3 second=$4 portal=$5 walk=$6 steps=${7:-appearance}
+prefix=$1 work=$2 first=$3 second=$4 portal=$5 walk=$6 shoot=$7 steps=$8
 
 # Waits until the host's log has a line matching $1 (10 s at most), then two seconds for the frame.
 logged() {
@@ -35,6 +37,16 @@ if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
   host=$!
   trap 'kill $host $portal_pid 2>/dev/null; wait $host $portal_pid 2>/dev/null || true' EXIT
   logged "start of every widget: asked 1 widget"
+  if [ "$steps" = x11 ]; then
+    render 1 "$work/ref-x11.png"
+    "$shoot" "$work/x11-1.png"
+    # The link's centre and the first row's title, in points from the widget's corner (16, 16).
+    xdotool mousemove 308 50 click 1
+    logged "opened nesk://add"
+    xdotool mousemove 120 97 click 1
+    sleep 1
+    exit 0
+  fi
   if [ "$steps" = placement ]; then
     render 1 "$work/ref-place.png"
     grim -o HEADLESS-1 "$work/place-1.png"
@@ -80,13 +92,24 @@ output HEADLESS-1 resolution 800x600 scale 1 bg #204060 solid_color
 output HEADLESS-2 resolution 640x480 scale 1 bg #204060 solid_color
 default_border none
 CONFIG
-WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
-sway=$!
-trap 'kill $sway 2>/dev/null; wait $sway 2>/dev/null || true' EXIT
-for _ in $(seq 100); do ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock >/dev/null 2>&1 && [ -S "$XDG_RUNTIME_DIR/wayland-1" ] && break; sleep 0.1; done
-[ -S "$XDG_RUNTIME_DIR/wayland-1" ] || { echo "sway did not start:" >&2; cat "$work/sway.log" >&2; exit 1; }
-SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock)
-export WAYLAND_DISPLAY=wayland-1 SWAYSOCK
+if [ "$steps" = x11 ]; then
+  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+  DISPLAY=:$(head -1 "$work/display")
+  export DISPLAY
+  unset WAYLAND_DISPLAY
+else
+  WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
+  sway=$!
+  trap 'kill $sway 2>/dev/null; wait $sway 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock >/dev/null 2>&1 && [ -S "$XDG_RUNTIME_DIR/wayland-1" ] && break; sleep 0.1; done
+  [ -S "$XDG_RUNTIME_DIR/wayland-1" ] || { echo "sway did not start:" >&2; cat "$work/sway.log" >&2; exit 1; }
+  SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock)
+  export WAYLAND_DISPLAY=wayland-1 SWAYSOCK
+fi
 
 "$prefix/bin/nesk-app" publish "$first" >/dev/null
 if [ "$steps" = placement ]; then

@@ -4,6 +4,7 @@
 #include "OutputNames.hpp"
 
 #include <gtk-layer-shell.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -65,15 +66,31 @@ struct DesktopSurface::Panel {
     void show(GdkMonitor* output, int left, int top, const std::string& name) {
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         auto* asWindow = GTK_WINDOW(window);
-        gtk_layer_init_for_window(asWindow);
-        gtk_layer_set_namespace(asWindow, "nesk-widget");
-        gtk_layer_set_layer(asWindow, GTK_LAYER_SHELL_LAYER_BOTTOM);
-        gtk_layer_set_keyboard_mode(asWindow, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
-        gtk_layer_set_anchor(asWindow, GTK_LAYER_SHELL_EDGE_TOP, TRUE);
-        gtk_layer_set_anchor(asWindow, GTK_LAYER_SHELL_EDGE_LEFT, TRUE);
-        if (output) gtk_layer_set_monitor(asWindow, output);
-        gtk_layer_set_margin(asWindow, GTK_LAYER_SHELL_EDGE_TOP, top);
-        gtk_layer_set_margin(asWindow, GTK_LAYER_SHELL_EDGE_LEFT, left);
+        if (gtk_layer_is_supported()) {
+            gtk_layer_init_for_window(asWindow);
+            gtk_layer_set_namespace(asWindow, "nesk-widget");
+            gtk_layer_set_layer(asWindow, GTK_LAYER_SHELL_LAYER_BOTTOM);
+            gtk_layer_set_keyboard_mode(asWindow, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
+            gtk_layer_set_anchor(asWindow, GTK_LAYER_SHELL_EDGE_TOP, TRUE);
+            gtk_layer_set_anchor(asWindow, GTK_LAYER_SHELL_EDGE_LEFT, TRUE);
+            if (output) gtk_layer_set_monitor(asWindow, output);
+            gtk_layer_set_margin(asWindow, GTK_LAYER_SHELL_EDGE_TOP, top);
+            gtk_layer_set_margin(asWindow, GTK_LAYER_SHELL_EDGE_LEFT, left);
+        } else {
+            // X11: a borderless window of the desktop type, below the others, on every workspace, in no
+            // taskbar or pager, never focused, at its place on its output.
+            gtk_window_set_type_hint(asWindow, GDK_WINDOW_TYPE_HINT_DESKTOP);
+            gtk_window_set_decorated(asWindow, FALSE);
+            gtk_window_set_keep_below(asWindow, TRUE);
+            gtk_window_stick(asWindow);
+            gtk_window_set_skip_taskbar_hint(asWindow, TRUE);
+            gtk_window_set_skip_pager_hint(asWindow, TRUE);
+            gtk_window_set_accept_focus(asWindow, FALSE);
+            gtk_window_set_focus_on_map(asWindow, FALSE);
+            GdkRectangle area{0, 0, 0, 0};
+            if (output) gdk_monitor_get_geometry(output, &area);
+            gtk_window_move(asWindow, area.x + left, area.y + top);
+        }
         // Transparent, so that the widget's rounded corners show the wallpaper.
         if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) gtk_widget_set_visual(window, visual);
         gtk_widget_set_app_paintable(window, TRUE);
@@ -178,8 +195,8 @@ foundation::Result<std::unique_ptr<DesktopSurface>> DesktopSurface::open(LiveDes
     g_set_prgname("nesk-widget-host");
     g_set_application_name("nesk-widget-host");
     if (!gtk_init_check(nullptr, nullptr)) return foundation::Failure{"there is no display to show the widgets on"};
-    if (!gtk_layer_is_supported())
-        return foundation::Failure{"the display has no layer shell (a Wayland compositor such as sway is needed)"};
+    if (!gtk_layer_is_supported() && !GDK_IS_X11_DISPLAY(gdk_display_get_default()))
+        return foundation::Failure{"the display has no layer shell (a Wayland compositor such as sway is needed) and is not X11"};
     return std::unique_ptr<DesktopSurface>(new DesktopSurface(desktop));
 }
 

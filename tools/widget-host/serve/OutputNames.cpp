@@ -25,7 +25,14 @@ struct Named {
 
 std::map<GdkMonitor*, std::string> outputNames(GdkDisplay* display) {
     std::map<GdkMonitor*, std::string> names;
-    if (!GDK_IS_WAYLAND_DISPLAY(display)) return names;
+    if (!GDK_IS_WAYLAND_DISPLAY(display)) {
+        // X11 names each monitor after its RandR output.
+        for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+            GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+            if (const char* model = gdk_monitor_get_model(monitor)) names.emplace(monitor, model);
+        }
+        return names;
+    }
     wl_display* wayland = gdk_wayland_display_get_wl_display(display);
     wl_event_queue* queue = wl_display_create_queue(wayland);
     auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(wayland));

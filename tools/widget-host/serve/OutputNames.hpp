@@ -8,9 +8,9 @@ typedef struct _GdkMonitor GdkMonitor;
 
 namespace widgethost::serve {
 
-// The connector name of each output of a Wayland display ("DP-1", "HEADLESS-2"), which GTK 3 does not
-// give: asked of the compositor through xdg-output on GTK's own outputs, on a queue of its own. Empty on
-// another display, or a compositor without xdg-output 2.
+// The connector name of each output ("DP-1", "HEADLESS-2"). On Wayland, where GTK 3 does not give it, it
+// is asked of the compositor through xdg-output on GTK's own outputs, on a queue of its own (nothing on a
+// compositor without xdg-output 2); on X11 it is the RandR output's name, GTK's monitor model.
 std::map<GdkMonitor*, std::string> outputNames(GdkDisplay* display);
 
 }  // namespace widgethost::serve
