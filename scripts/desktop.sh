@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The live desktop: builds what it needs, registers nesk-app as the desktop's nesk: handler, publishes the
 # example Now snapshot and runs `nesk-widget-host serve` until Ctrl-C. Open the address it prints. In a
-# Wayland session (sway and other compositors with the layer shell) the widgets are on the desktop too.
+# graphical session (a Wayland compositor with the layer shell, such as sway, or X11) the widgets are on the
+# desktop too.
 #   scripts/desktop.sh [BUILD_DIR] [serve options, e.g. --port 8377]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,5 +27,5 @@ From another shell on this session bus (DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_B
   tail -f "\${XDG_STATE_HOME:-\$HOME/.local/state}/nesk-app/nesk-app.log"   # what the nesk: handler opened
 NOTE
 surface=()
-[ -n "${WAYLAND_DISPLAY:-}" ] && surface=(--surface)
+[ -n "${WAYLAND_DISPLAY:-}${DISPLAY:-}" ] && surface=(--surface)
 exec "$build/bin/nesk-widget-host" serve "${surface[@]}" "$@"
