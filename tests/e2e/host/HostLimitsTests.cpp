@@ -240,6 +240,26 @@ TEST(HostLimits, ABadDesktopFileIsSaidAndEveryWidgetPlacedInstead) {
     EXPECT_NE(result->error.find("placed 2 widgets"), std::string::npos) << result->error;
 }
 
+// Asked to show the widgets on a desktop there is none of, the host says so and serves the page still.
+TEST(HostLimits, WithoutADisplayTheSurfaceIsSaidAndThePageServed) {
+    Scratch scratch;
+    const std::string script =
+        "unset DISPLAY WAYLAND_DISPLAY; \"$0\" --extension \"$1\" serve --surface >\"$2/out\" 2>\"$2/log\" & pid=$!; "
+        "for i in $(seq 100); do grep -q 'placed' \"$2/log\" && break; sleep 0.1; done; "
+        "head -c 22 \"$2/out\"; echo; kill $pid; wait $pid; echo \"ended $?\"; cat \"$2/log\" >&2";
+    foundation::Process::Options options;
+    options.arguments = {DBUS_RUN_SESSION, "--", "sh", "-c", script, NESK_WIDGET_HOST, STUB_EXTENSION, scratch.path.string()};
+    options.environment = {{"STUB_MODE", "steady"}, {"XDG_CONFIG_HOME", scratch.path.string()}};
+    options.output = options.error = foundation::Process::Stream::pipe();
+    const auto result = foundation::Process::run(options, {}, 60s);
+    ASSERT_TRUE(result) << result.reason();
+    EXPECT_EQ(result->output.rfind("http://127.0.0.1:", 0), 0u) << result->output;
+    EXPECT_NE(result->output.find("ended 0"), std::string::npos) << result->output << result->error;
+    EXPECT_NE(result->error.find("cannot show the widgets on the desktop: there is no display to show the widgets on; they are on the page only"),
+              std::string::npos)
+        << result->error;
+}
+
 // A live host whose session bus goes away says so and ends with a failure, whose restart the bus's
 // activation (or the session's service manager) takes care of.
 TEST(HostLimits, TheLiveHostEndsWithAMessageWhenItsBusGoes) {

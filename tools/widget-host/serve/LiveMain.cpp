@@ -108,15 +108,15 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
     }
     // On the desktop too, when asked: before the worker starts, so that the first widgets it loads are
     // shown there as they come.
+    // A desktop the widgets cannot be shown on is said; the page serves them still.
     std::unique_ptr<DesktopSurface> surface;
     if (options.surface) {
-        auto opened = DesktopSurface::open(live);
-        if (!opened) {
-            std::cerr << "nesk-widget-host: cannot show the widgets on the desktop: " << opened.reason() << "\n";
-            return exitFailure;
+        if (auto opened = DesktopSurface::open(live); !opened) {
+            logEvent("cannot show the widgets on the desktop: " + opened.reason() + "; they are on the page only");
+        } else {
+            surface = std::move(*opened);
+            surface->show();
         }
-        surface = std::move(*opened);
-        surface->show();
     }
     live.start();
     page.start();
