@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 using e2e::runProcess;
@@ -37,6 +38,21 @@ constexpr const char* memoryLimitMB = "200";
 #else
 constexpr const char* memoryLimitMB = "40";
 #endif
+
+// Runs a live-host test's shell script on a private session bus: $0 is the host, $1 the stub extension,
+// and arguments follow; the stub takes environment, and the host a configuration folder of the scratch's.
+foundation::Result<foundation::Process::Outcome> runLiveHostScript(const Scratch& scratch, const std::string& script,
+                                                                   const std::vector<std::string>& arguments,
+                                                                   std::map<std::string, std::string> environment,
+                                                                   const char* shell = "sh") {
+    foundation::Process::Options options;
+    options.arguments = {DBUS_RUN_SESSION, "--", shell, "-c", script, NESK_WIDGET_HOST, STUB_EXTENSION};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.environment = std::move(environment);
+    options.environment["XDG_CONFIG_HOME"] = scratch.path.string();
+    options.output = options.error = foundation::Process::Stream::pipe();
+    return foundation::Process::run(options, {}, 60s);
+}
 
 // The process ids a stub wrote to its pids file (its own, then its grandchild's), once the file is there.
 std::vector<pid_t> stubPids(const std::filesystem::path& file) {
@@ -177,12 +193,8 @@ TEST(HostLimits, TheLiveHostOutlivesFieldsOfTheWrongType) {
             "\"$0\" --extension \"$1\" serve 2>\"$3\" & pid=$!; "
             "for i in $(seq 200); do grep -qF \"$2\" \"$3\" && break; sleep 0.1; done; "
             "kill -0 $pid && echo alive; kill $pid; wait $pid; echo \"ended $?\"; cat \"$3\" >&2";
-        foundation::Process::Options options;
-        options.arguments = {DBUS_RUN_SESSION, "--", "sh", "-c", script, NESK_WIDGET_HOST, STUB_EXTENSION, c.named,
-                             (scratch.path / "log").string()};
-        options.environment = {{"STUB_MODE", "wrong-type"}, {"STUB_FIELD", c.field}, {"XDG_CONFIG_HOME", scratch.path.string()}};
-        options.output = options.error = foundation::Process::Stream::pipe();
-        const auto result = foundation::Process::run(options, {}, 60s);
+        const auto result = runLiveHostScript(scratch, script, {c.named, (scratch.path / "log").string()},
+                                              {{"STUB_MODE", "wrong-type"}, {"STUB_FIELD", c.field}});
         ASSERT_TRUE(result) << result.reason();
         EXPECT_NE(result->output.find("alive"), std::string::npos) << result->error;
         EXPECT_NE(result->output.find("ended 0"), std::string::npos) << result->output << result->error;
@@ -206,11 +218,8 @@ TEST(HostLimits, ASlowExtensionHoldsUpNeitherThePageNorAPress) {
         "Content-Length: %s\\r\\nConnection: close\\r\\n\\r\\n%s' $port $token ${#body} \"$body\" >&3; "
         "head -1 <&3; echo \"pressed in $(( ($(date +%s%N) - started) / 1000000 )) ms\"; "
         "kill $pid; wait $pid; cat \"$2/log\" >&2";
-    foundation::Process::Options options;
-    options.arguments = {DBUS_RUN_SESSION, "--", "bash", "-c", script, NESK_WIDGET_HOST, STUB_EXTENSION, scratch.path.string()};
-    options.environment = {{"STUB_MODE", "steady"}, {"STUB_DELAY_MS", "2500"}, {"XDG_CONFIG_HOME", scratch.path.string()}};
-    options.output = options.error = foundation::Process::Stream::pipe();
-    const auto result = foundation::Process::run(options, {}, 60s);
+    const auto result =
+        runLiveHostScript(scratch, script, {scratch.path.string()}, {{"STUB_MODE", "steady"}, {"STUB_DELAY_MS", "2500"}}, "bash");
     ASSERT_TRUE(result) << result.reason();
     EXPECT_NE(result->output.find("address before the catalog"), std::string::npos) << result->output << result->error;
     EXPECT_NE(result->output.find("HTTP/1.1 200 OK"), std::string::npos) << result->output << result->error;
@@ -227,11 +236,7 @@ TEST(HostLimits, ABadDesktopFileIsSaidAndEveryWidgetPlacedInstead) {
         "\"$0\" --extension \"$1\" serve --desktop \"$2/desktop.json\" >/dev/null 2>\"$2/log\" & pid=$!; "
         "for i in $(seq 100); do grep -q 'placed' \"$2/log\" && break; sleep 0.1; done; "
         "kill $pid; wait $pid; echo \"ended $?\"; cat \"$2/log\" >&2";
-    foundation::Process::Options options;
-    options.arguments = {DBUS_RUN_SESSION, "--", "sh", "-c", script, NESK_WIDGET_HOST, STUB_EXTENSION, scratch.path.string()};
-    options.environment = {{"STUB_MODE", "steady"}, {"XDG_CONFIG_HOME", scratch.path.string()}};
-    options.output = options.error = foundation::Process::Stream::pipe();
-    const auto result = foundation::Process::run(options, {}, 60s);
+    const auto result = runLiveHostScript(scratch, script, {scratch.path.string()}, {{"STUB_MODE", "steady"}});
     ASSERT_TRUE(result) << result.reason();
     EXPECT_EQ(result->output, "ended 0\n") << result->error;
     EXPECT_NE(result->error.find("widget 1: needs \"kind\" and \"family\" texts; placing every widget in each of its families instead"),
@@ -247,11 +252,7 @@ TEST(HostLimits, WithoutADisplayTheSurfaceIsSaidAndThePageServed) {
         "unset DISPLAY WAYLAND_DISPLAY; \"$0\" --extension \"$1\" serve --surface >\"$2/out\" 2>\"$2/log\" & pid=$!; "
         "for i in $(seq 100); do grep -q 'placed' \"$2/log\" && break; sleep 0.1; done; "
         "head -c 22 \"$2/out\"; echo; kill $pid; wait $pid; echo \"ended $?\"; cat \"$2/log\" >&2";
-    foundation::Process::Options options;
-    options.arguments = {DBUS_RUN_SESSION, "--", "sh", "-c", script, NESK_WIDGET_HOST, STUB_EXTENSION, scratch.path.string()};
-    options.environment = {{"STUB_MODE", "steady"}, {"XDG_CONFIG_HOME", scratch.path.string()}};
-    options.output = options.error = foundation::Process::Stream::pipe();
-    const auto result = foundation::Process::run(options, {}, 60s);
+    const auto result = runLiveHostScript(scratch, script, {scratch.path.string()}, {{"STUB_MODE", "steady"}});
     ASSERT_TRUE(result) << result.reason();
     EXPECT_EQ(result->output.rfind("http://127.0.0.1:", 0), 0u) << result->output;
     EXPECT_NE(result->output.find("ended 0"), std::string::npos) << result->output << result->error;
@@ -290,13 +291,9 @@ TEST(HostLimits, TheExtensionsStandardErrorIsLoggedEscaped) {
         "\"$0\" --extension \"$1\" serve >/dev/null 2>\"$2\" & pid=$!; "
         "for i in $(seq 200); do grep -q 'the extension says: ok' \"$2\" && break; sleep 0.1; done; "
         "kill $pid; wait $pid; cat \"$2\" >&2";
-    foundation::Process::Options options;
-    options.arguments = {DBUS_RUN_SESSION, "--", "sh", "-c", script, NESK_WIDGET_HOST, STUB_EXTENSION, (scratch.path / "log").string()};
-    options.environment = {{"STUB_MODE", "steady"},
-                           {"STUB_STDERR", "\x1b[2Jcleared\nnesk-widget-host: 12:00:00.000 pressed a forged control\nok\n"},
-                           {"XDG_CONFIG_HOME", scratch.path.string()}};
-    options.output = options.error = foundation::Process::Stream::pipe();
-    const auto result = foundation::Process::run(options, {}, 60s);
+    const auto result = runLiveHostScript(
+        scratch, script, {(scratch.path / "log").string()},
+        {{"STUB_MODE", "steady"}, {"STUB_STDERR", "\x1b[2Jcleared\nnesk-widget-host: 12:00:00.000 pressed a forged control\nok\n"}});
     ASSERT_TRUE(result) << result.reason();
     const std::string& log = result->error;
     EXPECT_NE(log.find("the extension says: \\x1b[2Jcleared\n"), std::string::npos) << log;
