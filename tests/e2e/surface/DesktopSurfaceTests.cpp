@@ -59,59 +59,84 @@ bool sameColour(std::uint32_t a, std::uint32_t b) {
            std::abs(channel(a, 0) - channel(b, 0)) <= 2;
 }
 
-// Installs the tree, and runs one sway session of the session script's steps as the user nobody; the
-// folder with what the session left, or nothing (with the test failed).
-std::filesystem::path runSession(const std::filesystem::path& root, const std::string& steps) {
-    const auto prefix = root / "prefix";
-    const auto session = root / "session";
-    std::filesystem::create_directories(session);
-    // Everything the user nobody reads is copied into the folder, which is open to it.
-    for (const char* example : {"now-typical.json", "now-seven-rows.json"})
-        std::filesystem::copy_file(std::filesystem::path(EXAMPLES) / example, root / example);
-    std::filesystem::copy_file(SESSION_SCRIPT, root / "surface-session.sh");
-    std::filesystem::copy_file(PORTAL_STAND_IN, root / "portal");
-    std::filesystem::copy_file(A11Y_WALK, root / "a11y-walk.py");
-    std::filesystem::copy_file(SCREEN_SHOT, root / "screen-shot");
-
-    foundation::Process::Options install;
-    install.arguments = {CMAKE_COMMAND_PATH, "--install", BUILD_DIR, "--prefix", prefix.string()};
-    install.output = install.error = foundation::Process::Stream::pipe();
-    const auto installed = foundation::Process::run(install, {}, std::chrono::seconds(120));
-    EXPECT_TRUE(installed && installed->status.code() == 0) << (installed ? installed->error : installed.reason());
-    if (!installed || installed->status.code() != 0) return {};
-
-    foundation::Process::Options run;
-    run.arguments = {(root / "surface-session.sh").string(), prefix.string(), session.string(), (root / "now-typical.json").string(),
-                     (root / "now-seven-rows.json").string(), (root / "portal").string(), (root / "a11y-walk.py").string(),
-                     (root / "screen-shot").string(), steps};
-    if (::geteuid() == 0) {
-        const passwd* nobody = ::getpwnam("nobody");
-        EXPECT_NE(nobody, nullptr);
-        if (!nobody) return {};
-        std::filesystem::permissions(session, std::filesystem::perms::all);
-        EXPECT_EQ(::chown(session.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-        run.arguments.insert(run.arguments.begin(), {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
-                                                     "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"});
+// One session of the session script's steps, in a folder of its own removed with it: the tree is
+// installed there and the session run as the user nobody. path() is the folder with what the session
+// left, or nothing (with the test failed).
+class Session {
+public:
+    explicit Session(const std::string& steps) : root_(makeFolder()) {
+        EXPECT_FALSE(root_.empty());
+        if (!root_.empty() && run(steps)) path_ = root_ / "session";
     }
-    run.environment = {{"PATH", "/usr/local/bin:/usr/bin:/bin"}};
-    run.output = run.error = foundation::Process::Stream::pipe();
-    const auto ran = foundation::Process::run(run, {}, std::chrono::seconds(90));
-    EXPECT_TRUE(ran) << ran.reason();
-    if (!ran) return {};
-    EXPECT_EQ(ran->status.code(), 0) << ran->output << ran->error;
-    if (ran->status.code() != 0) return {};
-    return session;
-}
+    ~Session() {
+        std::error_code ignored;
+        if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    bool run(const std::string& steps) {
+        const auto prefix = root_ / "prefix";
+        const auto session = root_ / "session";
+        std::filesystem::create_directories(session);
+        // Everything the user nobody reads is copied into the folder, which is open to it.
+        for (const char* example : {"now-typical.json", "now-seven-rows.json"})
+            std::filesystem::copy_file(std::filesystem::path(EXAMPLES) / example, root_ / example);
+        std::filesystem::copy_file(SESSION_SCRIPT, root_ / "surface-session.sh");
+        std::filesystem::copy_file(PORTAL_STAND_IN, root_ / "portal");
+        std::filesystem::copy_file(A11Y_WALK, root_ / "a11y-walk.py");
+        std::filesystem::copy_file(SCREEN_SHOT, root_ / "screen-shot");
+
+        foundation::Process::Options install;
+        install.arguments = {CMAKE_COMMAND_PATH, "--install", BUILD_DIR, "--prefix", prefix.string()};
+        install.output = install.error = foundation::Process::Stream::pipe();
+        const auto installed = foundation::Process::run(install, {}, std::chrono::seconds(120));
+        EXPECT_TRUE(installed && installed->status.code() == 0) << (installed ? installed->error : installed.reason());
+        if (!installed || installed->status.code() != 0) return false;
+
+        foundation::Process::Options run;
+        run.arguments = {(root_ / "surface-session.sh").string(), prefix.string(), session.string(),
+                         (root_ / "now-typical.json").string(), (root_ / "now-seven-rows.json").string(), (root_ / "portal").string(),
+                         (root_ / "a11y-walk.py").string(), (root_ / "screen-shot").string(), steps};
+        if (::geteuid() == 0) {
+            const passwd* nobody = ::getpwnam("nobody");
+            EXPECT_NE(nobody, nullptr);
+            if (!nobody) return false;
+            std::filesystem::permissions(session, std::filesystem::perms::all);
+            EXPECT_EQ(::chown(session.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            run.arguments.insert(run.arguments.begin(), {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
+                                                         "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"});
+        }
+        run.environment = {{"PATH", "/usr/local/bin:/usr/bin:/bin"}};
+        run.output = run.error = foundation::Process::Stream::pipe();
+        const auto ran = foundation::Process::run(run, {}, std::chrono::seconds(90));
+        EXPECT_TRUE(ran) << ran.reason();
+        if (!ran) return false;
+        EXPECT_EQ(ran->status.code(), 0) << ran->output << ran->error;
+        return ran->status.code() == 0;
+    }
+
+    std::filesystem::path root_;
+    std::filesystem::path path_;
+};
 
 Picture picture(const std::filesystem::path& path) { return testsupport::decodePNG(testsupport::readFile(path)); }
+
+// The pixels of a widget's picture that may differ in a shot of it: half a percent.
+std::size_t fewPixelsOf(const Picture& widget) { return static_cast<std::size_t>(widget.width * widget.height / 200); }
+
+// Whether nesk-app, the nesk: handler, logged the launch the widget's add link asks for.
+bool addLaunchLogged(const std::filesystem::path& session) {
+    return testsupport::readFile(session / "state" / "nesk-app" / "nesk-app.log").find("Opening Nesk in add mode, from widget") !=
+           std::string::npos;
+}
 
 // One session, in steps: the shots at scale 1 and 2, after a publish and after the desktop turns dark,
 // then what a screen reader reads and does.
 TEST(DesktopSurface, ShowsTheWidgetAsRenderDrawsItFollowsTheDesktopAndReadsAsA11yListsIt) {
-    const auto root = makeFolder();
-    ASSERT_FALSE(root.empty());
-    const auto session = runSession(root, "appearance");
-    ASSERT_FALSE(session.empty());
+    const Session run("appearance");
+    ASSERT_FALSE(run.path().empty());
+    const auto& session = run.path();
 
     const struct {
         const char* step;
@@ -126,8 +151,8 @@ TEST(DesktopSurface, ShowsTheWidgetAsRenderDrawsItFollowsTheDesktopAndReadsAsA11
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.step);
-        const Picture shot = testsupport::decodePNG(testsupport::readFile(session / step.shot));
-        const Picture widget = testsupport::decodePNG(testsupport::readFile(session / step.widget));
+        const Picture shot = picture(session / step.shot);
+        const Picture widget = picture(session / step.widget);
         ASSERT_FALSE(shot.pixels.empty());
         ASSERT_FALSE(widget.pixels.empty());
         // The output is 800 x 600 pixels; the widget sits 16 points from its top-left corner.
@@ -135,7 +160,7 @@ TEST(DesktopSurface, ShowsTheWidgetAsRenderDrawsItFollowsTheDesktopAndReadsAsA11
         ASSERT_LE(at + widget.width, shot.width);
         ASSERT_LE(at + widget.height, shot.height);
         const std::uint32_t wallpaper = shot.at(shot.width - 1, shot.height - 1);
-        EXPECT_LE(differingFromWidget(shot, widget, at, at, wallpaper), static_cast<std::size_t>(widget.width * widget.height / 200));
+        EXPECT_LE(differingFromWidget(shot, widget, at, at, wallpaper), fewPixelsOf(widget));
         // The rounded corner shows the wallpaper, not black; beside the widget there is only the wallpaper.
         EXPECT_TRUE(sameColour(shot.at(at, at), wallpaper));
         EXPECT_TRUE(sameColour(shot.at(at + widget.width + 4, at + 4), wallpaper));
@@ -154,27 +179,20 @@ TEST(DesktopSurface, ShowsTheWidgetAsRenderDrawsItFollowsTheDesktopAndReadsAsA11
         EXPECT_EQ(read[0]["elements"][i]["name"], expected[i]["label"]) << i;
         EXPECT_EQ(read[0]["elements"][i]["role"], role) << i;
     }
-    EXPECT_NE(testsupport::readFile(session / "state" / "nesk-app" / "nesk-app.log").find("Opening Nesk in add mode, from widget"),
-              std::string::npos);
+    EXPECT_TRUE(addLaunchLogged(session));
 
     // The new snapshot's rows, not the old ones: the two pictures at scale 2 differ.
-    EXPECT_GT(testsupport::differingPixels(testsupport::decodePNG(testsupport::readFile(session / "ref-2.png")),
-                                           testsupport::decodePNG(testsupport::readFile(session / "ref-3.png")), 8),
-              1000u);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
+    EXPECT_GT(testsupport::differingPixels(picture(session / "ref-2.png"), picture(session / "ref-3.png"), 8), 1000u);
 }
 
 // A widget placed on HEADLESS-2 at the bottom-right corner, 24 points in: on the first output while
 // HEADLESS-2 is not there, and on HEADLESS-2 once it is created.
 TEST(DesktopSurface, PlacesAWidgetOnItsOutputAtItsCornerAndMovesItWhenThatOutputComes) {
-    const auto root = makeFolder();
-    ASSERT_FALSE(root.empty());
-    const auto session = runSession(root, "placement");
-    ASSERT_FALSE(session.empty());
+    const Session run("placement");
+    ASSERT_FALSE(run.path().empty());
+    const auto& session = run.path();
     const Picture widget = picture(session / "ref-place.png");
     ASSERT_FALSE(widget.pixels.empty());
-    const std::size_t few = static_cast<std::size_t>(widget.width * widget.height / 200);
 
     const struct {
         const char* step;
@@ -195,27 +213,24 @@ TEST(DesktopSurface, PlacesAWidgetOnItsOutputAtItsCornerAndMovesItWhenThatOutput
         ASSERT_GE(y, 0);
         const std::uint32_t wallpaper = shot.at(0, 0);
         if (step.shown)
-            EXPECT_LE(differingFromWidget(shot, widget, x, y, wallpaper), few);
+            EXPECT_LE(differingFromWidget(shot, widget, x, y, wallpaper), fewPixelsOf(widget));
         else
             EXPECT_TRUE(sameColour(shot.at(x + widget.width / 2, y + widget.height / 2), wallpaper));
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
 }
 
 // On X11 (an Xvfb screen, without a compositor, so what lies around the rounded corners is the black root
 // window): the widget at its place as `render` draws it, and a real pointer's click on its add link opens
 // the link, while a click on a row opens nothing.
 TEST(DesktopSurface, OnX11ShowsTheWidgetAndARealClickOpensOnlyItsLink) {
-    const auto root = makeFolder();
-    ASSERT_FALSE(root.empty());
-    const auto session = runSession(root, "x11");
-    ASSERT_FALSE(session.empty());
+    const Session run("x11");
+    ASSERT_FALSE(run.path().empty());
+    const auto& session = run.path();
     const Picture shot = picture(session / "x11-1.png");
     const Picture widget = picture(session / "ref-x11.png");
     ASSERT_FALSE(shot.pixels.empty());
     ASSERT_FALSE(widget.pixels.empty());
-    EXPECT_LE(differingFromWidget(shot, widget, 16, 16, 0xff000000u), static_cast<std::size_t>(widget.width * widget.height / 200));
+    EXPECT_LE(differingFromWidget(shot, widget, 16, 16, 0xff000000u), fewPixelsOf(widget));
 
     const std::string log = testsupport::readFile(session / "host.log");
     const auto opened = [&](const std::string& what) {
@@ -225,10 +240,7 @@ TEST(DesktopSurface, OnX11ShowsTheWidgetAndARealClickOpensOnlyItsLink) {
     };
     EXPECT_EQ(opened("opened nesk://add?from=widget"), 1u) << log;
     EXPECT_EQ(opened(": opened "), 1u) << "the click on a row opened something:\n" << log;
-    EXPECT_NE(testsupport::readFile(session / "state" / "nesk-app" / "nesk-app.log").find("Opening Nesk in add mode, from widget"),
-              std::string::npos);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
+    EXPECT_TRUE(addLaunchLogged(session));
 }
 
 }  // namespace
