@@ -64,19 +64,15 @@ std::string PageServer::address() const { return "http://127.0.0.1:" + std::to_s
 void PageServer::start(GMainContext* context) {
     // Changes come from the desktop's worker; the streams hear of them on the loop, once however many came
     // meanwhile.
-    listener_ = desktop_.listen([this] {
-        if (!updatePosted_.exchange(true))
-            server_.post([this] {
-                updatePosted_ = false;
-                server_.updateStreams();
-            });
-    });
+    news_ = std::make_unique<LoopNews>(context, [this] { server_.updateStreams(); });
+    listener_ = desktop_.listen([this] { news_->give(); });
     server_.start(context);
 }
 
 void PageServer::stop() {
     if (listener_ != 0) desktop_.stopListening(listener_);
     listener_ = 0;
+    news_.reset();
     server_.stop();
 }
 

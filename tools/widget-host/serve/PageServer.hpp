@@ -3,9 +3,9 @@
 #include "AccessToken.hpp"
 #include "HttpServer.hpp"
 #include "LiveDesktop.hpp"
+#include "LoopNews.hpp"
 #include "UrlOpener.hpp"
 
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -55,8 +55,8 @@ private:
     AccessToken token_;
     UrlOpener opener_;
     HttpServer server_;
-    std::atomic<bool> updatePosted_{false};  // the streams' update is on its way to the loop
-    std::size_t listener_ = 0;               // of the desktop's changes
+    std::unique_ptr<LoopNews> news_;  // of the desktop's changes, for the streams
+    std::size_t listener_ = 0;        // of the desktop's changes
 };
 
 }  // namespace widgethost::serve
