@@ -34,7 +34,7 @@ std::optional<unsigned> preferenceIn(GVariant* value) {
 }  // namespace
 
 DesktopAppearance::DesktopAppearance(std::function<void()> onChange)
-    : onChange_(std::move(onChange)), self_(std::make_shared<DesktopAppearance*>(this)) {
+    : onChange_(std::move(onChange)), asking_(g_cancellable_new()) {
     bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!bus_) return;
     // Signals from the name's owner only: nobody else on the bus changes the desktop's look.
@@ -53,25 +53,25 @@ DesktopAppearance::DesktopAppearance(std::function<void()> onChange)
         },
         this, nullptr);
     // Asked without waiting: a session without a portal answers with an error, which leaves the light look.
+    // The question is cancelled when this goes; its answer then touches nothing.
     g_dbus_connection_call(
         bus_, portal, portalPath, settings, "Read", g_variant_new("(ss)", appearance, colorScheme), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+        G_DBUS_CALL_FLAGS_NONE, 5000, asking_,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-            auto* self = static_cast<std::shared_ptr<DesktopAppearance*>*>(data);
+            // A cancelled question has no reply.
             GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-            if (reply && **self) {
-                GVariant* value = g_variant_get_child_value(reply, 0);
-                if (const auto preference = preferenceIn(value)) (**self)->take(*preference);
-                g_variant_unref(value);
-            }
-            if (reply) g_variant_unref(reply);
-            delete self;
+            if (!reply) return;
+            GVariant* value = g_variant_get_child_value(reply, 0);
+            if (const auto preference = preferenceIn(value)) static_cast<DesktopAppearance*>(data)->take(*preference);
+            g_variant_unref(value);
+            g_variant_unref(reply);
         },
-        new std::shared_ptr<DesktopAppearance*>(self_));
+        this);
 }
 
 DesktopAppearance::~DesktopAppearance() {
-    *self_ = nullptr;
+    g_cancellable_cancel(asking_);
+    g_object_unref(asking_);
     if (bus_) {
         if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
         g_object_unref(bus_);

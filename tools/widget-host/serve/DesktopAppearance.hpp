@@ -3,8 +3,8 @@
 #include "toolkit/view/Environment.hpp"
 
 #include <functional>
-#include <memory>
 
+typedef struct _GCancellable GCancellable;
 typedef struct _GDBusConnection GDBusConnection;
 
 namespace widgethost::serve {
@@ -31,7 +31,7 @@ private:
     toolkit::ColorScheme scheme_ = toolkit::ColorScheme::light;
     GDBusConnection* bus_ = nullptr;
     unsigned subscription_ = 0;
-    std::shared_ptr<DesktopAppearance*> self_;  // cleared when this goes, for the answer still on its way
+    GCancellable* asking_;  // the question to the portal, cancelled when this goes
 };
 
 }  // namespace widgethost::serve

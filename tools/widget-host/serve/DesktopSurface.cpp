@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -130,17 +129,18 @@ struct DesktopSurface::Panel {
             if (role == "link" || role == "button") {
                 shown = gtk_button_new();
                 atkRole = role == "link" ? ATK_ROLE_LINK : ATK_ROLE_PUSH_BUTTON;
-                // Its centre, in sixteenths of a point, is where its click is hit-tested.
-                const double centreX = frame[0].get<double>() + frame[2].get<double>() / 2;
-                const double centreY = frame[1].get<double>() + frame[3].get<double>() / 2;
-                g_object_set_data(G_OBJECT(shown), "x", GINT_TO_POINTER(static_cast<int>(std::lround(centreX * 16))));
-                g_object_set_data(G_OBJECT(shown), "y", GINT_TO_POINTER(static_cast<int>(std::lround(centreY * 16))));
-                g_signal_connect(shown, "clicked", G_CALLBACK(+[](GtkButton* button, gpointer data) {
-                                     const double x = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "x")) / 16.0;
-                                     const double y = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "y")) / 16.0;
-                                     static_cast<Panel*>(data)->tap(x, y);
-                                 }),
-                                 this);
+                // Its centre is where its click is hit-tested.
+                struct Target {
+                    Panel* panel;
+                    toolkit::Point centre;
+                };
+                g_signal_connect_data(
+                    shown, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
+                        const auto& target = *static_cast<Target*>(data);
+                        target.panel->tap(target.centre.x, target.centre.y);
+                    }),
+                    new Target{this, {frame[0].get<double>() + frame[2].get<double>() / 2, frame[1].get<double>() + frame[3].get<double>() / 2}},
+                    [](gpointer data, GClosure*) { delete static_cast<Target*>(data); }, GConnectFlags{});
                 // The pointer becomes a hand over what opens something.
                 g_signal_connect(shown, "realize", G_CALLBACK(+[](GtkWidget* button, gpointer) {
                                      GdkCursor* hand = gdk_cursor_new_from_name(gtk_widget_get_display(button), "pointer");
@@ -200,7 +200,7 @@ foundation::Result<std::unique_ptr<DesktopSurface>> DesktopSurface::open(LiveDes
     return std::unique_ptr<DesktopSurface>(new DesktopSurface(desktop));
 }
 
-DesktopSurface::DesktopSurface(LiveDesktop& desktop) : desktop_(desktop), alive_(std::make_shared<bool>(true)) {}
+DesktopSurface::DesktopSurface(LiveDesktop& desktop) : desktop_(desktop) {}
 
 // Once the display has told all there is of the change (the new output's name and size come after it).
 void DesktopSurface::placeAgainSoon() {
@@ -251,24 +251,8 @@ void DesktopSurface::show() {
     });
     // Changes come from the desktop's worker; the surface hears of them on the loop, once however many
     // came meanwhile.
-    struct News {
-        std::weak_ptr<bool> alive;
-        std::shared_ptr<std::atomic<bool>> posted;
-        DesktopSurface* surface;
-    };
-    auto posted = std::make_shared<std::atomic<bool>>(false);
-    listener_ = desktop_.listen([news = News{alive_, posted, this}] {
-        if (news.posted->exchange(true)) return;
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT,
-            [](gpointer data) -> gboolean {
-                const auto& arrived = *static_cast<News*>(data);
-                arrived.posted->store(false);
-                if (!arrived.alive.expired()) arrived.surface->update();
-                return G_SOURCE_REMOVE;
-            },
-            new News(news), [](gpointer data) { delete static_cast<News*>(data); });
-    });
+    news_ = std::make_unique<LoopNews>(nullptr, [this] { update(); });
+    listener_ = desktop_.listen([this] { news_->give(); });
     update();
 }
 

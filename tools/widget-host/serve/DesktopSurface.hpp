@@ -2,6 +2,7 @@
 
 #include "DesktopAppearance.hpp"
 #include "LiveDesktop.hpp"
+#include "LoopNews.hpp"
 #include "UrlOpener.hpp"
 
 #include "foundation/Result.hpp"
@@ -60,7 +61,7 @@ private:
     std::size_t listener_ = 0;
     unsigned placing_ = 0;  // the source that places the widgets again
     std::vector<std::array<int, 4>> outputs_;  // as they were when the widgets were placed
-    std::shared_ptr<bool> alive_;  // held by the news of changes on its way to the loop
+    std::unique_ptr<LoopNews> news_;  // of the desktop's changes
 };
 
 }  // namespace widgethost::serve
