@@ -9,12 +9,18 @@
 
 #include "foundation/Result.hpp"
 #include "toolkit/accessibility/AccessibilityTree.hpp"
+#include "toolkit/view/Color.hpp"
 #include "toolkit/view/Environment.hpp"
 #include "toolkit/view/Geometry.hpp"
 #include "toolkit/view/ResolvedView.hpp"
 #include "toolkit/layout/WidgetLayout.hpp"
 
+typedef struct _cairo cairo_t;
+
 namespace toolkit {
+
+// The tint of the accented rendering when the desktop names no accent colour of its own: a desktop blue.
+inline constexpr Color desktopBlue{0x4D / 255.0, 0x94 / 255.0, 1.0};
 
 // One picture of a contact sheet: a laid-out widget, the environment it is drawn in, and its caption.
 struct ContactSheetItem {
@@ -38,9 +44,14 @@ public:
     virtual WidgetLayout layout(std::shared_ptr<const ResolvedView> view, const EnvironmentValues& environment) = 0;
 
     // Draws a laid-out widget: PNG at `scale` pixels per point, or SVG in points. The environment
-    // gives the colour scheme, the rendering mode and whether private content is redacted.
-    virtual std::string renderPNG(const WidgetLayout& layout, const EnvironmentValues& environment, double scale = 2) = 0;
-    virtual std::string renderSVG(const WidgetLayout& layout, const EnvironmentValues& environment) = 0;
+    // gives the colour scheme, the rendering mode and whether private content is redacted; tint is the
+    // colour the accented rendering tints the accent content with (the desktop's accent colour).
+    virtual std::string renderPNG(const WidgetLayout& layout, const EnvironmentValues& environment, double scale = 2,
+                                  const Color& tint = desktopBlue) = 0;
+    virtual std::string renderSVG(const WidgetLayout& layout, const EnvironmentValues& environment, const Color& tint = desktopBlue) = 0;
+    // Draws a laid-out widget onto a Cairo context, in points from its origin (its transformation gives the
+    // pixels per point), over what the context already holds.
+    virtual void draw(cairo_t* cairo, const WidgetLayout& layout, const EnvironmentValues& environment, const Color& tint = desktopBlue) = 0;
 
     // Draws widgets on one PNG sheet, `columns` to a row, each with its caption beneath it.
     virtual std::string renderContactSheet(const std::vector<ContactSheetItem>& items, int columns, double scale = 1) = 0;

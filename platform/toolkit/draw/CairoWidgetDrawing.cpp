@@ -59,7 +59,7 @@ public:
         return laidOut;
     }
 
-    std::string renderPNG(const WidgetLayout& layout, const EnvironmentValues& environment, double scale) override {
+    std::string renderPNG(const WidgetLayout& layout, const EnvironmentValues& environment, double scale, const Color& tint) override {
         if (!std::isfinite(scale) || scale <= 0) scale = 2;
         scale = std::min(scale, 8.0);
         const int width = static_cast<int>(std::ceil(layout.size.width * scale));
@@ -68,7 +68,7 @@ public:
         {
             CairoContext cr(cairo_create(surface.get()));
             cairo_scale(cr.get(), scale, scale);
-            Renderer(fonts_, images_, environment).draw(cr.get(), layout);
+            Renderer(fonts_, images_, environment, tint).draw(cr.get(), layout);
         }
         std::string png;
         cairo_surface_write_to_png_stream(surface.get(), appendTo, &png);
@@ -107,7 +107,7 @@ public:
             const double y = gap + (index / columns) * (cell.height + captionHeight + gap);
             cairo_save(cr);
             cairo_translate(cr, x, y);
-            Renderer(fonts_, images_, item.environment).draw(cr, item.layout);
+            Renderer(fonts_, images_, item.environment, desktopBlue).draw(cr, item.layout);
             cairo_restore(cr);
             captionSetting.width = cell.width;
             captionSetting.lineLimit = 1;
@@ -122,13 +122,17 @@ public:
         return png;
     }
 
-    std::string renderSVG(const WidgetLayout& layout, const EnvironmentValues& environment) override {
+    void draw(cairo_t* cairo, const WidgetLayout& layout, const EnvironmentValues& environment, const Color& tint) override {
+        Renderer(fonts_, images_, environment, tint).draw(cairo, layout);
+    }
+
+    std::string renderSVG(const WidgetLayout& layout, const EnvironmentValues& environment, const Color& tint) override {
         std::string svg;
         {
             CairoSurface surface(cairo_svg_surface_create_for_stream(appendTo, &svg, layout.size.width, layout.size.height));
             {
                 CairoContext cr(cairo_create(surface.get()));
-                Renderer(fonts_, images_, environment).draw(cr.get(), layout);
+                Renderer(fonts_, images_, environment, tint).draw(cr.get(), layout);
             }
             cairo_surface_finish(surface.get());
         }

@@ -16,22 +16,22 @@ enum class PaintRole { content, accentContent, background };
 // Accented: the desktop draws the widget on a dark tinted material. Backgrounds become a dark grey by
 // their luminance (0.10 + 0.12 L) mixed 15 % with the tint; content becomes white whose opacity follows
 // the colour's luminance (0.35 + 0.65 L) and opacity; accent content (subtrees marked widgetAccentable)
-// takes the tint colour (a desktop blue, #4D94FF) in the same way; `primary` and `secondary` are white
-// at 85 % and 50 %.
+// takes the tint colour (the desktop's accent colour, by default a desktop blue, #4D94FF) in the same
+// way; `primary` and `secondary` are white at 85 % and 50 %.
 // Vibrant: the same as accented but monochrome: no tint anywhere.
 class ColorResolver {
 public:
-    ColorResolver(ColorScheme scheme, WidgetRenderingMode mode) : scheme_(scheme), mode_(mode) {}
+    ColorResolver(ColorScheme scheme, WidgetRenderingMode mode, const Color& tint) : scheme_(scheme), mode_(mode), tint_(tint) {}
 
     Color resolve(Color color, PaintRole role) const;
     ShapeStyle resolve(const ShapeStyle& style, PaintRole role) const;
 
-    static constexpr Color tint{0x4D / 255.0, 0x94 / 255.0, 1.0};
     static double luminance(const Color& c) { return 0.2126 * c.red + 0.7152 * c.green + 0.0722 * c.blue; }
 
 private:
     ColorScheme scheme_;
     WidgetRenderingMode mode_;
+    Color tint_;  // opaque sRGB
 };
 
 }  // namespace toolkit

@@ -51,8 +51,8 @@ bool finite(const Rect& r) { return std::isfinite(r.x) && std::isfinite(r.y) && 
 
 }  // namespace
 
-Renderer::Renderer(FontLibrary& fonts, ImageLibrary& images, const EnvironmentValues& environment)
-    : fonts_(fonts), images_(images), environment_(environment), colors_(environment.colorScheme, environment.widgetRenderingMode) {}
+Renderer::Renderer(FontLibrary& fonts, ImageLibrary& images, const EnvironmentValues& environment, const Color& tint)
+    : fonts_(fonts), images_(images), environment_(environment), colors_(environment.colorScheme, environment.widgetRenderingMode, tint) {}
 
 void Renderer::draw(cairo_t* cr, const WidgetLayout& layout) {
     layout_ = &layout;

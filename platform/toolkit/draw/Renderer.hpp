@@ -15,7 +15,8 @@ namespace toolkit {
 // rounded placeholder bars when the environment asks for redaction.
 class Renderer {
 public:
-    Renderer(FontLibrary& fonts, ImageLibrary& images, const EnvironmentValues& environment);
+    // tint: what the accented rendering tints accent content with.
+    Renderer(FontLibrary& fonts, ImageLibrary& images, const EnvironmentValues& environment, const Color& tint);
     void draw(cairo_t* cr, const WidgetLayout& layout);
 
 private:

@@ -15,10 +15,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 namespace widgethost {
@@ -148,6 +150,31 @@ void addDrawOptions(tools::Command& command, DrawOptions& options) {
     });
 }
 
+namespace {
+
+// An opaque colour written #RRGGBB; nothing for anything else.
+std::optional<toolkit::Color> hexColor(const std::string& text) {
+    if (text.size() != 7 || text[0] != '#') return std::nullopt;
+    int channels[3];
+    for (int i = 0; i < 3; ++i) {
+        unsigned value = 0;
+        for (const char digit : text.substr(1 + 2 * static_cast<std::size_t>(i), 2)) {
+            const auto at = std::string_view("0123456789abcdef").find(static_cast<char>(std::tolower(static_cast<unsigned char>(digit))));
+            if (at == std::string_view::npos) return std::nullopt;
+            value = value * 16 + static_cast<unsigned>(at);
+        }
+        channels[i] = static_cast<int>(value);
+    }
+    return toolkit::Color{channels[0] / 255.0, channels[1] / 255.0, channels[2] / 255.0};
+}
+
+}  // namespace
+
+void addAccentOption(tools::Command& command, DrawOptions& options) {
+    command.option("--accent", options.accent, "the colour the accented rendering tints accent content with (default #4D94FF)")
+        .check([](const std::string& value) { return hexColor(value) ? std::string() : "a colour written #RRGGBB"; }, "#RRGGBB");
+}
+
 int renderCommand(Host& host, const DrawOptions& options) {
     const bool svg = endsWith(options.output, ".svg");
     if (!svg && !endsWith(options.output, ".png")) {
@@ -157,8 +184,9 @@ int renderCommand(Host& host, const DrawOptions& options) {
     int exitCode = 0;
     auto laidOut = layOut(host, options, exitCode);
     if (!laidOut) return exitCode;
-    const auto bytes = svg ? laidOut->drawing->renderSVG(laidOut->layout, laidOut->environment)
-                           : laidOut->drawing->renderPNG(laidOut->layout, laidOut->environment, options.scale);
+    const toolkit::Color tint = hexColor(options.accent).value_or(toolkit::desktopBlue);
+    const auto bytes = svg ? laidOut->drawing->renderSVG(laidOut->layout, laidOut->environment, tint)
+                           : laidOut->drawing->renderPNG(laidOut->layout, laidOut->environment, options.scale, tint);
     if (!writeFile(options.output, bytes)) return exitFailure;
     if (options.layoutJSON) tools::print(WidgetDrawing::layoutJSON(laidOut->layout).dump(2) + "\n");
     tools::printError("wrote " + options.output + "\n");

@@ -23,6 +23,7 @@ struct DrawOptions {
     double scale = 2;
     std::string output;  // .png or .svg
     bool layoutJSON = false;
+    std::string accent;  // #RRGGBB, the tint of the accented rendering; empty: the default
 };
 
 struct GalleryOptions {
@@ -38,6 +39,9 @@ struct GalleryOptions {
 void addDrawOptions(tools::Command& command, DrawOptions& options);
 
 int renderCommand(Host& host, const DrawOptions& options);
+
+// Adds --accent, the colour the accented rendering is tinted with, as #RRGGBB.
+void addAccentOption(tools::Command& command, DrawOptions& options);
 int accessibilityCommand(Host& host, const DrawOptions& options);
 int tapCommand(Host& host, const DrawOptions& options, double x, double y);
 int galleryCommand(Host& host, const GalleryOptions& options);

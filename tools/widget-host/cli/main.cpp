@@ -208,6 +208,7 @@ int run(int argc, char** argv) {
         addDrawOptions(render, draw);
         render.option("-o,--output", draw.output, "FILE.png or FILE.svg").required();
         render.option("--scale", draw.scale, "pixels per point of a PNG").range(0.25, 8.0);
+        addAccentOption(render, draw);
         render.flag("--layout-json", draw.layoutJSON, "also print the laid-out tree with each node's frame");
         render.runs([&] { return renderCommand(*host, draw); });
     });
