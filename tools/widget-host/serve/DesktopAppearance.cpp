@@ -4,8 +4,9 @@
 
 #include <gio/gio.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <optional>
 
 namespace widgethost::serve {
 namespace {
@@ -15,21 +16,51 @@ constexpr const char* portalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* settings = "org.freedesktop.portal.Settings";
 constexpr const char* appearance = "org.freedesktop.appearance";
 constexpr const char* colorScheme = "color-scheme";
+constexpr const char* accentColor = "accent-color";
 
-// The colour-scheme preference in a value as the portal sends it: a uint32, in as many variants as the
-// portal's version wraps it in; nothing for anything else.
-std::optional<unsigned> preferenceIn(GVariant* value) {
+// A value as the portal sends it, out of as many variants as the portal's version wraps it in (a new
+// reference).
+GVariant* unwrapped(GVariant* value) {
     GVariant* inner = g_variant_ref(value);
     while (g_variant_is_of_type(inner, G_VARIANT_TYPE_VARIANT)) {
         GVariant* next = g_variant_get_variant(inner);
         g_variant_unref(inner);
         inner = next;
     }
-    std::optional<unsigned> preference;
-    if (g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32)) preference = g_variant_get_uint32(inner);
-    g_variant_unref(inner);
-    return preference;
+    return inner;
 }
+
+// The colour-scheme preference in a value: a uint32; nothing for anything else.
+std::optional<toolkit::ColorScheme> schemeIn(GVariant* value) {
+    if (!g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) return std::nullopt;
+    return g_variant_get_uint32(value) == 1 ? toolkit::ColorScheme::dark : toolkit::ColorScheme::light;
+}
+
+// The accent colour in a value: three doubles, each from 0 to 1; none for any other (the portal's way of
+// saying the desktop has none). Whether the value was one at all.
+bool accentIn(GVariant* value, std::optional<toolkit::Color>& accent) {
+    if (!g_variant_is_of_type(value, G_VARIANT_TYPE("(ddd)"))) return false;
+    double red = 0, green = 0, blue = 0;
+    g_variant_get(value, "(ddd)", &red, &green, &blue);
+    const auto inRange = [](double channel) { return std::isfinite(channel) && channel >= 0 && channel <= 1; };
+    if (inRange(red) && inRange(green) && inRange(blue))
+        accent = toolkit::Color{red, green, blue};
+    else
+        accent.reset();
+    return true;
+}
+
+std::string hex(const toolkit::Color& color) {
+    char text[8];
+    const auto byte = [](double channel) { return static_cast<int>(std::lround(channel * 255)); };
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", byte(color.red), byte(color.green), byte(color.blue));
+    return text;
+}
+
+struct Question {
+    DesktopAppearance* asker;
+    const char* key;
+};
 
 }  // namespace
 
@@ -46,27 +77,29 @@ DesktopAppearance::DesktopAppearance(std::function<void()> onChange)
             const gchar* key = nullptr;
             GVariant* value = nullptr;
             g_variant_get(parameters, "(&s&sv)", &space, &key, &value);
-            if (std::strcmp(space, appearance) == 0 && std::strcmp(key, colorScheme) == 0) {
-                if (const auto preference = preferenceIn(value)) static_cast<DesktopAppearance*>(data)->take(*preference);
-            }
+            if (std::strcmp(space, appearance) == 0) static_cast<DesktopAppearance*>(data)->take(key, value);
             g_variant_unref(value);
         },
         this, nullptr);
-    // Asked without waiting: a session without a portal answers with an error, which leaves the light look.
-    // The question is cancelled when this goes; its answer then touches nothing.
-    g_dbus_connection_call(
-        bus_, portal, portalPath, settings, "Read", g_variant_new("(ss)", appearance, colorScheme), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NONE, 5000, asking_,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            // A cancelled question has no reply.
-            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-            if (!reply) return;
-            GVariant* value = g_variant_get_child_value(reply, 0);
-            if (const auto preference = preferenceIn(value)) static_cast<DesktopAppearance*>(data)->take(*preference);
-            g_variant_unref(value);
-            g_variant_unref(reply);
-        },
-        this);
+    // Asked without waiting: a session without a portal answers with an error, which leaves the light look
+    // and no accent colour. The questions are cancelled when this goes; their answers then touch nothing.
+    for (const char* key : {colorScheme, accentColor}) {
+        g_dbus_connection_call(
+            bus_, portal, portalPath, settings, "Read", g_variant_new("(ss)", appearance, key), G_VARIANT_TYPE("(v)"),
+            G_DBUS_CALL_FLAGS_NONE, 5000, asking_,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                const Question question = *static_cast<Question*>(data);
+                delete static_cast<Question*>(data);
+                // A cancelled question has no reply.
+                GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                if (!reply) return;
+                GVariant* value = g_variant_get_child_value(reply, 0);
+                question.asker->take(question.key, value);
+                g_variant_unref(value);
+                g_variant_unref(reply);
+            },
+            new Question{this, key});
+    }
 }
 
 DesktopAppearance::~DesktopAppearance() {
@@ -78,12 +111,25 @@ DesktopAppearance::~DesktopAppearance() {
     }
 }
 
-void DesktopAppearance::take(unsigned preference) {
-    const auto scheme = preference == 1 ? toolkit::ColorScheme::dark : toolkit::ColorScheme::light;
-    if (scheme == scheme_) return;
-    scheme_ = scheme;
-    logEvent(std::string("the desktop's colour scheme is ") + (scheme == toolkit::ColorScheme::dark ? "dark" : "light"));
-    if (onChange_) onChange_();
+void DesktopAppearance::take(const char* key, GVariant* value) {
+    GVariant* inner = unwrapped(value);
+    bool changed = false;
+    if (std::strcmp(key, colorScheme) == 0) {
+        if (const auto scheme = schemeIn(inner); scheme && *scheme != scheme_) {
+            scheme_ = *scheme;
+            changed = true;
+            logEvent(std::string("the desktop's colour scheme is ") + (scheme_ == toolkit::ColorScheme::dark ? "dark" : "light"));
+        }
+    } else if (std::strcmp(key, accentColor) == 0) {
+        std::optional<toolkit::Color> accent;
+        if (accentIn(inner, accent) && accent != accent_) {
+            accent_ = accent;
+            changed = true;
+            logEvent(accent_ ? "the desktop's accent colour is " + hex(*accent_) : std::string("the desktop names no accent colour"));
+        }
+    }
+    g_variant_unref(inner);
+    if (changed && onChange_) onChange_();
 }
 
 }  // namespace widgethost::serve

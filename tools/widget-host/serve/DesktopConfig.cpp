@@ -53,11 +53,10 @@ foundation::Result<DesktopConfig> DesktopConfig::read(const std::filesystem::pat
     return config;
 }
 
-foundation::Result<DesktopConfig> DesktopConfig::parse(const std::string& text) {
-    const auto json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_array()) {
-        return foundation::Failure{"not a JSON list of widgets"};
-    }
+namespace {
+
+foundation::Result<std::vector<Placement>> parsePlacements(const nlohmann::json& json) {
+    if (!json.is_array()) return foundation::Failure{"not a JSON list of widgets"};
     if (json.size() > maxPlacements) {
         return foundation::Failure{"more than " + std::to_string(maxPlacements) + " widgets"};
     }
@@ -98,7 +97,36 @@ foundation::Result<DesktopConfig> DesktopConfig::parse(const std::string& text) 
         }
         placements.push_back(std::move(placement));
     }
-    return DesktopConfig{std::move(placements)};
+    return placements;
+}
+
+}  // namespace
+
+foundation::Result<DesktopConfig> DesktopConfig::parse(const std::string& text) {
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded() || !(json.is_array() || json.is_object()))
+        return foundation::Failure{"not a JSON list of widgets, nor an object with one"};
+    DesktopConfig config;
+    if (json.is_array()) {
+        auto placements = parsePlacements(json);
+        if (!placements) return placements.failure();
+        config.placements = std::move(*placements);
+        return config;
+    }
+    for (const auto& [key, value] : json.items()) {
+        if (key == "widgets") {
+            auto placements = parsePlacements(value);
+            if (!placements) return placements.failure();
+            config.placements = std::move(*placements);
+        } else if (key == "rendering") {
+            const auto mode = value.is_string() ? toolkit::modeNamed(value.get<std::string>()) : std::nullopt;
+            if (!mode) return foundation::Failure{"the rendering must be " + toolkit::modeChoices()};
+            config.rendering = *mode;
+        } else {
+            return foundation::Failure{"unknown setting \"" + key.substr(0, maxKindLength) + "\" (there are \"widgets\" and \"rendering\")"};
+        }
+    }
+    return config;
 }
 
 }  // namespace widgethost::serve

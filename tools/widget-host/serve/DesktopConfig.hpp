@@ -35,9 +35,13 @@ std::optional<Anchor> anchorNamed(const std::string& name);
 // e.g. [{"kind": "com.example.widget.clock", "family": "medium"}], each with, optionally, "output" (a
 // connector name such as "DP-1"), "anchor" (default "top-left") and "margin" (points, 0 to 1000, default
 // 16). Without the file every widget of the extension is placed in each of its families.
+// The file may instead hold an object with the list as "widgets" (every widget when absent) and the
+// widgets' style on the desktop as "rendering": "full-color" (the default), "accented" (tinted with the
+// desktop's accent colour) or "vibrant" (monochrome).
 struct DesktopConfig {
     // Nothing: no file, so every widget.
     std::optional<std::vector<Placement>> placements;
+    toolkit::WidgetRenderingMode rendering = toolkit::WidgetRenderingMode::fullColor;
 
     static std::optional<std::filesystem::path> defaultPath();
     // Reads path; a missing file is the default desktop. A failure, with its reason, for a file that

@@ -1,5 +1,7 @@
 #include "DesktopSurface.hpp"
 
+#include "ControlStrip.hpp"
+#include "DesktopWindow.hpp"
 #include "EventLog.hpp"
 #include "OutputNames.hpp"
 
@@ -10,36 +12,20 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 namespace widgethost::serve {
 namespace {
 
 constexpr int edge = 16;  // points from the output's edges, and between widgets
 
-// The desktop's colour scheme, in full colour.
-Look surfaceLook(const DesktopAppearance& appearance, int scale) {
-    return Look{appearance.scheme(), toolkit::WidgetRenderingMode::fullColor, static_cast<double>(scale)};
+// The desktop's colour scheme, in the widgets' rendering on the desktop. The layout does not depend on
+// the pixels per point: one serves every output.
+Look surfaceLook(const DesktopAppearance& appearance, toolkit::WidgetRenderingMode rendering) {
+    return Look{appearance.scheme(), rendering, 1};
 }
 
 // A widget's size in whole points, rounded up so that nothing of it is cut.
 int points(const nlohmann::json& size) { return static_cast<int>(std::ceil(size.get<double>())); }
-
-cairo_surface_t* decodePNG(const std::string& png) {
-    struct Source {
-        const std::string& bytes;
-        std::size_t at = 0;
-    } source{png};
-    return cairo_image_surface_create_from_png_stream(
-        [](void* closure, unsigned char* out, unsigned int length) {
-            auto& s = *static_cast<Source*>(closure);
-            if (s.bytes.size() - s.at < length) return CAIRO_STATUS_READ_ERROR;
-            std::memcpy(out, s.bytes.data() + s.at, length);
-            s.at += length;
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &source);
-}
 
 }  // namespace
 
@@ -50,6 +36,7 @@ cairo_surface_t* decodePNG(const std::string& png) {
 struct DesktopSurface::Panel {
     LiveDesktop& desktop;
     const DesktopAppearance& appearance;
+    toolkit::WidgetRenderingMode rendering;
     UrlOpener& opener;
     std::size_t id;
     int width;
@@ -63,38 +50,7 @@ struct DesktopSurface::Panel {
     }
 
     void show(GdkMonitor* output, int left, int top, const std::string& name) {
-        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        auto* asWindow = GTK_WINDOW(window);
-        if (gtk_layer_is_supported()) {
-            gtk_layer_init_for_window(asWindow);
-            gtk_layer_set_namespace(asWindow, "nesk-widget");
-            gtk_layer_set_layer(asWindow, GTK_LAYER_SHELL_LAYER_BOTTOM);
-            gtk_layer_set_keyboard_mode(asWindow, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
-            gtk_layer_set_anchor(asWindow, GTK_LAYER_SHELL_EDGE_TOP, TRUE);
-            gtk_layer_set_anchor(asWindow, GTK_LAYER_SHELL_EDGE_LEFT, TRUE);
-            if (output) gtk_layer_set_monitor(asWindow, output);
-            gtk_layer_set_margin(asWindow, GTK_LAYER_SHELL_EDGE_TOP, top);
-            gtk_layer_set_margin(asWindow, GTK_LAYER_SHELL_EDGE_LEFT, left);
-        } else {
-            // X11: a borderless window of the desktop type, below the others, on every workspace, in no
-            // taskbar or pager, never focused, at its place on its output.
-            gtk_window_set_type_hint(asWindow, GDK_WINDOW_TYPE_HINT_DESKTOP);
-            gtk_window_set_decorated(asWindow, FALSE);
-            gtk_window_set_keep_below(asWindow, TRUE);
-            gtk_window_stick(asWindow);
-            gtk_window_set_skip_taskbar_hint(asWindow, TRUE);
-            gtk_window_set_skip_pager_hint(asWindow, TRUE);
-            gtk_window_set_accept_focus(asWindow, FALSE);
-            gtk_window_set_focus_on_map(asWindow, FALSE);
-            GdkRectangle area{0, 0, 0, 0};
-            if (output) gdk_monitor_get_geometry(output, &area);
-            gtk_window_move(asWindow, area.x + left, area.y + top);
-        }
-        // Transparent, so that the widget's rounded corners show the wallpaper.
-        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) gtk_widget_set_visual(window, visual);
-        gtk_widget_set_app_paintable(window, TRUE);
-        gtk_widget_set_size_request(window, width, height);
-        gtk_window_set_default_size(asWindow, width, height);
+        window = makeDesktopWindow(output, left, top, width, height);
         // The picture is all that is drawn: the elements over it are for input and the accessibility tree.
         g_signal_connect(window, "draw", G_CALLBACK(+[](GtkWidget* drawn, cairo_t* cairo, gpointer data) -> gboolean {
                              static_cast<Panel*>(data)->draw(drawn, cairo);
@@ -163,7 +119,7 @@ struct DesktopSurface::Panel {
 
     // A click at (x, y) points: what the page's tap does.
     void tap(double x, double y) {
-        const auto hit = desktop.hitTest(id, surfaceLook(appearance, 1), toolkit::Point{x, y});
+        const auto hit = desktop.hitTest(id, surfaceLook(appearance, rendering), toolkit::Point{x, y});
         if (!hit || !*hit) return;
         const std::string& url = **hit;
         if (const auto opened = opener.open(url); !opened)
@@ -172,35 +128,30 @@ struct DesktopSurface::Panel {
             logEvent("click on widget " + std::to_string(id) + ": opened " + url);
     }
 
-    // The picture at the window's scale: GTK draws again, at the new scale, when the output's changes.
-    void draw(GtkWidget* drawn, cairo_t* cairo) {
+    // The widget, drawn by the same Cairo code as `render` straight onto the window, whose context GTK
+    // gives in points at the output's scale (and draws again when that changes); the accented rendering
+    // tinted with the desktop's accent colour.
+    void draw(GtkWidget*, cairo_t* cairo) {
+        cairo_save(cairo);
         cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_rgba(cairo, 0, 0, 0, 0);
         cairo_paint(cairo);
-        const int scale = gtk_widget_get_scale_factor(drawn);
-        const auto png = desktop.picture(id, surfaceLook(appearance, scale));
-        if (!png) return;
-        cairo_surface_t* picture = decodePNG(*png);
-        if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS) {
-            cairo_surface_set_device_scale(picture, scale, scale);
-            cairo_set_source_surface(cairo, picture, 0, 0);
-            cairo_paint(cairo);
-        }
-        cairo_surface_destroy(picture);
+        cairo_restore(cairo);
+        desktop.draw(id, surfaceLook(appearance, rendering), cairo, appearance.accent().value_or(toolkit::desktopBlue));
     }
 };
 
-foundation::Result<std::unique_ptr<DesktopSurface>> DesktopSurface::open(LiveDesktop& desktop) {
+foundation::Result<std::unique_ptr<DesktopSurface>> DesktopSurface::open(LiveDesktop& desktop, toolkit::WidgetRenderingMode rendering) {
     // The name screen readers know the host by.
     g_set_prgname("nesk-widget-host");
     g_set_application_name("nesk-widget-host");
     if (!gtk_init_check(nullptr, nullptr)) return foundation::Failure{"there is no display to show the widgets on"};
     if (!gtk_layer_is_supported() && !GDK_IS_X11_DISPLAY(gdk_display_get_default()))
         return foundation::Failure{"the display has no layer shell (a Wayland compositor such as sway is needed) and is not X11"};
-    return std::unique_ptr<DesktopSurface>(new DesktopSurface(desktop));
+    return std::unique_ptr<DesktopSurface>(new DesktopSurface(desktop, rendering));
 }
 
-DesktopSurface::DesktopSurface(LiveDesktop& desktop) : desktop_(desktop) {}
+DesktopSurface::DesktopSurface(LiveDesktop& desktop, toolkit::WidgetRenderingMode rendering) : desktop_(desktop), rendering_(rendering) {}
 
 // Once the display has told all there is of the change (the new output's name and size come after it).
 void DesktopSurface::placeAgainSoon() {
@@ -245,9 +196,10 @@ void DesktopSurface::show() {
                              static_cast<DesktopSurface*>(data)->placeAgainSoon();
                          }),
                          this);
-    // A new colour scheme is a new look of every widget.
+    // A new colour scheme or accent colour is a new look of every widget, and of the controls.
     appearance_ = std::make_unique<DesktopAppearance>([this] {
         for (const auto& panel : panels_) gtk_widget_queue_draw(panel->window);
+        if (strip_ && strip_->scheme() != appearance_->scheme()) update(true);
     });
     // Changes come from the desktop's worker; the surface hears of them on the loop, once however many
     // came meanwhile.
@@ -256,9 +208,9 @@ void DesktopSurface::show() {
     update();
 }
 
-std::vector<DesktopSurface::Spot> DesktopSurface::place(const nlohmann::json& widgets) {
-    // Each widget's output: the one of its connector name, or the first. Widgets that share an output and
-    // an anchor sit side by side, in rows as wide as the output holds, growing away from the anchor.
+std::vector<DesktopSurface::Spot> DesktopSurface::place(const std::vector<Item>& items) {
+    // Each item's output: the one of its connector name, or the first. Items that share an output and an
+    // anchor sit side by side, in rows as wide as the output holds, growing away from the anchor.
     GdkDisplay* display = gdk_display_get_default();
     outputs_ = outputsNow();
     const auto names = outputNames(display);
@@ -275,11 +227,11 @@ std::vector<DesktopSurface::Spot> DesktopSurface::place(const nlohmann::json& wi
         std::vector<std::size_t> members;
     };
     std::vector<Group> groups;
-    for (std::size_t i = 0; i < widgets.size(); ++i) {
-        GdkMonitor* output = outputNamed(widgets[i]["output"].get<std::string>());
-        const int anchor = widgets[i]["anchor"].get<int>();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        GdkMonitor* output = outputNamed(items[i].output);
+        const int anchor = items[i].anchor;
         auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.output == output && g.anchor == anchor; });
-        if (group == groups.end()) group = groups.insert(groups.end(), Group{output, anchor, points(widgets[i]["margin"]), {}});
+        if (group == groups.end()) group = groups.insert(groups.end(), Group{output, anchor, items[i].margin, {}});
         group->members.push_back(i);
     }
     std::vector<Spot> spots;
@@ -294,13 +246,11 @@ std::vector<DesktopSurface::Spot> DesktopSurface::place(const nlohmann::json& wi
         };
         std::vector<Row> rows(1);
         for (const std::size_t i : group.members) {
-            const int width = points(widgets[i]["width"]);
-            const int height = points(widgets[i]["height"]);
-            if (area.width > 0 && !rows.back().members.empty() && rows.back().width + edge + width > area.width - 2 * group.margin)
+            if (area.width > 0 && !rows.back().members.empty() && rows.back().width + edge + items[i].width > area.width - 2 * group.margin)
                 rows.emplace_back();
             Row& row = rows.back();
-            row.width += (row.members.empty() ? 0 : edge) + width;
-            row.height = std::max(row.height, height);
+            row.width += (row.members.empty() ? 0 : edge) + items[i].width;
+            row.height = std::max(row.height, items[i].height);
             row.members.push_back(i);
         }
         int total = -edge;
@@ -311,46 +261,84 @@ std::vector<DesktopSurface::Spot> DesktopSurface::place(const nlohmann::json& wi
         for (const auto& row : rows) {
             int x = column == 0 ? group.margin : column == 1 ? (area.width - row.width) / 2 : area.width - group.margin - row.width;
             for (const std::size_t i : row.members) {
-                // Bottom-anchored widgets sit on the row's bottom line, the others on its top line.
-                const int height = points(widgets[i]["height"]);
-                spots.push_back(Spot{i, group.output, x, line == 2 ? y + row.height - height : y});
-                x += points(widgets[i]["width"]) + edge;
+                // Bottom-anchored items sit on the row's bottom line, the others on its top line.
+                spots.push_back(Spot{i, group.output, x, line == 2 ? y + row.height - items[i].height : y});
+                x += items[i].width + edge;
             }
             y += row.height + edge;
         }
     }
     std::sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.index < b.index; });
+    // Items of different anchors that would overlap on a small output: a later one moves off an earlier
+    // one, away from its anchor's edge (up for the bottom ones, down for the others), 16 points apart.
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        const Item& item = items[spots[i].index];
+        for (std::size_t tries = 0; tries <= i; ++tries) {
+            const auto overlapped = std::find_if(spots.begin(), spots.begin() + static_cast<std::ptrdiff_t>(i), [&](const Spot& other) {
+                const Item& placed = items[other.index];
+                return other.output == spots[i].output && spots[i].x < other.x + placed.width + edge && other.x < spots[i].x + item.width + edge &&
+                       spots[i].y < other.y + placed.height + edge && other.y < spots[i].y + item.height + edge;
+            });
+            if (overlapped == spots.begin() + static_cast<std::ptrdiff_t>(i)) break;
+            spots[i].y = item.anchor / 3 == 2 ? overlapped->y - edge - item.height : overlapped->y + items[overlapped->index].height + edge;
+        }
+    }
     return spots;
 }
 
 void DesktopSurface::update(bool placeAgain) {
-    if (placeAgain) panels_.clear();
-    const auto described = desktop_.describe(surfaceLook(*appearance_, 1));
-    bool same = described["widgets"].size() == panels_.size();
+    if (placeAgain) {
+        panels_.clear();
+        strip_.reset();
+    }
+    const auto described = desktop_.describe(surfaceLook(*appearance_, rendering_));
+    const auto& widgets = described["widgets"];
+    std::vector<ControlStrip::Control> controls;
+    for (const auto& control : described["controls"])
+        controls.push_back({control["kind"].get<std::string>(), control["title"].get<std::string>(), control["name"].get<std::string>()});
+    // The same widgets at the same sizes, and the same controls: only what they show changed.
+    bool same = widgets.size() == panels_.size() && (strip_ ? strip_->controls() == controls : controls.empty());
     for (std::size_t i = 0; same && i < panels_.size(); ++i) {
-        const auto& widget = described["widgets"][i];
-        same = widget["id"].get<std::size_t>() == panels_[i]->id && points(widget["width"]) == panels_[i]->width &&
-               points(widget["height"]) == panels_[i]->height;
+        same = widgets[i]["id"].get<std::size_t>() == panels_[i]->id && points(widgets[i]["width"]) == panels_[i]->width &&
+               points(widgets[i]["height"]) == panels_[i]->height;
     }
     if (same) {
         for (std::size_t i = 0; i < panels_.size(); ++i) {
-            panels_[i]->rename(described["widgets"][i]["name"].get<std::string>());
-            panels_[i]->showElements(described["widgets"][i]["elements"]);
+            panels_[i]->rename(widgets[i]["name"].get<std::string>());
+            panels_[i]->showElements(widgets[i]["elements"]);
             gtk_widget_queue_draw(panels_[i]->window);
         }
         return;
     }
     panels_.clear();
-    for (const auto& spot : place(described["widgets"])) {
-        const auto& widget = described["widgets"][spot.index];
-        auto panel = std::unique_ptr<Panel>(new Panel{desktop_, *appearance_, opener_, widget["id"].get<std::size_t>(), points(widget["width"]),
-                                                      points(widget["height"]), nullptr, nullptr, nullptr});
+    strip_.reset();
+    // The controls sit in the first output's top-right corner, where a control centre opens; placed after
+    // the widgets, they are the ones that give way on an output too small for both.
+    std::vector<Item> items;
+    for (const auto& widget : widgets)
+        items.push_back(Item{widget["output"].get<std::string>(), widget["anchor"].get<int>(), points(widget["margin"]),
+                             points(widget["width"]), points(widget["height"])});
+    if (!controls.empty()) {
+        strip_ = std::make_unique<ControlStrip>(desktop_, std::move(controls), appearance_->scheme());
+        items.push_back(Item{"", static_cast<int>(Anchor::topRight), edge, strip_->width(), strip_->height()});
+    }
+    std::string controlsAt;
+    for (const auto& spot : place(items)) {
+        if (spot.index == widgets.size()) {
+            strip_->show(spot.output, spot.x, spot.y);
+            controlsAt = " and the controls (" + std::to_string(strip_->width()) + " x " + std::to_string(strip_->height()) + " points at " +
+                         std::to_string(spot.x) + ", " + std::to_string(spot.y) + ")";
+            continue;
+        }
+        const auto& widget = widgets[spot.index];
+        auto panel = std::unique_ptr<Panel>(new Panel{desktop_, *appearance_, rendering_, opener_, widget["id"].get<std::size_t>(),
+                                                      points(widget["width"]), points(widget["height"]), nullptr, nullptr, nullptr});
         panel->show(spot.output, spot.x, spot.y, widget["name"].get<std::string>());
         panel->showElements(widget["elements"]);
         panels_.push_back(std::move(panel));
     }
-    logEvent("showing " + std::to_string(panels_.size()) + " widget" + (panels_.size() == 1 ? "" : "s") + " on the desktop (" +
-             std::to_string(gdk_display_get_n_monitors(gdk_display_get_default())) + " outputs)");
+    logEvent("showing " + std::to_string(panels_.size()) + " widget" + (panels_.size() == 1 ? "" : "s") + controlsAt +
+             " on the desktop (" + std::to_string(gdk_display_get_n_monitors(gdk_display_get_default())) + " outputs)");
 }
 
 }  // namespace widgethost::serve

@@ -532,6 +532,14 @@ std::optional<std::string> LiveDesktop::picture(std::size_t id, const Look& look
     return picture.png;
 }
 
+bool LiveDesktop::draw(std::size_t id, const Look& look, cairo_t* cairo, const toolkit::Color& tint) {
+    const std::lock_guard lock(mutex_);
+    if (id >= widgets_.size()) return false;
+    auto& widget = widgets_[id];
+    drawing_->draw(cairo, rendered(widget, look).layout, environmentFor(widget.placement, look), tint);
+    return true;
+}
+
 foundation::Result<std::optional<std::string>> LiveDesktop::hitTest(std::size_t id, const Look& look, toolkit::Point point) {
     const std::lock_guard lock(mutex_);
     if (id >= widgets_.size()) return foundation::Failure{"no such widget"};

@@ -85,6 +85,9 @@ public:
     nlohmann::json describe(const Look& look);
     // The PNG of widget id in look; nothing for an unknown id.
     std::optional<std::string> picture(std::size_t id, const Look& look);
+    // Draws widget id in look onto cairo, in points from its origin, the accented rendering tinted with
+    // tint; false for an unknown id.
+    bool draw(std::size_t id, const Look& look, cairo_t* cairo, const toolkit::Color& tint);
     // The URL a tap at point (points from the widget's top-left corner) opens in look; nothing when the tap
     // hits no link; a failure for an id that names no widget.
     foundation::Result<std::optional<std::string>> hitTest(std::size_t id, const Look& look, toolkit::Point point);

@@ -111,7 +111,7 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
     // A desktop the widgets cannot be shown on is said; the page serves them still.
     std::unique_ptr<DesktopSurface> surface;
     if (options.surface) {
-        if (auto opened = DesktopSurface::open(live); !opened) {
+        if (auto opened = DesktopSurface::open(live, config->rendering); !opened) {
             logEvent("cannot show the widgets on the desktop: " + opened.reason() + "; they are on the page only");
         } else {
             surface = std::move(*opened);

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -63,13 +64,39 @@ TEST(DesktopConfig, RefusesWhatIsNotAListOfPlacements) {
         for (int i = 0; i < 65; ++i) text += std::string(i ? "," : "") + R"({"kind": "k", "family": "small"})";
         return text + "]";
     }();
-    for (const std::string& text : {std::string("{}"), std::string("[1]"), std::string(R"([{"kind": "k"}])"),
+    for (const std::string& text : {std::string("7"), std::string("[1]"), std::string(R"([{"kind": "k"}])"),
                                     std::string(R"([{"kind": "k", "family": "huge"}])"),
                                     std::string(R"([{"kind": "", "family": "small"}])"),
                                     std::string(R"([{"kind": 7, "family": "small"}])"), std::string("[{"), tooMany}) {
         const auto config = DesktopConfig::parse(text);
         ASSERT_FALSE(config) << text.substr(0, 60);
         EXPECT_FALSE(config.reason().empty());
+    }
+}
+
+// The file may be an object: the list as "widgets" (every widget without it) and the widgets' rendering on
+// the desktop.
+TEST(DesktopConfig, ReadsTheObjectFormWithTheRendering) {
+    const struct {
+        const char* text;
+        std::optional<std::size_t> placed;
+        toolkit::WidgetRenderingMode rendering;
+    } accepted[] = {
+        {"{}", std::nullopt, toolkit::WidgetRenderingMode::fullColor},
+        {R"({"rendering": "accented"})", std::nullopt, toolkit::WidgetRenderingMode::accented},
+        {R"({"widgets": [{"kind": "k", "family": "small"}], "rendering": "vibrant"})", 1, toolkit::WidgetRenderingMode::vibrant},
+        {R"({"widgets": [], "rendering": "full-color"})", 0, toolkit::WidgetRenderingMode::fullColor},
+    };
+    for (const auto& example : accepted) {
+        const auto config = DesktopConfig::parse(example.text);
+        ASSERT_TRUE(config) << example.text << ": " << config.reason();
+        EXPECT_EQ(config->placements ? std::optional(config->placements->size()) : std::nullopt, example.placed) << example.text;
+        EXPECT_EQ(config->rendering, example.rendering) << example.text;
+    }
+    for (const char* refused : {R"({"rendering": "tinted"})", R"({"rendering": 1})", R"({"widgets": 3})", R"({"widgets": [{"kind": "k"}]})",
+                                R"({"rendring": "accented"})"}) {
+        const auto config = DesktopConfig::parse(refused);
+        EXPECT_FALSE(config) << refused;
     }
 }
 

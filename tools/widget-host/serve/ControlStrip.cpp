@@ -1,0 +1,144 @@
+#include "ControlStrip.hpp"
+
+#include "DesktopWindow.hpp"
+#include "EventLog.hpp"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+
+namespace widgethost::serve {
+namespace {
+
+constexpr int imagePoints = 28;
+
+// The look of the page's control centre, on the desktop.
+constexpr const char* css = R"(
+.nesk-controls { background-color: rgba(246, 246, 246, 0.94); border-radius: 16px; padding: 12px; }
+.nesk-controls.dark { background-color: rgba(38, 38, 40, 0.94); }
+.nesk-control { min-width: 84px; padding: 10px 4px; border-radius: 12px; border: none; box-shadow: none;
+                background-image: none; background-color: rgba(0, 0, 0, 0.05); color: #1d1d1f; }
+.nesk-control:hover { background-color: rgba(0, 0, 0, 0.1); }
+.nesk-controls.dark .nesk-control { background-color: rgba(255, 255, 255, 0.08); color: #f5f5f7; }
+.nesk-controls.dark .nesk-control:hover { background-color: rgba(255, 255, 255, 0.16); }
+.nesk-control label { font-size: 11px; }
+)";
+
+void styled(GtkWidget* widget, GtkCssProvider* style, const char* name) {
+    GtkStyleContext* context = gtk_widget_get_style_context(widget);
+    gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(style), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gtk_style_context_add_class(context, name);
+}
+
+// A control's image, drawn from its SVG at scale pixels per point, inverted on a dark strip (the images
+// are dark glyphs); nothing when it cannot be read.
+cairo_surface_t* controlImage(const std::string& svg, int scale, bool dark) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("svg", nullptr);
+    if (!loader) return nullptr;
+    gdk_pixbuf_loader_set_size(loader, imagePoints * scale, imagePoints * scale);
+    const bool read = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(svg.data()), svg.size(), nullptr) &&
+                      gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* pixbuf = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    cairo_surface_t* image = nullptr;
+    if (pixbuf && gdk_pixbuf_get_has_alpha(pixbuf) && gdk_pixbuf_get_n_channels(pixbuf) == 4) {
+        GdkPixbuf* shown = gdk_pixbuf_copy(pixbuf);
+        if (dark) {
+            guchar* pixels = gdk_pixbuf_get_pixels(shown);
+            const int stride = gdk_pixbuf_get_rowstride(shown);
+            for (int y = 0; y < gdk_pixbuf_get_height(shown); ++y)
+                for (int x = 0; x < gdk_pixbuf_get_width(shown); ++x)
+                    for (int channel = 0; channel < 3; ++channel) {
+                        guchar& value = pixels[y * stride + x * 4 + channel];
+                        value = static_cast<guchar>(255 - value);
+                    }
+        }
+        image = gdk_cairo_surface_create_from_pixbuf(shown, scale, nullptr);
+        g_object_unref(shown);
+    }
+    if (!read) gdk_pixbuf_loader_close(loader, nullptr);
+    g_object_unref(loader);
+    return image;
+}
+
+}  // namespace
+
+ControlStrip::ControlStrip(LiveDesktop& desktop, std::vector<Control> controls, toolkit::ColorScheme scheme)
+    : desktop_(desktop), controls_(std::move(controls)), scheme_(scheme), style_(gtk_css_provider_new()) {
+    gtk_css_provider_load_from_data(style_, css, -1, nullptr);
+    content_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+    g_object_ref_sink(content_);
+    styled(content_, style_, "nesk-controls");
+    if (scheme == toolkit::ColorScheme::dark) gtk_style_context_add_class(gtk_widget_get_style_context(content_), "dark");
+    AtkObject* panel = gtk_widget_get_accessible(content_);
+    atk_object_set_role(panel, ATK_ROLE_PANEL);
+    atk_object_set_name(panel, "Controls");
+    for (const auto& control : controls_) {
+        GtkWidget* button = gtk_button_new();
+        styled(button, style_, "nesk-control");
+        gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+        gtk_widget_set_focus_on_click(button, FALSE);
+        GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+        GtkWidget* image = gtk_image_new();
+        gtk_widget_set_size_request(image, imagePoints, imagePoints);
+        GtkWidget* title = gtk_label_new(control.title.c_str());
+        styled(title, style_, "nesk-control-title");
+        gtk_box_pack_start(GTK_BOX(column), image, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(column), title, FALSE, FALSE, 0);
+        gtk_container_add(GTK_CONTAINER(button), column);
+        AtkObject* accessible = gtk_widget_get_accessible(button);
+        atk_object_set_role(accessible, ATK_ROLE_PUSH_BUTTON);
+        atk_object_set_name(accessible, control.name.c_str());
+        struct Pressed {
+            LiveDesktop* desktop;
+            std::string kind;
+        };
+        g_signal_connect_data(
+            button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
+                const auto& pressed = *static_cast<Pressed*>(data);
+                // How it went is said once the extension has answered, from the desktop's worker.
+                pressed.desktop->press(pressed.kind, [kind = pressed.kind](const LiveDesktop::PressResult& result) {
+                    if (result.outcome != LiveDesktop::PressResult::Outcome::pressed)
+                        logEvent("press of " + kind + " on the desktop: " + result.reason);
+                });
+            }),
+            new Pressed{&desktop_, control.kind}, [](gpointer data, GClosure*) { delete static_cast<Pressed*>(data); }, GConnectFlags{});
+        gtk_box_pack_start(GTK_BOX(content_), button, FALSE, FALSE, 0);
+        images_.push_back(image);
+    }
+    gtk_widget_show_all(content_);
+    GtkRequisition size{0, 0};
+    gtk_widget_get_preferred_size(content_, nullptr, &size);
+    width_ = std::max(1, size.width);
+    height_ = std::max(1, size.height);
+}
+
+ControlStrip::~ControlStrip() {
+    if (window_) gtk_widget_destroy(window_);
+    g_object_unref(content_);
+    g_object_unref(style_);
+}
+
+void ControlStrip::show(GdkMonitor* output, int left, int top) {
+    window_ = makeDesktopWindow(output, left, top, width_, height_);
+    gtk_window_set_title(GTK_WINDOW(window_), "Controls");
+    gtk_container_add(GTK_CONTAINER(window_), content_);
+    // The images at the output's scale, and again when it changes.
+    g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
+                         static_cast<ControlStrip*>(data)->showImages();
+                     }),
+                     this);
+    gtk_widget_show_all(window_);
+    showImages();
+}
+
+void ControlStrip::showImages() {
+    const int scale = gtk_widget_get_scale_factor(window_);
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        cairo_surface_t* image = nullptr;
+        if (const auto svg = desktop_.controlImage(controls_[i].kind)) image = controlImage(*svg, scale, scheme_ == toolkit::ColorScheme::dark);
+        gtk_image_set_from_surface(GTK_IMAGE(images_[i]), image);
+        if (image) cairo_surface_destroy(image);
+    }
+}
+
+}  // namespace widgethost::serve

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "LiveDesktop.hpp"
+
+#include "toolkit/view/Environment.hpp"
+
+#include <string>
+#include <vector>
+
+typedef struct _GdkMonitor GdkMonitor;
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkCssProvider GtkCssProvider;
+
+namespace widgethost::serve {
+
+// The extension's controls on a strip of their own on the desktop, where a desktop's control centre would
+// hold them: a button for each, its image over its title, that presses the control as `press` does (the
+// extension runs its intent). For screen readers the strip is a panel named "Controls" holding a push
+// button named after each control. It follows the desktop's colour scheme.
+class ControlStrip {
+public:
+    struct Control {
+        std::string kind, title, name;
+        friend bool operator==(const Control&, const Control&) = default;
+    };
+
+    // Builds the strip (not shown yet) for the controls, in scheme.
+    ControlStrip(LiveDesktop& desktop, std::vector<Control> controls, toolkit::ColorScheme scheme);
+    ~ControlStrip();
+
+    // Its size in points.
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::vector<Control>& controls() const { return controls_; }
+    toolkit::ColorScheme scheme() const { return scheme_; }
+
+    // Shows it at (left, top) points from output's top-left corner.
+    void show(GdkMonitor* output, int left, int top);
+
+    ControlStrip(const ControlStrip&) = delete;
+    ControlStrip& operator=(const ControlStrip&) = delete;
+
+private:
+    void showImages();
+
+    LiveDesktop& desktop_;
+    std::vector<Control> controls_;
+    toolkit::ColorScheme scheme_;
+    GtkCssProvider* style_ = nullptr;
+    GtkWidget* content_ = nullptr;  // the strip's box, until it is in its window
+    GtkWidget* window_ = nullptr;
+    std::vector<GtkWidget*> images_;  // one per control
+    int width_ = 0;
+    int height_ = 0;
+};
+
+}  // namespace widgethost::serve

@@ -1,0 +1,41 @@
+#include "DesktopWindow.hpp"
+
+#include <gtk-layer-shell.h>
+#include <gtk/gtk.h>
+
+namespace widgethost::serve {
+
+GtkWidget* makeDesktopWindow(GdkMonitor* output, int left, int top, int width, int height) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    auto* asWindow = GTK_WINDOW(window);
+    if (gtk_layer_is_supported()) {
+        gtk_layer_init_for_window(asWindow);
+        gtk_layer_set_namespace(asWindow, "nesk-widget");
+        gtk_layer_set_layer(asWindow, GTK_LAYER_SHELL_LAYER_BOTTOM);
+        gtk_layer_set_keyboard_mode(asWindow, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
+        gtk_layer_set_anchor(asWindow, GTK_LAYER_SHELL_EDGE_TOP, TRUE);
+        gtk_layer_set_anchor(asWindow, GTK_LAYER_SHELL_EDGE_LEFT, TRUE);
+        if (output) gtk_layer_set_monitor(asWindow, output);
+        gtk_layer_set_margin(asWindow, GTK_LAYER_SHELL_EDGE_TOP, top);
+        gtk_layer_set_margin(asWindow, GTK_LAYER_SHELL_EDGE_LEFT, left);
+    } else {
+        gtk_window_set_type_hint(asWindow, GDK_WINDOW_TYPE_HINT_DESKTOP);
+        gtk_window_set_decorated(asWindow, FALSE);
+        gtk_window_set_keep_below(asWindow, TRUE);
+        gtk_window_stick(asWindow);
+        gtk_window_set_skip_taskbar_hint(asWindow, TRUE);
+        gtk_window_set_skip_pager_hint(asWindow, TRUE);
+        gtk_window_set_accept_focus(asWindow, FALSE);
+        gtk_window_set_focus_on_map(asWindow, FALSE);
+        GdkRectangle area{0, 0, 0, 0};
+        if (output) gdk_monitor_get_geometry(output, &area);
+        gtk_window_move(asWindow, area.x + left, area.y + top);
+    }
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) gtk_widget_set_visual(window, visual);
+    gtk_widget_set_app_paintable(window, TRUE);
+    gtk_widget_set_size_request(window, width, height);
+    gtk_window_set_default_size(asWindow, width, height);
+    return window;
+}
+
+}  // namespace widgethost::serve
