@@ -86,6 +86,8 @@ private:
         std::filesystem::copy_file(PORTAL_STAND_IN, root_ / "portal");
         std::filesystem::copy_file(A11Y_WALK, root_ / "a11y-walk.py");
         std::filesystem::copy_file(SCREEN_SHOT, root_ / "screen-shot");
+        std::filesystem::copy_file(VIRTUAL_POINTER, root_ / "virtual-pointer");
+        std::filesystem::copy_file(BACKGROUND_CLICKS, root_ / "background-clicks");
 
         foundation::Process::Options install;
         install.arguments = {CMAKE_COMMAND_PATH, "--install", BUILD_DIR, "--prefix", prefix.string()};
@@ -97,7 +99,8 @@ private:
         foundation::Process::Options run;
         run.arguments = {(root_ / "surface-session.sh").string(), prefix.string(), session.string(),
                          (root_ / "now-typical.json").string(), (root_ / "now-seven-rows.json").string(), (root_ / "portal").string(),
-                         (root_ / "a11y-walk.py").string(), (root_ / "screen-shot").string(), steps};
+                         (root_ / "a11y-walk.py").string(), (root_ / "screen-shot").string(), (root_ / "virtual-pointer").string(),
+                         (root_ / "background-clicks").string(), steps};
         if (::geteuid() == 0) {
             const passwd* nobody = ::getpwnam("nobody");
             EXPECT_NE(nobody, nullptr);
@@ -169,17 +172,26 @@ TEST(DesktopSurface, ShowsTheWidgetAsRenderDrawsItFollowsTheDesktopAndReadsAsA11
     // links and buttons as such; invoking the add link's action opened its deep link with nesk-app.
     const auto read = nlohmann::json::parse(testsupport::readFile(session / "a11y.json"), nullptr, false);
     const auto expected = nlohmann::json::parse(testsupport::readFile(session / "a11y-expected.json"), nullptr, false);
-    ASSERT_TRUE(read.is_array() && read.size() == 1) << read.dump();
-    EXPECT_EQ(read[0]["panel"], "Now");
+    ASSERT_TRUE(read.is_array() && read.size() == 2) << read.dump();
+    const auto panelNamed = [&](const std::string& name) {
+        for (const auto& panel : read)
+            if (panel["panel"] == name) return panel;
+        return nlohmann::json::object();
+    };
+    const auto widget = panelNamed("Now");
     ASSERT_TRUE(expected.is_array());
-    ASSERT_EQ(read[0]["elements"].size(), expected.size()) << read.dump();
+    ASSERT_EQ(widget["elements"].size(), expected.size()) << read.dump();
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const std::string traits = expected[i]["traits"];
         const std::string role = traits == "link" ? "link" : traits == "button" ? "push button" : traits == "header" ? "heading" : traits == "image" ? "image" : "label";
-        EXPECT_EQ(read[0]["elements"][i]["name"], expected[i]["label"]) << i;
-        EXPECT_EQ(read[0]["elements"][i]["role"], role) << i;
+        EXPECT_EQ(widget["elements"][i]["name"], expected[i]["label"]) << i;
+        EXPECT_EQ(widget["elements"][i]["role"], role) << i;
     }
     EXPECT_TRUE(addLaunchLogged(session));
+    // Beside it, the extension's two controls, as push buttons.
+    const auto controls = panelNamed("Controls");
+    ASSERT_EQ(controls["elements"].size(), 2u) << read.dump();
+    for (const auto& control : controls["elements"]) EXPECT_EQ(control["role"], "push button");
 
     // The new snapshot's rows, not the old ones: the two pictures at scale 2 differ.
     EXPECT_GT(testsupport::differingPixels(picture(session / "ref-2.png"), picture(session / "ref-3.png"), 8), 1000u);
@@ -217,6 +229,45 @@ TEST(DesktopSurface, PlacesAWidgetOnItsOutputAtItsCornerAndMovesItWhenThatOutput
         else
             EXPECT_TRUE(sameColour(shot.at(x + widget.width / 2, y + widget.height / 2), wallpaper));
     }
+}
+
+// In the accented rendering the widget is drawn as `render --mode accented` draws it: tinted with a desktop
+// blue while the desktop names no accent colour, and with the desktop's own once its portal names one.
+TEST(DesktopSurface, TintsTheAccentedRenderingWithTheDesktopsAccentColour) {
+    const Session run("accent");
+    ASSERT_FALSE(run.path().empty());
+    const auto& session = run.path();
+    for (const auto& [shotFile, widgetFile] : {std::pair{"accent-1.png", "ref-accent-1.png"}, std::pair{"accent-2.png", "ref-accent-2.png"}}) {
+        SCOPED_TRACE(shotFile);
+        const Picture shot = picture(session / shotFile);
+        const Picture widget = picture(session / widgetFile);
+        ASSERT_FALSE(shot.pixels.empty());
+        ASSERT_FALSE(widget.pixels.empty());
+        EXPECT_LE(differingFromWidget(shot, widget, 16, 16, shot.at(shot.width - 1, shot.height - 1)), fewPixelsOf(widget));
+    }
+    // The accent reached the picture: its buttons and its tinted material changed colour.
+    EXPECT_GT(testsupport::differingPixels(picture(session / "ref-accent-1.png"), picture(session / "ref-accent-2.png"), 8), 1000u);
+}
+
+// A real pointer on the compositor (a virtual pointer): a click on the add link opens its deep link, a click
+// on a row opens nothing, a click beside the widgets reaches the window below them, and the controls' first
+// button presses the add control.
+TEST(DesktopSurface, ARealClickOpensTheLinkPressesTheControlAndBesideTheWidgetsReachesTheWindowBelow) {
+    const Session run("pointer");
+    ASSERT_FALSE(run.path().empty());
+    const auto& session = run.path();
+    const std::string log = testsupport::readFile(session / "host.log");
+    const auto times = [&](const std::string& what) {
+        std::size_t count = 0;
+        for (auto at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++count;
+        return count;
+    };
+    EXPECT_EQ(times("click on widget 0: opened nesk://add?from=widget"), 1u) << log;
+    EXPECT_EQ(times(": opened "), 1u) << "the click on a row opened something:\n" << log;
+    EXPECT_TRUE(addLaunchLogged(session));
+    EXPECT_EQ(times("pressed com.brolt.nesk.control.add: ran "), 1u) << log;
+    // Only the click on the wallpaper went through to the window below.
+    EXPECT_EQ(testsupport::readFile(session / "clicks.out"), "ready\nclick 400 500\n");
 }
 
 // On X11 (an Xvfb screen, without a compositor, so what lies around the rounded corners is the black root

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 # Reads the desktop surface through AT-SPI, as a screen reader does: prints, as JSON, the panels of the
 # application nesk-widget-host with their elements (role and name, in order), then invokes the first action
-# of the element named by the argument, if one is given.
-#   a11y-walk.py [NAME]
+# of the element NAME of the panel PANEL, if they are given.
+#   a11y-walk.py [PANEL NAME]
 import json
 import sys
 import time
@@ -32,10 +32,10 @@ found = []
 panels(application(), found)
 shown = [{'panel': p.name, 'elements': [{'role': e.getRoleName(), 'name': e.name} for e in p]} for p in found]
 print(json.dumps(shown))
-if len(sys.argv) > 1:
+if len(sys.argv) > 2:
     for panel in found:
         for element in panel:
-            if element.name == sys.argv[1]:
+            if panel.name == sys.argv[1] and element.name == sys.argv[2]:
                 element.queryAction().doAction(0)
                 sys.exit(0)
-    sys.exit('no element named ' + sys.argv[1])
+    sys.exit('no element named ' + sys.argv[2] + ' in a panel ' + sys.argv[1])

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # One headless sway session with the live host's widgets on it, shot with grim and drawn by `render` beside
 # it, for the desktop surface's tests to compare:
-#   surface-session.sh PREFIX WORK FIRST.json SECOND.json PORTAL A11Y-WALK SCREEN-SHOT appearance|placement|x11
+#   surface-session.sh PREFIX WORK FIRST.json SECOND.json PORTAL A11Y-WALK SCREEN-SHOT VIRTUAL-POINTER BACKGROUND-CLICKS \
+#                      appearance|placement|x11|accent|pointer
 # PREFIX is an installed tree, WORK a folder of the user this runs as. In WORK it leaves, for one Now widget
 # (medium): shot-1.png and ref-1.png on a scale-1 output, shot-2.png and ref-2.png once the output's scale
 # is 2, shot-3.png and ref-3.png after `nesk-app publish SECOND.json`, and shot-4.png and ref-4.png (dark)
 # once PORTAL, the stand-in for the desktop portal, has turned the desktop dark; a11y.json, what A11Y-WALK
-# read of the widget through AT-SPI before it pressed its "Add to Nesk" link; a11y-expected.json, what
+# read of the widget and the controls through AT-SPI before it pressed the widget's "Add to Nesk" link; a11y-expected.json, what
 # `a11y --json` says of it; and the host's log, host.log, and nesk-app's, nesk-app.log.
 # With placement, the Now widget is placed on HEADLESS-2 at the bottom-right corner, 24 points in, and it
 # leaves place-1.png (HEADLESS-1 alone: the widget is there), place-2.png and place-2-first.png (HEADLESS-2
@@ -14,8 +15,13 @@
 # sway 1.7's headless backend but leaves the output active, so the way back is not shot.)
 # With x11, the session is an 800 x 600 Xvfb screen instead, and it leaves x11-1.png (SCREEN-SHOT's shot of
 # it) and ref-x11.png, after which xdotool clicks the widget's "Add to Nesk" link and then its first row.
+# With accent, the widget is drawn in the accented rendering: accent-1.png and ref-accent-1.png before the
+# portal names an accent colour, accent-2.png and ref-accent-2.png once it has named #00BF00.
+# With pointer, BACKGROUND-CLICKS covers the output below the widgets and writes the clicks it gets to
+# clicks.out, and VIRTUAL-POINTER clicks the widget's "Add to Nesk" link, its first row, the wallpaper at
+# (400, 500), and the first button of the controls' strip.
 set -euo pipefail
-prefix=$1 work=$2 first=$3 second=$4 portal=$5 walk=$6 shoot=$7 steps=$8
+prefix=$1 work=$2 first=$3 second=$4 portal=$5 walk=$6 shoot=$7 pointer=$8 below=$9 steps=${10}
 
 # Waits until the host's log has a line matching $1 (10 s at most), then two seconds for the frame.
 logged() {
@@ -28,7 +34,7 @@ render() { "$prefix/bin/nesk-widget-host" render com.brolt.nesk.widget.now --fam
 
 # Beside the host, on its session bus.
 if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
-  "$portal" >"$work/portal.out" &
+  "$portal" 0 0.75 0 >"$work/portal.out" &
   portal_pid=$!
   for _ in $(seq 50); do grep -q ready "$work/portal.out" && break; sleep 0.1; done
   # Room for an extension built with the sanitizers, which holds more than the default limit.
@@ -45,6 +51,24 @@ if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
     logged "opened nesk://add"
     xdotool mousemove 120 97 click 1
     sleep 1
+    exit 0
+  fi
+  if [ "$steps" = accent ]; then
+    grim -o HEADLESS-1 "$work/accent-1.png"
+    render 1 "$work/ref-accent-1.png" --mode accented
+    kill -USR2 $portal_pid
+    logged "the desktop's accent colour is #00BF00"
+    grim -o HEADLESS-1 "$work/accent-2.png"
+    render 1 "$work/ref-accent-2.png" --mode accented --accent '#00BF00'
+    exit 0
+  fi
+  if [ "$steps" = pointer ]; then
+    # The first button of the strip: its left padding and half its width in, half its height down.
+    read -r x y height < <(sed -n 's/.*the controls ([0-9]* x \([0-9]*\) points at \([0-9]*\), \([0-9]*\)).*/\2 \3 \1/p' "$work/host.log" | tail -1)
+    # The add link's centre and the first row's title, in points from the widget's corner (16, 16).
+    "$pointer" 800 600 308 50 120 97 400 500 $((x + 12 + 42)) $((y + height / 2))
+    logged "opened nesk://add"
+    logged "pressed com.brolt.nesk.control.add: ran"
     exit 0
   fi
   if [ "$steps" = placement ]; then
@@ -74,7 +98,7 @@ if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
   grim -o HEADLESS-1 "$work/shot-4.png"
   render 2 "$work/ref-4.png" --scheme dark
 
-  /usr/bin/python3 "$walk" "Add to Nesk" >"$work/a11y.json"
+  /usr/bin/python3 "$walk" Now "Add to Nesk" >"$work/a11y.json"
   "$prefix/bin/nesk-widget-host" a11y com.brolt.nesk.widget.now --family medium --json >"$work/a11y-expected.json"
   logged "opened nesk://add"
   exit 0
@@ -112,7 +136,15 @@ else
 fi
 
 "$prefix/bin/nesk-app" publish "$first" >/dev/null
-if [ "$steps" = placement ]; then
+if [ "$steps" = pointer ]; then
+  # What lies below the widgets, as the wallpaper does.
+  "$below" '#204060' >"$work/clicks.out" &
+  for _ in $(seq 100); do grep -q ready "$work/clicks.out" && break; sleep 0.1; done
+  grep -q ready "$work/clicks.out" || { echo "the window below did not show" >&2; exit 1; }
+fi
+if [ "$steps" = accent ]; then
+  echo '{"rendering": "accented", "widgets": [{"kind": "com.brolt.nesk.widget.now", "family": "medium"}]}' >"$work/desktop.json"
+elif [ "$steps" = placement ]; then
   echo '[{"kind": "com.brolt.nesk.widget.now", "family": "medium", "output": "HEADLESS-2", "anchor": "bottom-right", "margin": 24}]' \
     >"$work/desktop.json"
 else
