@@ -32,6 +32,6 @@ export XDG_DATA_HOME=$work/data
 check "unpacked, the package's host draws a widget" \
   "'$work/root/usr/bin/nesk-widget-host' render com.brolt.nesk.widget.now -o '$work/now.png' >/dev/null && [ \"\$(head -c 8 '$work/now.png' | od -An -tx1 | tr -d ' ')\" = 89504e470d0a1a0a ]"
 check "the package's service file names /usr/bin/nesk-widget-host" \
-  "grep -qxF 'Exec=/usr/bin/nesk-widget-host serve' '$work/root/usr/share/dbus-1/services/org.desktopplatform.WidgetCenter.service'"
+  "grep -qxF 'Exec=/usr/bin/nesk-widget-host serve --surface' '$work/root/usr/share/dbus-1/services/org.desktopplatform.WidgetCenter.service'"
 
 finish

@@ -149,6 +149,7 @@ TEST(DesktopSurface, ShowsTheWidgetAsRenderDrawsItFollowsTheDesktopAndReadsAsA11
     } steps[] = {
         {"on a scale-1 output", "shot-1.png", "ref-1.png", 1},
         {"once the output's scale is 2", "shot-2.png", "ref-2.png", 2},
+        {"after a new snapshot is written without a reload: unchanged", "shot-2-written.png", "ref-2.png", 2},
         {"after a new snapshot is published", "shot-3.png", "ref-3.png", 2},
         {"once the desktop's portal says it is dark", "shot-4.png", "ref-4.png", 2},
     };

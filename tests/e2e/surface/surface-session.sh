@@ -5,7 +5,8 @@
 #                      appearance|placement|x11|accent|pointer
 # PREFIX is an installed tree, WORK a folder of the user this runs as. In WORK it leaves, for one Now widget
 # (medium): shot-1.png and ref-1.png on a scale-1 output, shot-2.png and ref-2.png once the output's scale
-# is 2, shot-3.png and ref-3.png after `nesk-app publish SECOND.json`, and shot-4.png and ref-4.png (dark)
+# is 2, shot-2-written.png once SECOND.json is written to the store without a reload, shot-3.png and
+# ref-3.png after `nesk-app publish SECOND.json`, and shot-4.png and ref-4.png (dark)
 # once PORTAL, the stand-in for the desktop portal, has turned the desktop dark; a11y.json, what A11Y-WALK
 # read of the widget and the controls through AT-SPI before it pressed the widget's "Add to Nesk" link; a11y-expected.json, what
 # `a11y --json` says of it; and the host's log, host.log, and nesk-app's, nesk-app.log.
@@ -88,6 +89,10 @@ if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
   grim -o HEADLESS-1 "$work/shot-2.png"
   render 2 "$work/ref-2.png"
 
+  # A write alone changes nothing on the desktop; the reload publish asks for does.
+  "$prefix/bin/nesk-defaults" write nesk.widget.now --data-file "$second"
+  sleep 2
+  grim -o HEADLESS-1 "$work/shot-2-written.png"
   "$prefix/bin/nesk-app" publish "$second" >/dev/null
   logged "reload of com.brolt.nesk.widget.now: asked 1 widget"
   grim -o HEADLESS-1 "$work/shot-3.png"
