@@ -128,6 +128,13 @@ Picture picture(const std::filesystem::path& path) { return testsupport::decodeP
 // The pixels of a widget's picture that may differ in a shot of it: half a percent.
 std::size_t fewPixelsOf(const Picture& widget) { return static_cast<std::size_t>(widget.width * widget.height / 200); }
 
+// How many times what occurs in text.
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
 // Whether nesk-app, the nesk: handler, logged the launch the widget's add link asks for.
 bool addLaunchLogged(const std::filesystem::path& session) {
     return testsupport::readFile(session / "state" / "nesk-app" / "nesk-app.log").find("Opening Nesk in add mode, from widget") !=
@@ -258,11 +265,7 @@ TEST(DesktopSurface, ARealClickOpensTheLinkPressesTheControlAndBesideTheWidgetsR
     ASSERT_FALSE(run.path().empty());
     const auto& session = run.path();
     const std::string log = testsupport::readFile(session / "host.log");
-    const auto times = [&](const std::string& what) {
-        std::size_t count = 0;
-        for (auto at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++count;
-        return count;
-    };
+    const auto times = [&](const std::string& what) { return occurrences(log, what); };
     EXPECT_EQ(times("click on widget 0: opened nesk://add?from=widget"), 1u) << log;
     EXPECT_EQ(times(": opened "), 1u) << "the click on a row opened something:\n" << log;
     EXPECT_TRUE(addLaunchLogged(session));
@@ -285,11 +288,7 @@ TEST(DesktopSurface, OnX11ShowsTheWidgetAndARealClickOpensOnlyItsLink) {
     EXPECT_LE(differingFromWidget(shot, widget, 16, 16, 0xff000000u), fewPixelsOf(widget));
 
     const std::string log = testsupport::readFile(session / "host.log");
-    const auto opened = [&](const std::string& what) {
-        std::size_t count = 0;
-        for (auto at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++count;
-        return count;
-    };
+    const auto opened = [&](const std::string& what) { return occurrences(log, what); };
     EXPECT_EQ(opened("opened nesk://add?from=widget"), 1u) << log;
     EXPECT_EQ(opened(": opened "), 1u) << "the click on a row opened something:\n" << log;
     EXPECT_TRUE(addLaunchLogged(session));
