@@ -223,12 +223,13 @@ def outer():
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(lambda: os.path.exists(os.path.join(env['XDG_RUNTIME_DIR'], 'wayland-1')), 10, 'sway')
         env['WAYLAND_DISPLAY'] = 'wayland-1'
-        done = subprocess.run(['dbus-run-session', '--', sys.executable, __file__, *sys.argv[1:5], 'inner'], env=env,
-                              stderr=subprocess.PIPE, text=True)
-        for line in done.stderr.splitlines():
+        # What the bus's own daemons say (the accessibility bus the surface starts) is left out.
+        inner_run = subprocess.Popen(['dbus-run-session', '--', sys.executable, __file__, *sys.argv[1:5], 'inner'], env=env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        for line in inner_run.stdout:
             if 'dbus-daemon' not in line and 'SpiRegistry' not in line:
-                print(line, file=sys.stderr)
-        return done.returncode
+                print(line, end='', flush=True)
+        return inner_run.wait()
     finally:
         sway.terminate()
         sway.wait()

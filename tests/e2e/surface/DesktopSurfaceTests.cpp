@@ -258,8 +258,8 @@ TEST(DesktopSurface, TintsTheAccentedRenderingWithTheDesktopsAccentColour) {
 }
 
 // A real pointer on the compositor (a virtual pointer): a click on the add link opens its deep link, a click
-// on a row opens nothing, a click beside the widgets reaches the window below them, and the controls' first
-// button presses the add control.
+// on a row opens nothing, a click beside the widgets or on a widget's transparent corner reaches the window
+// below them, and the controls' first button presses the add control.
 TEST(DesktopSurface, ARealClickOpensTheLinkPressesTheControlAndBesideTheWidgetsReachesTheWindowBelow) {
     const Session run("pointer");
     ASSERT_FALSE(run.path().empty());
@@ -270,8 +270,8 @@ TEST(DesktopSurface, ARealClickOpensTheLinkPressesTheControlAndBesideTheWidgetsR
     EXPECT_EQ(times(": opened "), 1u) << "the click on a row opened something:\n" << log;
     EXPECT_TRUE(addLaunchLogged(session));
     EXPECT_EQ(times("pressed com.brolt.nesk.control.add: ran "), 1u) << log;
-    // Only the click on the wallpaper went through to the window below.
-    EXPECT_EQ(testsupport::readFile(session / "clicks.out"), "ready\nclick 400 500\n");
+    // Only the clicks on the widget's transparent corner and on the wallpaper went through to the window below.
+    EXPECT_EQ(testsupport::readFile(session / "clicks.out"), "ready\nclick 17 17\nclick 400 500\n");
 }
 
 // On X11 (an Xvfb screen, without a compositor, so what lies around the rounded corners is the black root

@@ -19,8 +19,8 @@
 # With accent, the widget is drawn in the accented rendering: accent-1.png and ref-accent-1.png before the
 # portal names an accent colour, accent-2.png and ref-accent-2.png once it has named #00BF00.
 # With pointer, BACKGROUND-CLICKS covers the output below the widgets and writes the clicks it gets to
-# clicks.out, and VIRTUAL-POINTER clicks the widget's "Add to Nesk" link, its first row, the wallpaper at
-# (400, 500), and the first button of the controls' strip.
+# clicks.out, and VIRTUAL-POINTER clicks the widget's "Add to Nesk" link, its first row, its transparent
+# top-left corner at (17, 17), the wallpaper at (400, 500), and the first button of the controls' strip.
 set -euo pipefail
 prefix=$1 work=$2 first=$3 second=$4 portal=$5 walk=$6 shoot=$7 pointer=$8 below=$9 steps=${10}
 
@@ -66,8 +66,9 @@ if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
   if [ "$steps" = pointer ]; then
     # The first button of the strip: its left padding and half its width in, half its height down.
     read -r x y height < <(sed -n 's/.*the controls ([0-9]* x \([0-9]*\) points at \([0-9]*\), \([0-9]*\)).*/\2 \3 \1/p' "$work/host.log" | tail -1)
-    # The add link's centre and the first row's title, in points from the widget's corner (16, 16).
-    "$pointer" 800 600 308 50 120 97 400 500 $((x + 12 + 42)) $((y + height / 2))
+    # The add link's centre and the first row's title, in points from the widget's corner (16, 16), then
+    # the widget's transparent top-left corner, outside its rounded rectangle.
+    "$pointer" 800 600 308 50 120 97 17 17 400 500 $((x + 12 + 42)) $((y + height / 2))
     logged "opened nesk://add"
     logged "pressed com.brolt.nesk.control.add: ran"
     exit 0

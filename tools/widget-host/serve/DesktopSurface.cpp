@@ -44,12 +44,13 @@ struct DesktopSurface::Panel {
     GtkWidget* window = nullptr;
     GtkWidget* elementsArea = nullptr;
     nlohmann::json shownElements = nullptr;
+    double corner = 0;  // the widget's corner radius, in points
 
     ~Panel() {
         if (window) gtk_widget_destroy(window);
     }
 
-    void show(GdkMonitor* output, int left, int top, const std::string& name) {
+    void show(GdkMonitor* output, int left, int top, const std::string& name, double cornerRadius) {
         window = makeDesktopWindow(output, left, top, width, height);
         // The picture is all that is drawn: the elements over it are for input and the accessibility tree.
         g_signal_connect(window, "draw", G_CALLBACK(+[](GtkWidget* drawn, cairo_t* cairo, gpointer data) -> gboolean {
@@ -61,7 +62,33 @@ struct DesktopSurface::Panel {
         atk_object_set_role(gtk_widget_get_accessible(elementsArea), ATK_ROLE_PANEL);
         rename(name);
         gtk_container_add(GTK_CONTAINER(window), elementsArea);
+        // Once the surface is on the screen: an input region given before then does not always reach it.
+        corner = cornerRadius;
+        g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                             static_cast<Panel*>(data)->takeClicksWithinCorners();
+                             return FALSE;
+                         }),
+                         this);
         gtk_widget_show_all(window);
+    }
+
+    // Clicks are the widget's only within its rounded rectangle: one on a transparent corner reaches what
+    // lies below. The corners are cut in strips of one point. The region goes with the surface's next
+    // frame, which this asks for.
+    void takeClicksWithinCorners() {
+        const int r = std::clamp(static_cast<int>(std::lround(corner)), 0, std::min(width, height) / 2);
+        cairo_region_t* region = cairo_region_create();
+        const cairo_rectangle_int_t middle{0, r, width, height - 2 * r};
+        cairo_region_union_rectangle(region, &middle);
+        for (int row = 0; row < r; ++row) {
+            const double fromCentre = r - row - 0.5;
+            const int inset = static_cast<int>(std::lround(r - std::sqrt(static_cast<double>(r) * r - fromCentre * fromCentre)));
+            const cairo_rectangle_int_t strips[] = {{inset, row, width - 2 * inset, 1}, {inset, height - 1 - row, width - 2 * inset, 1}};
+            for (const auto& strip : strips) cairo_region_union_rectangle(region, &strip);
+        }
+        gdk_window_input_shape_combine_region(gtk_widget_get_window(window), region, 0, 0);
+        cairo_region_destroy(region);
+        gtk_widget_queue_draw(window);
     }
 
     // The widget's name (its kind until the extension has described it).
@@ -333,7 +360,7 @@ void DesktopSurface::update(bool placeAgain) {
         const auto& widget = widgets[spot.index];
         auto panel = std::unique_ptr<Panel>(new Panel{desktop_, *appearance_, rendering_, opener_, widget["id"].get<std::size_t>(),
                                                       points(widget["width"]), points(widget["height"]), nullptr, nullptr, nullptr});
-        panel->show(spot.output, spot.x, spot.y, widget["name"].get<std::string>());
+        panel->show(spot.output, spot.x, spot.y, widget["name"].get<std::string>(), widget["cornerRadius"].get<double>());
         panel->showElements(widget["elements"]);
         panels_.push_back(std::move(panel));
     }

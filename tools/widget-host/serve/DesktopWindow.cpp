@@ -8,6 +8,8 @@ namespace widgethost::serve {
 GtkWidget* makeDesktopWindow(GdkMonitor* output, int left, int top, int width, int height) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     auto* asWindow = GTK_WINDOW(window);
+    // No frame of GTK's own either: on Wayland that would draw nothing but take the input shape over.
+    gtk_window_set_decorated(asWindow, FALSE);
     if (gtk_layer_is_supported()) {
         gtk_layer_init_for_window(asWindow);
         gtk_layer_set_namespace(asWindow, "nesk-widget");
@@ -20,7 +22,6 @@ GtkWidget* makeDesktopWindow(GdkMonitor* output, int left, int top, int width, i
         gtk_layer_set_margin(asWindow, GTK_LAYER_SHELL_EDGE_LEFT, left);
     } else {
         gtk_window_set_type_hint(asWindow, GDK_WINDOW_TYPE_HINT_DESKTOP);
-        gtk_window_set_decorated(asWindow, FALSE);
         gtk_window_set_keep_below(asWindow, TRUE);
         gtk_window_stick(asWindow);
         gtk_window_set_skip_taskbar_hint(asWindow, TRUE);

@@ -508,6 +508,7 @@ nlohmann::json LiveDesktop::describe(const Look& look) {
                            {"name", widget.name},
                            {"width", layout.size.width},
                            {"height", layout.size.height},
+                           {"cornerRadius", layout.cornerRadius},
                            {"generation", widget.generation},
                            {"output", widget.placement.output},
                            {"anchor", static_cast<int>(widget.placement.anchor)},
