@@ -271,7 +271,7 @@ TEST(DesktopSurface, ARealClickOpensTheLinkPressesTheControlAndBesideTheWidgetsR
     EXPECT_TRUE(addLaunchLogged(session));
     EXPECT_EQ(times("pressed com.brolt.nesk.control.add: ran "), 1u) << log;
     // Only the clicks on the widget's transparent corner and on the wallpaper went through to the window below.
-    EXPECT_EQ(testsupport::readFile(session / "clicks.out"), "ready\nclick 17 17\nclick 400 500\n");
+    EXPECT_EQ(testsupport::readFile(session / "clicks.out"), "ready\nclick 17 17\nclick 400 500\n") << log;
 }
 
 // On X11 (an Xvfb screen, without a compositor, so what lies around the rounded corners is the black root

@@ -45,6 +45,7 @@ struct DesktopSurface::Panel {
     GtkWidget* elementsArea = nullptr;
     nlohmann::json shownElements = nullptr;
     double corner = 0;  // the widget's corner radius, in points
+    bool clicksShaped = false;  // whether its input region is given
 
     ~Panel() {
         if (window) gtk_widget_destroy(window);
@@ -62,19 +63,13 @@ struct DesktopSurface::Panel {
         atk_object_set_role(gtk_widget_get_accessible(elementsArea), ATK_ROLE_PANEL);
         rename(name);
         gtk_container_add(GTK_CONTAINER(window), elementsArea);
-        // Once the surface is on the screen: an input region given before then does not always reach it.
         corner = cornerRadius;
-        g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
-                             static_cast<Panel*>(data)->takeClicksWithinCorners();
-                             return FALSE;
-                         }),
-                         this);
         gtk_widget_show_all(window);
     }
 
     // Clicks are the widget's only within its rounded rectangle: one on a transparent corner reaches what
-    // lies below. The corners are cut in strips of one point. The region goes with the surface's next
-    // frame, which this asks for.
+    // lies below. The corners are cut in strips of one point. Given while the first frame is drawn, the
+    // region goes with that frame: given before the surface is on the screen, it does not always reach it.
     void takeClicksWithinCorners() {
         const int r = std::clamp(static_cast<int>(std::lround(corner)), 0, std::min(width, height) / 2);
         cairo_region_t* region = cairo_region_create();
@@ -88,7 +83,6 @@ struct DesktopSurface::Panel {
         }
         gdk_window_input_shape_combine_region(gtk_widget_get_window(window), region, 0, 0);
         cairo_region_destroy(region);
-        gtk_widget_queue_draw(window);
     }
 
     // The widget's name (its kind until the extension has described it).
@@ -159,6 +153,10 @@ struct DesktopSurface::Panel {
     // gives in points at the output's scale (and draws again when that changes); the accented rendering
     // tinted with the desktop's accent colour.
     void draw(GtkWidget*, cairo_t* cairo) {
+        if (!clicksShaped) {
+            takeClicksWithinCorners();
+            clicksShaped = true;
+        }
         cairo_save(cairo);
         cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_rgba(cairo, 0, 0, 0, 0);
