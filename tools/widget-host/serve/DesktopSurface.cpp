@@ -45,7 +45,6 @@ struct DesktopSurface::Panel {
     GtkWidget* elementsArea = nullptr;
     nlohmann::json shownElements = nullptr;
     double corner = 0;  // the widget's corner radius, in points
-    bool clicksShaped = false;  // whether its input region is given
 
     ~Panel() {
         if (window) gtk_widget_destroy(window);
@@ -68,8 +67,8 @@ struct DesktopSurface::Panel {
     }
 
     // Clicks are the widget's only within its rounded rectangle: one on a transparent corner reaches what
-    // lies below. The corners are cut in strips of one point. Given while the first frame is drawn, the
-    // region goes with that frame: given before the surface is on the screen, it does not always reach it.
+    // lies below. The corners are cut in strips of one point. The region is given again with every frame
+    // drawn: GTK gives a surface none again when the widgets over it change.
     void takeClicksWithinCorners() {
         const int r = std::clamp(static_cast<int>(std::lround(corner)), 0, std::min(width, height) / 2);
         cairo_region_t* region = cairo_region_create();
@@ -81,7 +80,7 @@ struct DesktopSurface::Panel {
             const cairo_rectangle_int_t strips[] = {{inset, row, width - 2 * inset, 1}, {inset, height - 1 - row, width - 2 * inset, 1}};
             for (const auto& strip : strips) cairo_region_union_rectangle(region, &strip);
         }
-        gdk_window_input_shape_combine_region(gtk_widget_get_window(window), region, 0, 0);
+        gtk_widget_input_shape_combine_region(window, region);
         cairo_region_destroy(region);
     }
 
@@ -153,10 +152,7 @@ struct DesktopSurface::Panel {
     // gives in points at the output's scale (and draws again when that changes); the accented rendering
     // tinted with the desktop's accent colour.
     void draw(GtkWidget*, cairo_t* cairo) {
-        if (!clicksShaped) {
-            takeClicksWithinCorners();
-            clicksShaped = true;
-        }
+        takeClicksWithinCorners();
         cairo_save(cairo);
         cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_rgba(cairo, 0, 0, 0, 0);
