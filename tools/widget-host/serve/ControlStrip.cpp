@@ -1,5 +1,6 @@
 #include "ControlStrip.hpp"
 
+#include "ButtonAction.hpp"
 #include "DesktopWindow.hpp"
 #include "EventLog.hpp"
 
@@ -24,10 +25,11 @@ constexpr const char* css = R"(
 .nesk-control label { font-size: 11px; }
 )";
 
-void styled(GtkWidget* widget, GtkCssProvider* style, const char* name) {
+// Styles widget with the strip's style sheet, as one of className (none: by what it is within the strip).
+void styled(GtkWidget* widget, GtkCssProvider* style, const char* className = nullptr) {
     GtkStyleContext* context = gtk_widget_get_style_context(widget);
     gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(style), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    gtk_style_context_add_class(context, name);
+    if (className) gtk_style_context_add_class(context, className);
 }
 
 // A control's image, drawn from its SVG at scale pixels per point, inverted on a dark strip (the images
@@ -68,7 +70,7 @@ ControlStrip::ControlStrip(LiveDesktop& desktop, std::vector<Control> controls, 
     content_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
     g_object_ref_sink(content_);
     styled(content_, style_, "nesk-controls");
-    if (scheme == toolkit::ColorScheme::dark) gtk_style_context_add_class(gtk_widget_get_style_context(content_), "dark");
+    setScheme(scheme);
     AtkObject* panel = gtk_widget_get_accessible(content_);
     atk_object_set_role(panel, ATK_ROLE_PANEL);
     atk_object_set_name(panel, "Controls");
@@ -81,27 +83,19 @@ ControlStrip::ControlStrip(LiveDesktop& desktop, std::vector<Control> controls, 
         GtkWidget* image = gtk_image_new();
         gtk_widget_set_size_request(image, imagePoints, imagePoints);
         GtkWidget* title = gtk_label_new(control.title.c_str());
-        styled(title, style_, "nesk-control-title");
+        styled(title, style_);
         gtk_box_pack_start(GTK_BOX(column), image, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(column), title, FALSE, FALSE, 0);
         gtk_container_add(GTK_CONTAINER(button), column);
         AtkObject* accessible = gtk_widget_get_accessible(button);
         atk_object_set_role(accessible, ATK_ROLE_PUSH_BUTTON);
         atk_object_set_name(accessible, control.name.c_str());
-        struct Pressed {
-            LiveDesktop* desktop;
-            std::string kind;
-        };
-        g_signal_connect_data(
-            button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
-                const auto& pressed = *static_cast<Pressed*>(data);
-                // How it went is said once the extension has answered, from the desktop's worker.
-                pressed.desktop->press(pressed.kind, [kind = pressed.kind](const LiveDesktop::PressResult& result) {
-                    if (result.outcome != LiveDesktop::PressResult::Outcome::pressed)
-                        logEvent("press of " + kind + " on the desktop: " + result.reason);
-                });
-            }),
-            new Pressed{&desktop_, control.kind}, [](gpointer data, GClosure*) { delete static_cast<Pressed*>(data); }, GConnectFlags{});
+        onClicked(button, [desktop = &desktop_, kind = control.kind] {
+            // How it went is said once the extension has answered, from the desktop's worker.
+            desktop->press(kind, [kind](const LiveDesktop::PressResult& result) {
+                if (result.outcome != LiveDesktop::PressResult::Outcome::pressed) logEvent("press of " + kind + " on the desktop: " + result.reason);
+            });
+        });
         gtk_box_pack_start(GTK_BOX(content_), button, FALSE, FALSE, 0);
         images_.push_back(image);
     }
@@ -129,6 +123,16 @@ void ControlStrip::show(GdkMonitor* output, int left, int top) {
                      this);
     gtk_widget_show_all(window_);
     showImages();
+}
+
+void ControlStrip::setScheme(toolkit::ColorScheme scheme) {
+    scheme_ = scheme;
+    GtkStyleContext* context = gtk_widget_get_style_context(content_);
+    if (scheme == toolkit::ColorScheme::dark)
+        gtk_style_context_add_class(context, "dark");
+    else
+        gtk_style_context_remove_class(context, "dark");
+    if (window_) showImages();
 }
 
 void ControlStrip::showImages() {

@@ -32,10 +32,11 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     const std::vector<Control>& controls() const { return controls_; }
-    toolkit::ColorScheme scheme() const { return scheme_; }
 
     // Shows it at (left, top) points from output's top-left corner.
     void show(GdkMonitor* output, int left, int top);
+    // Restyles it for the desktop's new colour scheme.
+    void setScheme(toolkit::ColorScheme scheme);
 
     ControlStrip(const ControlStrip&) = delete;
     ControlStrip& operator=(const ControlStrip&) = delete;

@@ -1,5 +1,6 @@
 #include "DesktopSurface.hpp"
 
+#include "ButtonAction.hpp"
 #include "ControlStrip.hpp"
 #include "DesktopWindow.hpp"
 #include "EventLog.hpp"
@@ -44,10 +45,11 @@ struct DesktopSurface::Panel {
     GtkWidget* window = nullptr;
     GtkWidget* elementsArea = nullptr;
     nlohmann::json shownElements = nullptr;
-    double corner = 0;  // the widget's corner radius, in points
+    cairo_region_t* clickArea = nullptr;  // the widget's rounded rectangle, in points
 
     ~Panel() {
         if (window) gtk_widget_destroy(window);
+        if (clickArea) cairo_region_destroy(clickArea);
     }
 
     void show(GdkMonitor* output, int left, int top, const std::string& name, double cornerRadius) {
@@ -62,15 +64,14 @@ struct DesktopSurface::Panel {
         atk_object_set_role(gtk_widget_get_accessible(elementsArea), ATK_ROLE_PANEL);
         rename(name);
         gtk_container_add(GTK_CONTAINER(window), elementsArea);
-        corner = cornerRadius;
+        clickArea = roundedArea(cornerRadius);
         gtk_widget_show_all(window);
     }
 
     // Clicks are the widget's only within its rounded rectangle: one on a transparent corner reaches what
-    // lies below. The corners are cut in strips of one point. The region is given again with every frame
-    // drawn: GTK gives a surface none again when the widgets over it change.
-    void takeClicksWithinCorners() {
-        const int r = std::clamp(static_cast<int>(std::lround(corner)), 0, std::min(width, height) / 2);
+    // lies below. The corners are cut in strips of one point.
+    cairo_region_t* roundedArea(double cornerRadius) const {
+        const int r = std::clamp(static_cast<int>(std::lround(cornerRadius)), 0, std::min(width, height) / 2);
         cairo_region_t* region = cairo_region_create();
         const cairo_rectangle_int_t middle{0, r, width, height - 2 * r};
         cairo_region_union_rectangle(region, &middle);
@@ -80,8 +81,7 @@ struct DesktopSurface::Panel {
             const cairo_rectangle_int_t strips[] = {{inset, row, width - 2 * inset, 1}, {inset, height - 1 - row, width - 2 * inset, 1}};
             for (const auto& strip : strips) cairo_region_union_rectangle(region, &strip);
         }
-        gtk_widget_input_shape_combine_region(window, region);
-        cairo_region_destroy(region);
+        return region;
     }
 
     // The widget's name (its kind until the extension has described it).
@@ -106,17 +106,8 @@ struct DesktopSurface::Panel {
                 shown = gtk_button_new();
                 atkRole = role == "link" ? ATK_ROLE_LINK : ATK_ROLE_PUSH_BUTTON;
                 // Its centre is where its click is hit-tested.
-                struct Target {
-                    Panel* panel;
-                    toolkit::Point centre;
-                };
-                g_signal_connect_data(
-                    shown, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
-                        const auto& target = *static_cast<Target*>(data);
-                        target.panel->tap(target.centre.x, target.centre.y);
-                    }),
-                    new Target{this, {frame[0].get<double>() + frame[2].get<double>() / 2, frame[1].get<double>() + frame[3].get<double>() / 2}},
-                    [](gpointer data, GClosure*) { delete static_cast<Target*>(data); }, GConnectFlags{});
+                const toolkit::Point centre{frame[0].get<double>() + frame[2].get<double>() / 2, frame[1].get<double>() + frame[3].get<double>() / 2};
+                onClicked(shown, [this, centre] { tap(centre.x, centre.y); });
                 // The pointer becomes a hand over what opens something.
                 g_signal_connect(shown, "realize", G_CALLBACK(+[](GtkWidget* button, gpointer) {
                                      GdkCursor* hand = gdk_cursor_new_from_name(gtk_widget_get_display(button), "pointer");
@@ -152,7 +143,9 @@ struct DesktopSurface::Panel {
     // gives in points at the output's scale (and draws again when that changes); the accented rendering
     // tinted with the desktop's accent colour.
     void draw(GtkWidget*, cairo_t* cairo) {
-        takeClicksWithinCorners();
+        // The input region goes with every frame drawn: GTK gives a surface none again when the widgets over
+        // it change.
+        gtk_widget_input_shape_combine_region(window, clickArea);
         cairo_save(cairo);
         cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_rgba(cairo, 0, 0, 0, 0);
@@ -220,7 +213,7 @@ void DesktopSurface::show() {
     // A new colour scheme or accent colour is a new look of every widget, and of the controls.
     appearance_ = std::make_unique<DesktopAppearance>([this] {
         for (const auto& panel : panels_) gtk_widget_queue_draw(panel->window);
-        if (strip_ && strip_->scheme() != appearance_->scheme()) update(true);
+        if (strip_) strip_->setScheme(appearance_->scheme());
     });
     // Changes come from the desktop's worker; the surface hears of them on the loop, once however many
     // came meanwhile.

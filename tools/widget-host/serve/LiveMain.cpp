@@ -107,8 +107,7 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
         return exitFailure;
     }
     // On the desktop too, when asked: before the worker starts, so that the first widgets it loads are
-    // shown there as they come.
-    // A desktop the widgets cannot be shown on is said; the page serves them still.
+    // shown there as they come. A desktop the widgets cannot be shown on is said; the page serves them still.
     std::unique_ptr<DesktopSurface> surface;
     if (options.surface) {
         if (auto opened = DesktopSurface::open(live, config->rendering); !opened) {

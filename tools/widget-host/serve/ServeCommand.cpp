@@ -21,11 +21,12 @@ const char* const reloadDescription = "ask the running host (`serve`) to reload 
 void addServeOptions(tools::Command& serve, ServeOptions& options) {
     serve.option("--port", options.port, "port on 127.0.0.1 (default: a free one)").range(0, 65535);
     serve.option("--desktop", options.desktop,
-                     "the placed widgets, a JSON list of {\"kind\", \"family\"} (default: "
-                     "$XDG_CONFIG_HOME/nesk-widget-host/desktop.json; without it every widget in each of its families)");
+                     "the placed widgets, a JSON list of {\"kind\", \"family\"}, or an object with that list as \"widgets\" "
+                     "and their \"rendering\" on the desktop (default: $XDG_CONFIG_HOME/nesk-widget-host/desktop.json; "
+                     "without it every widget in each of its families)");
     serve.flag("--surface", options.surface,
                "show the widgets on the desktop too, under the windows (a Wayland compositor with the layer shell, "
-               "such as sway)");
+               "such as sway, or X11)");
 }
 
 void addReloadOptions(tools::Command& reload, ReloadOptions& options) {
