@@ -15,12 +15,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
+#include <charconv>
 #include <filesystem>
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <thread>
 
 namespace widgethost {
@@ -155,17 +154,14 @@ namespace {
 // An opaque colour written #RRGGBB; nothing for anything else.
 std::optional<toolkit::Color> hexColor(const std::string& text) {
     if (text.size() != 7 || text[0] != '#') return std::nullopt;
-    int channels[3];
+    double channels[3];
     for (int i = 0; i < 3; ++i) {
+        const char* first = text.data() + 1 + 2 * i;
         unsigned value = 0;
-        for (const char digit : text.substr(1 + 2 * static_cast<std::size_t>(i), 2)) {
-            const auto at = std::string_view("0123456789abcdef").find(static_cast<char>(std::tolower(static_cast<unsigned char>(digit))));
-            if (at == std::string_view::npos) return std::nullopt;
-            value = value * 16 + static_cast<unsigned>(at);
-        }
-        channels[i] = static_cast<int>(value);
+        if (std::from_chars(first, first + 2, value, 16).ptr != first + 2) return std::nullopt;
+        channels[i] = value / 255.0;
     }
-    return toolkit::Color{channels[0] / 255.0, channels[1] / 255.0, channels[2] / 255.0};
+    return toolkit::Color{channels[0], channels[1], channels[2]};
 }
 
 }  // namespace
