@@ -23,13 +23,13 @@ constexpr std::pair<const char*, Anchor> anchors[] = {
     {"bottom-left", Anchor::bottomLeft}, {"bottom", Anchor::bottom}, {"bottom-right", Anchor::bottomRight},
 };
 
-}  // namespace
-
 std::optional<Anchor> anchorNamed(const std::string& name) {
     for (const auto& [text, anchor] : anchors)
         if (name == text) return anchor;
     return std::nullopt;
 }
+
+}  // namespace
 
 std::optional<std::filesystem::path> DesktopConfig::defaultPath() {
     // XDG base directories: a relative or empty XDG_CONFIG_HOME is ignored.

@@ -26,15 +26,11 @@ struct Placement {
     friend bool operator==(const Placement&, const Placement&) = default;
 };
 
-// The anchors' names in desktop.json: "top-left", "top", "top-right", "left", "center", "right",
-// "bottom-left", "bottom", "bottom-right".
-std::optional<Anchor> anchorNamed(const std::string& name);
-
 // The widgets a person placed, read from $XDG_CONFIG_HOME/nesk-widget-host/desktop.json (XDG_CONFIG_HOME
 // defaults to ~/.config): a JSON list of {"kind": text, "family": a family's short name}, drawn in that order,
 // e.g. [{"kind": "com.example.widget.clock", "family": "medium"}], each with, optionally, "output" (a
-// connector name such as "DP-1"), "anchor" (default "top-left") and "margin" (points, 0 to 1000, default
-// 16). Without the file every widget of the extension is placed in each of its families.
+// connector name such as "DP-1"), "anchor" ("top-left", the default, "top", "top-right", "left", "center",
+// "right", "bottom-left", "bottom" or "bottom-right") and "margin" (points, 0 to 1000, default 16). Without the file every widget of the extension is placed in each of its families.
 // The file may instead hold an object with the list as "widgets" (every widget when absent) and the
 // widgets' style on the desktop as "rendering": "full-color" (the default), "accented" (tinted with the
 // desktop's accent colour) or "vibrant" (monochrome).
