@@ -68,7 +68,7 @@ public:
         {
             CairoContext cr(cairo_create(surface.get()));
             cairo_scale(cr.get(), scale, scale);
-            Renderer(fonts_, images_, environment, tint).draw(cr.get(), layout);
+            draw(cr.get(), layout, environment, tint);
         }
         std::string png;
         cairo_surface_write_to_png_stream(surface.get(), appendTo, &png);
@@ -107,7 +107,7 @@ public:
             const double y = gap + (index / columns) * (cell.height + captionHeight + gap);
             cairo_save(cr);
             cairo_translate(cr, x, y);
-            Renderer(fonts_, images_, item.environment, desktopBlue).draw(cr, item.layout);
+            draw(cr, item.layout, item.environment, desktopBlue);
             cairo_restore(cr);
             captionSetting.width = cell.width;
             captionSetting.lineLimit = 1;
@@ -132,7 +132,7 @@ public:
             CairoSurface surface(cairo_svg_surface_create_for_stream(appendTo, &svg, layout.size.width, layout.size.height));
             {
                 CairoContext cr(cairo_create(surface.get()));
-                Renderer(fonts_, images_, environment, tint).draw(cr.get(), layout);
+                draw(cr.get(), layout, environment, tint);
             }
             cairo_surface_finish(surface.get());
         }
