@@ -139,9 +139,12 @@ def inner():
                     break
                 said('frame')
             started = time.perf_counter()
-            subprocess.Popen([host_program, 'reload', kind], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            reload = subprocess.Popen([host_program, 'reload', kind], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             said('frame')
-            return (time.perf_counter() - started) * 1000
+            took = (time.perf_counter() - started) * 1000
+            if reload.wait() != 0:
+                raise RuntimeError('nesk-widget-host reload failed')
+            return took
 
         cold = os.path.join(work, 'cold.png')
 

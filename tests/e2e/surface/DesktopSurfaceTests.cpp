@@ -265,11 +265,10 @@ TEST(DesktopSurface, ARealClickOpensTheLinkPressesTheControlAndBesideTheWidgetsR
     ASSERT_FALSE(run.path().empty());
     const auto& session = run.path();
     const std::string log = testsupport::readFile(session / "host.log");
-    const auto times = [&](const std::string& what) { return occurrences(log, what); };
-    EXPECT_EQ(times("click on widget 0: opened nesk://add?from=widget"), 1u) << log;
-    EXPECT_EQ(times(": opened "), 1u) << "the click on a row opened something:\n" << log;
+    EXPECT_EQ(occurrences(log, "click on widget 0: opened nesk://add?from=widget"), 1u) << log;
+    EXPECT_EQ(occurrences(log, ": opened "), 1u) << "the click on a row opened something:\n" << log;
     EXPECT_TRUE(addLaunchLogged(session));
-    EXPECT_EQ(times("pressed com.brolt.nesk.control.add: ran "), 1u) << log;
+    EXPECT_EQ(occurrences(log, "pressed com.brolt.nesk.control.add: ran "), 1u) << log;
     // Only the clicks on the widget's transparent corner and on the wallpaper went through to the window below.
     EXPECT_EQ(testsupport::readFile(session / "clicks.out"), "ready\nclick 17 17\nclick 400 500\n") << log;
 }
@@ -288,9 +287,8 @@ TEST(DesktopSurface, OnX11ShowsTheWidgetAndARealClickOpensOnlyItsLink) {
     EXPECT_LE(differingFromWidget(shot, widget, 16, 16, 0xff000000u), fewPixelsOf(widget));
 
     const std::string log = testsupport::readFile(session / "host.log");
-    const auto opened = [&](const std::string& what) { return occurrences(log, what); };
-    EXPECT_EQ(opened("opened nesk://add?from=widget"), 1u) << log;
-    EXPECT_EQ(opened(": opened "), 1u) << "the click on a row opened something:\n" << log;
+    EXPECT_EQ(occurrences(log, "opened nesk://add?from=widget"), 1u) << log;
+    EXPECT_EQ(occurrences(log, ": opened "), 1u) << "the click on a row opened something:\n" << log;
     EXPECT_TRUE(addLaunchLogged(session));
 }
 
