@@ -1,13 +1,10 @@
 #include "toolkit/archive/JSONWriter.hpp"
 
-#include <locale.h>
-
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace toolkit {
 namespace {
@@ -100,21 +97,13 @@ void JSONWriter::string(std::string_view text) {
 
 namespace {
 
-// The fewest significant digits (up to 17) that read back as value exactly, in the C locale's notation,
-// written at out; returns the end. Whole numbers of up to 15 digits are written as integers.
+// The fewest significant digits that read back as value exactly, written at out (32 bytes are room for
+// any double); returns the end. Whole numbers of up to 15 digits are written as integers. std::to_chars
+// needs no locale ('.' is always its decimal point) and no trial printing and reading back.
 char* shortestDecimal(double value, char* out) {
     if (std::fabs(value) < 1e15 && static_cast<double>(static_cast<long long>(value)) == value)
         return std::to_chars(out, out + 24, static_cast<long long>(value)).ptr;
-    // Written and read in the C locale (this thread's, for the moment): JSON's decimal point is '.'.
-    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    const locale_t previous = ::uselocale(cLocale);
-    int length = 0;
-    for (int digits = 15; digits <= 17; ++digits) {
-        length = std::snprintf(out, 32, "%.*g", digits, value);
-        if (digits == 17 || std::strtod(out, nullptr) == value) break;
-    }
-    ::uselocale(previous);
-    return out + length;
+    return std::to_chars(out, out + 32, value).ptr;
 }
 
 }  // namespace
