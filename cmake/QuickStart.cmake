@@ -2,37 +2,14 @@
 # link the C++ runtime statically, and SQLite, utf8proc and libuuid from Debian's archives where the
 # set-up installed them. Each shared library costs every start its loading and symbol binding (about a
 # third of a millisecond for these three here); the other programs and the sanitizer builds keep the
-# shared libraries. They also end without tearing down their globals and heap (foundation/QuickExit.hpp).
-#
-# They are linked lean (nesk_lean_link), as the C floors the benchmarks measure them against are:
-#   - by lld, without the sections nothing reaches (--gc-sections; every function and object has its own
-#     section): the parts of the static C++ runtime they never call are neither mapped nor relocated at
-#     each start (the host's text went from 2.2 to 0.9 MB);
-#   - without the shared libraries they call nothing from (--as-needed, which lld judges after dropping
-#     the dead sections): the C++ runtime asks for the maths library, which the host never calls into,
-#     and loading it cost each start some 0.1 ms.
-# And a quick-start program's code is laid out in the order of cmake/quick-start.order: the functions a
-# request runs come first, side by side, so that a start touches as few pages of code as it can (a page
-# touched for the first time is what a start pays most for). scripts/order-symbols.sh writes that list
-# from a traced run; a function missing from it only lands after the listed ones.
-if(NOT NESK_SANITIZE)
-  add_compile_options(-ffunction-sections -fdata-sections)
-endif()
-
-function(nesk_lean_link target)
-  if(NOT NESK_SANITIZE)
-    target_link_options(${target} PRIVATE -fuse-ld=lld -Wl,--gc-sections -Wl,--as-needed)
-  endif()
-endfunction()
-
-set(NESK_SYMBOL_ORDER ${CMAKE_CURRENT_LIST_DIR}/quick-start.order)
-
+# shared libraries. They also end without tearing down their globals and heap (foundation/QuickExit.hpp),
+# and are linked without the sections nothing reaches (--gc-sections): the parts of the static C++ runtime
+# they never call are neither mapped nor relocated at each start (the host's text went from 2.2 to 0.9 MB),
+# and without the shared libraries they call nothing from (--as-needed): the C++ runtime asks for the
+# maths library, which the host never calls into, and loading it cost each start some 0.1 ms.
 function(nesk_quick_start target)
   if(NOT NESK_SANITIZE)
-    nesk_lean_link(${target})
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc
-      -Wl,--symbol-ordering-file=${NESK_SYMBOL_ORDER} -Wl,--no-warn-symbol-ordering)
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${NESK_SYMBOL_ORDER})
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections -Wl,--as-needed)
     target_compile_definitions(${target} PRIVATE NESK_QUICK_START=1)
     set_target_properties(${target} PROPERTIES NESK_QUICK_START ON)
   endif()

@@ -17,7 +17,7 @@ packages=(
   libmicrohttpd-dev libglib2.0-dev libglib2.0-bin libgtk-3-dev libgtk-layer-shell-dev sway grim
   libatk-adaptor at-spi2-core python3-pyatspi wayland-protocols libwayland-bin xvfb xdotool
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev lld
+  clang libclang-rt-14-dev
   chromium
 )
 missing=()
