@@ -1,5 +1,7 @@
 #include "toolkit/archive/JSONWriter.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -95,27 +97,22 @@ void JSONWriter::string(std::string_view text) {
     needsComma_ = true;
 }
 
-namespace {
-
-// The fewest significant digits that read back as value exactly, written at out (32 bytes are room for
-// any double); returns the end. Whole numbers of up to 15 digits are written as integers. std::to_chars
-// needs no locale ('.' is always its decimal point) and no trial printing and reading back.
-char* shortestDecimal(double value, char* out) {
-    if (std::fabs(value) < 1e15 && static_cast<double>(static_cast<long long>(value)) == value)
-        return std::to_chars(out, out + 24, static_cast<long long>(value)).ptr;
-    return std::to_chars(out, out + 32, value).ptr;
-}
-
-}  // namespace
-
 void JSONWriter::number(double value) {
     if (!std::isfinite(value)) {
         null();
         return;
     }
     separate();
-    char buffer[32];
-    out_.append(buffer, shortestDecimal(value, buffer));
+    if (std::fabs(value) < 1e15 && static_cast<double>(static_cast<long long>(value)) == value) {
+        // Whole numbers of up to 15 digits are written as integers.
+        char buffer[24];
+        out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value)).ptr);
+    } else {
+        // The fewest significant digits that read back as value exactly, with '.' whatever the locale:
+        // nlohmann's serializer writes numbers so. (std::to_chars would too, but it links the maths library
+        // into every program that writes JSON, and loading that costs each of their starts.)
+        out_ += nlohmann::json(value).dump();
+    }
     needsComma_ = true;
 }
 
