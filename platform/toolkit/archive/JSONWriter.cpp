@@ -102,17 +102,16 @@ void JSONWriter::number(double value) {
         null();
         return;
     }
-    separate();
+    // Whole numbers of up to 15 digits are written as integers.
     if (std::fabs(value) < 1e15 && static_cast<double>(static_cast<long long>(value)) == value) {
-        // Whole numbers of up to 15 digits are written as integers.
-        char buffer[24];
-        out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value)).ptr);
-    } else {
-        // The fewest significant digits that read back as value exactly, with '.' whatever the locale:
-        // nlohmann's serializer writes numbers so. (std::to_chars would too, but it links the maths library
-        // into every program that writes JSON, and loading that costs each of their starts.)
-        out_ += nlohmann::json(value).dump();
+        integer(static_cast<long long>(value));
+        return;
     }
+    // The fewest significant digits that read back as value exactly, with '.' whatever the locale:
+    // nlohmann's serializer writes numbers so. (std::to_chars would too, but it links the maths library
+    // into every program that writes JSON, and loading that costs each of their starts.)
+    separate();
+    out_ += nlohmann::json(value).dump();
     needsComma_ = true;
 }
 
