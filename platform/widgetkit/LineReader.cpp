@@ -3,39 +3,59 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace widgetkit {
 
 bool LineReader::takeLine(Result& result) {
     for (;;) {
-        const auto newline = buffer_.find('\n', scanned_);
-        if (newline == std::string::npos) {
+        const char* const start = storage_.get();
+        const void* const found = size_ > scanned_ ? std::memchr(start + scanned_, '\n', size_ - scanned_) : nullptr;
+        if (found == nullptr) {
             if (discarding_) {
-                buffer_.clear();
-            } else if (buffer_.size() > maxLength_) {
+                size_ = 0;
+            } else if (size_ > maxLength_) {
                 // Reported as soon as the line is known to be too long; the rest is dropped as it comes.
                 discarding_ = true;
-                buffer_.clear();
+                size_ = 0;
                 scanned_ = 0;
                 result = {Status::overlong, {}};
                 return true;
             }
-            scanned_ = buffer_.size();
+            scanned_ = size_;
             return false;
         }
+        const auto newline = static_cast<std::size_t>(static_cast<const char*>(found) - start);
         if (discarding_) {
             // The end of a line already reported: drop it and look for the next.
             discarding_ = false;
-            buffer_.erase(0, newline + 1);
-            scanned_ = 0;
+            drop(newline + 1);
             continue;
         }
-        result = newline > maxLength_ ? Result{Status::overlong, {}} : Result{Status::line, buffer_.substr(0, newline)};
-        buffer_.erase(0, newline + 1);
-        scanned_ = 0;
+        result = newline > maxLength_ ? Result{Status::overlong, {}} : Result{Status::line, std::string(start, newline)};
+        drop(newline + 1);
         return true;
     }
+}
+
+void LineReader::drop(std::size_t count) {
+    std::memmove(storage_.get(), storage_.get() + count, size_ - count);
+    size_ -= count;
+    scanned_ = 0;
+}
+
+char* LineReader::space() {
+    if (capacity_ - size_ < minimumRead) {
+        // Grown by doubling, without initialising: the memory is written only as far as input comes.
+        const std::size_t capacity = std::max(firstCapacity, capacity_ * 2);
+        std::unique_ptr<char[]> storage(new char[capacity]);
+        if (size_ > 0) std::memcpy(storage.get(), storage_.get(), size_);
+        storage_ = std::move(storage);
+        capacity_ = capacity;
+    }
+    return storage_.get() + size_;
 }
 
 LineReader::Result LineReader::next(std::optional<std::chrono::milliseconds> timeout, int waitFD,
@@ -44,7 +64,6 @@ LineReader::Result LineReader::next(std::optional<std::chrono::milliseconds> tim
     const auto deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
     Result result{Status::error, {}};
     bool lastLook = false;
-    char chunk[64 * 1024];
     for (;;) {
         if (takeLine(result)) return result;
         if (endOfFile_) return {Status::endOfFile, {}};
@@ -69,7 +88,8 @@ LineReader::Result LineReader::next(std::optional<std::chrono::milliseconds> tim
         if (waitFD >= 0 && (fds[1].revents & POLLIN) && onReadable != nullptr) onReadable();
         if (fds[0].revents == 0) continue;
 
-        const ssize_t got = read(fd_, chunk, sizeof chunk);
+        char* const into = space();
+        const ssize_t got = read(fd_, into, capacity_ - size_);
         if (got < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             return {Status::error, {}};
@@ -78,14 +98,14 @@ LineReader::Result LineReader::next(std::optional<std::chrono::milliseconds> tim
             endOfFile_ = true;
             continue;
         }
-        buffer_.append(chunk, static_cast<std::size_t>(got));
+        size_ += static_cast<std::size_t>(got);
     }
 }
 
 std::string LineReader::takeUnterminated() {
     if (!endOfFile_ || discarding_) return {};
-    std::string rest = std::move(buffer_);
-    buffer_.clear();
+    std::string rest(storage_.get(), size_);
+    size_ = 0;
     scanned_ = 0;
     return rest;
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,10 +34,22 @@ public:
 
 private:
     bool takeLine(Result& result);
+    // Drops the first count bytes of what has been read.
+    void drop(std::size_t count);
+    // Room for the next read after what has been read, at least minimumRead bytes.
+    char* space();
+
+    // A read asks for at least this much; the first buffer holds a typical message whole.
+    static constexpr std::size_t minimumRead = 1024;
+    static constexpr std::size_t firstCapacity = 4096;
 
     int fd_;
     std::size_t maxLength_;
-    std::string buffer_;
+    // What has been read and not yet taken: the first size_ bytes of storage_, of which the first scanned_
+    // hold no newline.
+    std::unique_ptr<char[]> storage_;
+    std::size_t capacity_ = 0;
+    std::size_t size_ = 0;
     std::size_t scanned_ = 0;
     bool discarding_ = false;
     bool endOfFile_ = false;

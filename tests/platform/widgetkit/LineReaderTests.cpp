@@ -50,6 +50,29 @@ TEST(LineReader, ReadsWhatHasComeBeforeAWaitTimesOut) {
     EXPECT_EQ(reader.next(0ms).status, LineReader::Status::endOfFile);
 }
 
+TEST(LineReader, TakesLinesWholeHoweverTheReadsCutThem) {
+    // A line far longer than one read, then short lines that arrive together, then a last line without
+    // its newline; the long one passes through a full pipe, so it is read in many pieces.
+    Pipe pipe;
+    std::string longLine(200000, 'x');
+    for (std::size_t i = 0; i < longLine.size(); i += 997) longLine[i] = static_cast<char>('a' + i % 26);
+    std::thread writer([&] {
+        pipe.put(longLine + "\n");
+        pipe.put("a\n\nb\nlast");
+        ::close(pipe.write);
+    });
+    LineReader reader(pipe.read, longLine.size());
+    for (const std::string& expected : {longLine, std::string("a"), std::string(), std::string("b")}) {
+        const auto result = reader.next(5s);
+        ASSERT_EQ(result.status, LineReader::Status::line);
+        EXPECT_EQ(result.line, expected);
+    }
+    EXPECT_EQ(reader.next(5s).status, LineReader::Status::endOfFile);
+    EXPECT_EQ(reader.takeUnterminated(), "last");
+    writer.join();
+    pipe.write = -1;
+}
+
 TEST(LineReader, AWriterThatNeverStopsCannotHoldItPastItsDeadline) {
     Pipe pipe;
     std::atomic<bool> stop{false}, stopped{false};
