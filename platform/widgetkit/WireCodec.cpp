@@ -1,6 +1,7 @@
 #include "widgetkit/WireCodec.hpp"
 
 #include "foundation/LocalizedString.hpp"
+#include "toolkit/archive/JSONNesting.hpp"
 #include "toolkit/archive/JSONWriter.hpp"
 #include "toolkit/view/EnvironmentNames.hpp"
 
@@ -369,6 +370,14 @@ std::string encodeReply(const Id& id, const std::vector<EntryText>& entries, con
     if (policy) reply.key("policy"), reply.raw(text(encodePolicy(*policy)));
     reply.endObject();
     return reply.take();
+}
+
+foundation::Result<nlohmann::json> parseReply(std::string_view line) {
+    if (toolkit::jsonNestingExceeds(line, maxReplyNesting))
+        return foundation::Failure{"a reply nesting deeper than " + std::to_string(maxReplyNesting) + " levels"};
+    json reply = json::parse(line, nullptr, /*allow_exceptions*/ false);
+    if (reply.is_discarded()) return foundation::Failure{"a reply that is not JSON"};
+    return reply;
 }
 
 foundation::Result<ReplyHead> decodeReplyHead(const nlohmann::json& reply) {

@@ -58,6 +58,13 @@ std::string encodeReply(const Id& id, const std::vector<EntryText>& entries, con
 
 // ---- Replies, as the host reads them
 
+// Replies nesting deeper than this are refused before they are parsed: an entry's view nests as deep as
+// the view archive allows (some 150 levels) inside the few levels of the reply itself.
+inline constexpr int maxReplyNesting = 256;
+
+// A reply line read as JSON; a failure when it is not JSON or nests deeper than maxReplyNesting.
+foundation::Result<nlohmann::json> parseReply(std::string_view line);
+
 // A reply line's id and whether it answers ("ok"), read before anything else: nothing when the line is
 // not a JSON object with an "ok" truth value.
 struct ReplyHead {

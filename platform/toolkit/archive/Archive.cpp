@@ -1,4 +1,5 @@
 #include "toolkit/archive/Archive.hpp"
+#include "toolkit/archive/JSONNesting.hpp"
 #include "toolkit/archive/JSONWriter.hpp"
 
 #include <array>
@@ -574,32 +575,6 @@ ResolvedView Reader::node(const json& j, const std::string& path, int depth) {
         view.children.push_back(node((*children)[i], path + ".nodes[" + std::to_string(i) + "]", depth + 1));
     }
     return view;
-}
-
-// Whether the brackets of `text` nest deeper than `limit`, strings skipped; one linear pass made before
-// parsing, so that no parser ever builds a tree deeper than the archive allows.
-bool jsonNestingExceeds(std::string_view text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
 }
 
 }  // namespace

@@ -88,6 +88,7 @@ TEST(HostLimits, StopsAMisbehavingExtensionAndSaysWhy) {
         {"wrong-id", "a reply to another request"},
         {"silent-eof", "closed its output"},
         {"huge", "unreadable reply"},
+        {"deep", "a reply nesting deeper than"},
     };
     for (const auto& c : cases) {
         // Only the hanging stub may reach the time limit; the others get long enough to show their fault.

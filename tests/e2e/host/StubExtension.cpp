@@ -7,6 +7,7 @@
 //   wrong-id           answers another request's id
 //   silent-eof         closes its output and keeps running
 //   huge               answers with a line longer than any reply the host reads, without end
+//   deep               answers with a reply whose entry's content nests 100,000 arrays deep
 //   grandchild-reply   starts a grandchild that sleeps, answers a press, and exits at the end of its input
 //   grandchild-hang    starts a grandchild that sleeps, and never answers
 //   grandchild-balloon starts a grandchild whose memory grows without end, stays small itself and never
@@ -143,6 +144,11 @@ int main() {
     if (stubMode == "garbage") std::cout << "this is not a reply" << std::endl;
     if (stubMode == "wrong-id") std::cout << R"({"id": 12345, "ok": true, "entries": []})" << std::endl;
     if (stubMode == "silent-eof") close(1);
+    if (stubMode == "deep") {
+        const std::size_t depth = 100000;
+        std::cout << R"({"id": 1, "ok": true, "entries": [{"date": 0, "view": {}, "content": )" << std::string(depth, '[')
+                  << std::string(depth, ']') << "}]}" << std::endl;
+    }
     if (stubMode == "huge") {
         const std::string chunk(1 << 20, 'x');
         for (int i = 0; i < 64 && std::cout.good(); ++i) std::cout << chunk << std::flush;

@@ -188,12 +188,12 @@ std::optional<nlohmann::json> WidgetHostSession::exchange(const std::string& lin
                 continue;
             case Status::overlong: return failWith(fail(RequestFailure::garbage, "a reply longer than the host reads"));
             case Status::line: {
-                nlohmann::json reply = nlohmann::json::parse(result.line, nullptr, false);
-                if (reply.is_discarded()) return failWith(fail(RequestFailure::garbage, "a reply that is not JSON"));
-                const auto head = widgetkit::wire::decodeReplyHead(reply);
+                auto reply = widgetkit::wire::parseReply(result.line);
+                if (!reply) return failWith(fail(RequestFailure::garbage, reply.reason()));
+                const auto head = widgetkit::wire::decodeReplyHead(*reply);
                 if (!head) return failWith(fail(RequestFailure::garbage, head.reason()));
                 if (head->id != id) return failWith(fail(RequestFailure::garbage, "a reply to another request"));
-                return reply;
+                return std::move(*reply);
             }
             case Status::endOfFile:
             case Status::error: return failWith(failAfterLostPipe(deadline, true));
