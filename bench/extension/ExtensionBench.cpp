@@ -7,7 +7,9 @@
 //   cold extension: NeskMacWidgets from its start to its first timeline reply, against the same C reader;
 //   warm round trip (no aim): one timeline request on a running extension, against the C read in this process;
 //   counts (no aim): page faults, context switches and system calls per cold run of each of the above and
-//           its floor, which do not depend on the machine's speed (system calls as strace -f counts them);
+//           its floor, which do not depend on the machine's speed (system calls as strace -f counts them),
+//           and the instructions of the host (its extension not counted) and of the extension, each
+//           against its floor's, as valgrind counts them;
 //   memory: the extension's resident memory (its process group's) while serving 10,000 requests: the peak,
 //           and its growth from the first thousand to the end (flat: near 1).
 // Processes are started alternately, A B A B ..., and each figure is the median of the pairwise ratios.
@@ -150,6 +152,44 @@ std::optional<double> countSystemCalls(std::vector<std::string> arguments, const
     return calls;
 }
 
+// The instructions the program executes, as valgrind counts them ("I refs"): the same on every machine
+// of an architecture. The processes it starts run without valgrind, at their usual speed, so that a host
+// waiting for its extension waits as long as it usually does. Nothing when valgrind is not there or the
+// run failed under it.
+std::optional<double> countInstructions(std::vector<std::string> arguments, const std::string& input) {
+    const std::filesystem::path logs = std::filesystem::temp_directory_path() / ("extension_bench_valgrind." + std::to_string(getpid()));
+    std::error_code ignored;
+    std::filesystem::remove_all(logs, ignored);
+    if (!std::filesystem::create_directory(logs, ignored)) return std::nullopt;
+    arguments.insert(arguments.begin(), {"valgrind", "--tool=cachegrind", "--cache-sim=no", "--cachegrind-out-file=/dev/null",
+                                         "--log-file=" + (logs / "%p").string()});
+    foundation::Process::Options options;
+    options.arguments = std::move(arguments);
+    options.input = foundation::Process::Stream::pipe();
+    options.output = foundation::Process::Stream::null();
+    const auto result = foundation::Process::run(options, input, std::chrono::seconds(60));
+    std::optional<double> instructions;
+    if (result && result->status.code() == 0) {
+        // The log ends with "==1234== I   refs:      954,102".
+        for (const auto& log : std::filesystem::directory_iterator(logs, ignored)) {
+            std::FILE* file = std::fopen(log.path().c_str(), "r");
+            if (file == nullptr) continue;
+            char line[512];
+            while (std::fgets(line, sizeof line, file) != nullptr) {
+                const char* refs = std::strstr(line, "I   refs:");
+                if (refs == nullptr) continue;
+                double count = 0;
+                for (const char* c = refs + 9; *c != '\0' && *c != '\n'; ++c)
+                    if (*c >= '0' && *c <= '9') count = count * 10 + (*c - '0');
+                instructions = instructions.value_or(0) + count;
+            }
+            std::fclose(file);
+        }
+    }
+    std::filesystem::remove_all(logs, ignored);
+    return instructions;
+}
+
 struct Memory {
     double peakMB = 0;
     double growth = 0;
@@ -224,6 +264,15 @@ int main(int argc, char** argv) {
     };
     printSystemCalls("cold timeline", {host, "timeline", "com.brolt.nesk.widget.now", "--json"}, "", "C host + C reader", {hostFloor, reader});
     printSystemCalls("cold extension", {extension}, timelineRequest, "C store reader", {reader});
+    const auto printInstructions = [&](const std::string& figure, const std::vector<std::string>& ours, const std::string& input,
+                                       const std::string& floorName, const std::vector<std::string>& floor) {
+        const auto measured = countInstructions(ours, input), floorCount = countInstructions(floor, "");
+        if (!measured || !floorCount) fail("valgrind could not count the instructions of " + figure);
+        report.count("  instructions, " + figure, *measured, floorName, *floorCount);
+    };
+    printInstructions("the host of a cold timeline", {host, "timeline", "com.brolt.nesk.widget.now", "--json"}, "", "C host",
+                      {hostFloor, reader});
+    printInstructions("cold extension", {extension}, timelineRequest, "C store reader", {reader});
 
     widgethost::HostLimits limits;
     limits.requestTimeout = std::chrono::seconds(10);
