@@ -4,6 +4,7 @@
 #include "DrawingModule.hpp"
 #include "Looks.hpp"
 
+#include "JSONOutput.hpp"
 #include "ToolMain.hpp"
 
 #include "toolkit/archive/Archive.hpp"
@@ -184,7 +185,7 @@ int renderCommand(Host& host, const DrawOptions& options) {
     const auto bytes = svg ? laidOut->drawing->renderSVG(laidOut->layout, laidOut->environment, tint)
                            : laidOut->drawing->renderPNG(laidOut->layout, laidOut->environment, options.scale, tint);
     if (!writeFile(options.output, bytes)) return exitFailure;
-    if (options.layoutJSON) tools::print(WidgetDrawing::layoutJSON(laidOut->layout).dump(2) + "\n");
+    if (options.layoutJSON) tools::printJSON(WidgetDrawing::layoutJSON(laidOut->layout));
     tools::printError("wrote " + options.output + "\n");
     return exitCode;
 }
@@ -202,7 +203,7 @@ int accessibilityCommand(Host& host, const DrawOptions& options) {
             if (element.destination) item["destination"] = *element.destination;
             out.push_back(std::move(item));
         }
-        tools::print(out.dump(2) + "\n");
+        tools::printJSON(out);
         return exitCode;
     }
     std::size_t index = 1;

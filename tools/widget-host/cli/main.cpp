@@ -3,6 +3,7 @@
 
 #include "DrawingCommands.hpp"
 #include "Host.hpp"
+#include "JSONOutput.hpp"
 #include "ToolMain.hpp"
 #include "WidgetOptions.hpp"
 #include "serve/ServeCommand.hpp"
@@ -54,7 +55,7 @@ int widgetCommand(Host& host, EntriesKind type, const WidgetOptions& options) {
             // What the host shows when the extension gives it nothing: the widget's placeholder look, drawn
             // by the host alone (a blank, redacted tile of the family's size).
             if (options.json)
-                tools::print(nlohmann::json{{"kind", options.kind}, {"family", family}, {"fallback", "placeholder"}}.dump(2) + "\n");
+                tools::printJSON(nlohmann::json{{"kind", options.kind}, {"family", family}, {"fallback", "placeholder"}});
             else
                 tools::print(options.kind + " (" + family + "): fallback: the placeholder look (the extension gave no entry)\n");
         }
@@ -70,7 +71,7 @@ int widgetCommand(Host& host, EntriesKind type, const WidgetOptions& options) {
         out["request"] = name(type);
         out["entries"] = std::move(entries);
         if (reply->policy) out["policy"] = encodePolicy(*reply->policy);
-        tools::print(out.dump(2) + "\n");
+        tools::printJSON(out);
         return 0;
     }
     std::string text = options.kind + " " + std::string(name(type)) + " (" + family + ", " + std::string(name(environment.colorScheme)) +
@@ -81,7 +82,7 @@ int widgetCommand(Host& host, EntriesKind type, const WidgetOptions& options) {
         char date[64];
         std::snprintf(date, sizeof date, "%f", entry.date);
         text += "entry " + std::to_string(index++) + ": date " + date + " (" + isoDate(entry.date) + ")\n";
-        text += (entry.content.is_null() ? nlohmann::json::object() : entry.content).dump(2) + "\n";
+        text += tools::indentedJSON(entry.content.is_null() ? nlohmann::json::object() : entry.content);
     }
     if (const auto& policy = reply->policy) {
         if (policy->kind == widgetkit::TimelineReloadPolicy::Kind::never) text += "reload policy: never\n";
@@ -99,7 +100,7 @@ int catalogCommand(Host& host, const std::string& locale, bool json) {
     if (json) {
         // The members as the wire carries them.
         nlohmann::json members = nlohmann::json::parse(encodeReply(nullptr, *reply))["members"];
-        tools::print(nlohmann::json{{"resources", reply->resources}, {"members", std::move(members)}}.dump(2) + "\n");
+        tools::printJSON(nlohmann::json{{"resources", reply->resources}, {"members", std::move(members)}});
         return 0;
     }
     std::string text = "resources: " + reply->resources + "\n";
@@ -125,7 +126,7 @@ int intentsCommand(Host& host, const std::string& locale, bool json) {
     if (!reply) return exitCode;
     if (json) {
         // The intents as the wire carries them.
-        tools::print(nlohmann::json::parse(encodeReply(nullptr, *reply))["intents"].dump(2) + "\n");
+        tools::printJSON(nlohmann::json::parse(encodeReply(nullptr, *reply))["intents"]);
         return 0;
     }
     std::string text;

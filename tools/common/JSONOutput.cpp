@@ -1,0 +1,181 @@
+#include "JSONOutput.hpp"
+
+#include "ToolMain.hpp"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace tools {
+namespace {
+
+using nlohmann::json;
+
+// Where the text goes: a string, or standard output through a small buffer.
+class Output {
+public:
+    explicit Output(std::string* text) : text_(text) {}
+    ~Output() { flush(); }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    void put(char c) {
+        if (used_ == sizeof buffer_) flush();
+        buffer_[used_++] = c;
+    }
+    void put(std::string_view text) {
+        while (!text.empty()) {
+            if (used_ == sizeof buffer_) flush();
+            const std::size_t n = std::min(text.size(), sizeof buffer_ - used_);
+            std::memcpy(buffer_ + used_, text.data(), n);
+            used_ += n;
+            text.remove_prefix(n);
+        }
+    }
+    void indent(std::size_t depth) {
+        for (std::size_t i = 0; i < depth; ++i) put("  ");
+    }
+    void flush() {
+        if (text_ != nullptr) text_->append(buffer_, used_);
+        else print({buffer_, used_});
+        used_ = 0;
+    }
+
+private:
+    std::string* text_;
+    char buffer_[4096];
+    std::size_t used_ = 0;
+};
+
+// The length of the well-formed UTF-8 sequence at the start of text, or 0 when it does not start with one.
+std::size_t sequenceLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const auto continuation = [&](std::size_t i, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return i < text.size() && byte(i) >= low && byte(i) <= high;
+    };
+    const unsigned char lead = byte(0);
+    if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+        return continuation(1, low, high) && continuation(2) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+        return continuation(1, low, high) && continuation(2) && continuation(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+void putString(Output& out, std::string_view text) {
+    out.put('"');
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // A run that needs nothing done is written whole.
+        std::size_t plain = i;
+        while (plain < text.size()) {
+            const auto c = static_cast<unsigned char>(text[plain]);
+            if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
+            ++plain;
+        }
+        out.put(text.substr(i, plain - i));
+        i = plain;
+        if (i == text.size()) break;
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const std::size_t length = sequenceLength(text.substr(i));
+            out.put(length > 0 ? text.substr(i, length) : std::string_view("\xEF\xBF\xBD"));
+            i += length > 0 ? length : 1;
+            continue;
+        }
+        switch (c) {
+            case '"': out.put("\\\""); break;
+            case '\\': out.put("\\\\"); break;
+            case '\b': out.put("\\b"); break;
+            case '\f': out.put("\\f"); break;
+            case '\n': out.put("\\n"); break;
+            case '\r': out.put("\\r"); break;
+            case '\t': out.put("\\t"); break;
+            default: {
+                static constexpr char hex[] = "0123456789abcdef";
+                const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+                out.put(std::string_view(escaped, sizeof escaped));
+            }
+        }
+        ++i;
+    }
+    out.put('"');
+}
+
+template <class Integer>
+void putInteger(Output& out, Integer value) {
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    out.put(std::string_view(text, static_cast<std::size_t>(end - text)));
+}
+
+void putScalar(Output& out, const json& value) {
+    switch (value.type()) {
+        case json::value_t::string: putString(out, value.get_ref<const std::string&>()); break;
+        case json::value_t::boolean: out.put(value.get<bool>() ? "true" : "false"); break;
+        case json::value_t::number_integer: putInteger(out, value.get<json::number_integer_t>()); break;
+        case json::value_t::number_unsigned: putInteger(out, value.get<json::number_unsigned_t>()); break;
+        // The shortest text that reads back as the same number ("null" for one that is not finite).
+        case json::value_t::number_float: out.put(value.dump()); break;
+        default: out.put("null"); break;  // null; nothing read as JSON is anything else
+    }
+}
+
+void write(Output& out, const json& root) {
+    // The containers being written, innermost last, each with the member to write next.
+    struct Open {
+        const json* container;
+        json::const_iterator next;
+    };
+    std::vector<Open> open;
+    const auto start = [&](const json& value) {
+        if (!value.is_object() && !value.is_array()) return putScalar(out, value);
+        if (value.empty()) return out.put(value.is_object() ? "{}" : "[]");
+        out.put(value.is_object() ? '{' : '[');
+        open.push_back({&value, value.cbegin()});
+    };
+    start(root);
+    while (!open.empty()) {
+        Open& innermost = open.back();
+        const json& container = *innermost.container;
+        if (innermost.next == container.cend()) {
+            open.pop_back();
+            out.put('\n');
+            out.indent(open.size());
+            out.put(container.is_object() ? '}' : ']');
+            continue;
+        }
+        out.put(innermost.next == container.cbegin() ? "\n" : ",\n");
+        out.indent(open.size());
+        if (container.is_object()) {
+            putString(out, innermost.next.key());
+            out.put(": ");
+        }
+        const json& member = *innermost.next++;  // before start(), which may move the stack
+        start(member);
+    }
+    out.put('\n');
+}
+
+}  // namespace
+
+std::string indentedJSON(const nlohmann::json& value) {
+    std::string text;
+    {
+        Output out(&text);
+        write(out, value);
+    }
+    return text;
+}
+
+void printJSON(const nlohmann::json& value) {
+    Output out(nullptr);
+    write(out, value);
+}
+
+}  // namespace tools
