@@ -33,8 +33,14 @@ public:
             text.remove_prefix(n);
         }
     }
+    // Two spaces for each level of depth.
     void indent(std::size_t depth) {
-        for (std::size_t i = 0; i < depth; ++i) put("  ");
+        static constexpr std::string_view spaces = "                                                                ";
+        for (std::size_t left = 2 * depth; left > 0;) {
+            const std::size_t n = std::min(left, spaces.size());
+            put(spaces.substr(0, n));
+            left -= n;
+        }
     }
     void flush() {
         if (text_ != nullptr) text_->append(buffer_, used_);
@@ -127,37 +133,58 @@ void putScalar(Output& out, const json& value) {
 }
 
 void write(Output& out, const json& root) {
-    // The containers being written, innermost last, each with the member to write next.
+    // The containers being written, innermost last, each with the member to write next (the library's
+    // own containers are walked: its iterators cost several times as much).
     struct Open {
-        const json* container;
-        json::const_iterator next;
+        const json::object_t* object;  // or else array
+        const json::array_t* array;
+        json::object_t::const_iterator member;
+        std::size_t index;
+        bool first;
     };
     std::vector<Open> open;
     const auto start = [&](const json& value) {
         if (!value.is_object() && !value.is_array()) return putScalar(out, value);
         if (value.empty()) return out.put(value.is_object() ? "{}" : "[]");
-        out.put(value.is_object() ? '{' : '[');
-        open.push_back({&value, value.cbegin()});
+        if (value.is_object()) {
+            const auto& object = value.get_ref<const json::object_t&>();
+            out.put('{');
+            open.push_back({&object, nullptr, object.begin(), 0, true});
+        } else {
+            out.put('[');
+            open.push_back({nullptr, &value.get_ref<const json::array_t&>(), {}, 0, true});
+        }
     };
     start(root);
     while (!open.empty()) {
         Open& innermost = open.back();
-        const json& container = *innermost.container;
-        if (innermost.next == container.cend()) {
+        const std::string* key = nullptr;
+        const json* member = nullptr;
+        if (innermost.object != nullptr) {
+            if (innermost.member != innermost.object->end()) {
+                key = &innermost.member->first;
+                member = &innermost.member->second;
+                ++innermost.member;
+            }
+        } else if (innermost.index < innermost.array->size()) {
+            member = &(*innermost.array)[innermost.index++];
+        }
+        if (member == nullptr) {
+            const bool object = innermost.object != nullptr;
             open.pop_back();
             out.put('\n');
             out.indent(open.size());
-            out.put(container.is_object() ? '}' : ']');
+            out.put(object ? '}' : ']');
             continue;
         }
-        out.put(innermost.next == container.cbegin() ? "\n" : ",\n");
+        out.put(innermost.first ? "\n" : ",\n");
+        innermost.first = false;
         out.indent(open.size());
-        if (container.is_object()) {
-            putString(out, innermost.next.key());
+        if (key != nullptr) {
+            putString(out, *key);
             out.put(": ");
         }
-        const json& member = *innermost.next++;  // before start(), which may move the stack
-        start(member);
+        start(*member);  // after the last use of innermost, which it may move
     }
     out.put('\n');
 }
