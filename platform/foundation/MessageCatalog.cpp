@@ -1,15 +1,9 @@
 #include "foundation/MessageCatalog.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "foundation/RegularFile.hpp"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-
-#include "foundation/FileDescriptor.hpp"
 
 namespace foundation {
 namespace {
@@ -36,23 +30,9 @@ std::optional<std::string_view> entryString(std::string_view bytes, std::size_t 
 }  // namespace
 
 std::optional<MessageCatalog> MessageCatalog::read(const std::filesystem::path& path) {
-    // Opened without blocking: a FIFO in a catalog's place must not hold up the lookup.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat status {};
-    if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    std::string bytes;
-    bytes.reserve(std::min<std::uint64_t>(static_cast<std::uint64_t>(status.st_size), maximumBytes));
-    // Read to the end, whatever the size said: the file may have changed since.
-    char chunk[16384];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        if (got == 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(got));
-        if (bytes.size() > maximumBytes) return std::nullopt;
-    }
-    return parse(std::move(bytes));
+    auto bytes = readRegularFile(path, maximumBytes);
+    if (!bytes) return std::nullopt;
+    return parse(std::move(*bytes));
 }
 
 std::optional<MessageCatalog> MessageCatalog::parse(std::string bytes) {
