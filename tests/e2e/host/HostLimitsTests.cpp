@@ -119,7 +119,8 @@ TEST(HostLimits, FallbackInJSON) {
 TEST(HostLimits, AnExtensionThatCannotStartIsReported) {
     const auto result = runProcess({NESK_WIDGET_HOST, "--extension", "/nonexistent/extension", "catalog"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("cannot run /nonexistent/extension"), std::string::npos) << result.err;
+    // That one line, and nothing after it.
+    EXPECT_EQ(result.err, "nesk-widget-host: cannot run /nonexistent/extension: No such file or directory\n");
 }
 
 // An extension whose replies hold a field of the wrong type: every command ends with a message naming the

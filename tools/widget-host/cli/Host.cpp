@@ -17,7 +17,10 @@ std::unique_ptr<WidgetHostSession> Host::start(const std::string& locale) {
     // The extension's own locale (what its built-in texts are looked up in) follows the request's.
     if (!locale.empty()) environment["LC_ALL"] = locale;
     auto session = WidgetHostSession::start(executable, limits, environment);
-    if (!session) tools::fail(program, session.reason());
+    if (!session) {
+        tools::fail(program, session.reason());
+        return nullptr;
+    }
     return std::move(*session);
 }
 
