@@ -7,11 +7,22 @@
 # they never call are neither mapped nor relocated at each start (the host's text went from 2.2 to 0.9 MB),
 # and without the shared libraries they call nothing from (--as-needed): the C++ runtime asks for the
 # maths library, which the host never calls into, and loading it cost each start some 0.1 ms.
+#
+# nesk_quick_start(TARGET [HOT_PATH SCRIPT]): with a hot path (cmake/hot-path/, written by
+# scripts/update-hot-paths.sh), the functions the program's usual requests run are placed together ahead of
+# the rest of its code (every function has a section of its own): each 64 KiB of code a start touches
+# costs it a page fault, and spread over the whole program the code of one request touched nearly every
+# such window of it.
 function(nesk_quick_start target)
+  cmake_parse_arguments(PARSE_ARGV 1 QUICK "" "HOT_PATH" "")
   if(NOT NESK_SANITIZE)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections -Wl,--as-needed)
     target_compile_definitions(${target} PRIVATE NESK_QUICK_START=1)
     set_target_properties(${target} PROPERTIES NESK_QUICK_START ON)
+    if(QUICK_HOT_PATH)
+      target_link_options(${target} PRIVATE "-Wl,-T,${QUICK_HOT_PATH}")
+      set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${QUICK_HOT_PATH}")
+    endif()
   endif()
 endfunction()
 

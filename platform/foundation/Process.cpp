@@ -107,7 +107,8 @@ struct ChildPlan {
 // ends), on a stack of its own: it makes system calls directly and writes nothing but its own stack and
 // the plan's failure fields, so that neither a sanitizer's interceptors nor any state of the caller's
 // (locks, errno aside) is touched.
-NESK_NOT_INSTRUMENTED int runChild(void* argument) {
+// Marked hot: it runs in the child between its start and exec, where no profile of the hot path reaches.
+NESK_NOT_INSTRUMENTED __attribute__((hot)) int runChild(void* argument) {
     ChildPlan& plan = *static_cast<ChildPlan*>(argument);
     int step = static_cast<int>(Step::group);
     if (plan.ownGroup && ::syscall(SYS_setpgid, 0, 0) != 0) goto failed;
