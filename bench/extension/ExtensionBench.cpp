@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
     const auto coldTimeline = [&] {
         return value(timeRun({host, "timeline", "com.brolt.nesk.widget.now", "--json"}, "", true), "nesk-widget-host");
     };
-    report.pairs("cold timeline (host + extension)", "C host + C reader", 1.5, 41, [&] {
+    report.pairs("cold timeline (host + extension)", "C host + C reader", 1.25, 41, [&] {
         const double ours = coldTimeline();
         return RatioReporter::Pair{ours, value(timeRun({hostFloor, reader}, "", true), "the C host")};
     });
@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
         const double twoProcesses = value(timeRun({hostFloor, reader}, "", true), "the C host");
         return RatioReporter::Pair{twoProcesses, value(timeRun({reader}, "", true), "the C store reader")};
     });
-    report.pairs("cold extension to first timeline reply", "C store reader", 1.5, 41, [&] {
+    report.pairs("cold extension to first timeline reply", "C store reader", 1.15, 41, [&] {
         const double ours = value(timeRun({extension}, timelineRequest, false), "NeskMacWidgets");
         return RatioReporter::Pair{ours, value(timeRun({reader}, "", true), "the C store reader")};
     });
