@@ -2,6 +2,8 @@
 
 #include "ToolMain.hpp"
 
+#include "toolkit/archive/JSONString.hpp"
+
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -48,70 +50,19 @@ public:
         used_ = 0;
     }
 
+    // A JSON string, escaped as the archive writer escapes them.
+    void putString(std::string_view text) {
+        escaped_.clear();
+        toolkit::appendJSONString(escaped_, text);
+        put(escaped_);
+    }
+
 private:
     std::string* text_;
+    std::string escaped_;  // kept, so that its room is reused
     char buffer_[4096];
     std::size_t used_ = 0;
 };
-
-// The length of the well-formed UTF-8 sequence at the start of text, or 0 when it does not start with one.
-std::size_t sequenceLength(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const auto continuation = [&](std::size_t i, unsigned char low = 0x80, unsigned char high = 0xBF) {
-        return i < text.size() && byte(i) >= low && byte(i) <= high;
-    };
-    const unsigned char lead = byte(0);
-    if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
-        return continuation(1, low, high) && continuation(2) ? 3 : 0;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
-        return continuation(1, low, high) && continuation(2) && continuation(3) ? 4 : 0;
-    }
-    return 0;
-}
-
-void putString(Output& out, std::string_view text) {
-    out.put('"');
-    std::size_t i = 0;
-    while (i < text.size()) {
-        // A run that needs nothing done is written whole.
-        std::size_t plain = i;
-        while (plain < text.size()) {
-            const auto c = static_cast<unsigned char>(text[plain]);
-            if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
-            ++plain;
-        }
-        out.put(text.substr(i, plain - i));
-        i = plain;
-        if (i == text.size()) break;
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            const std::size_t length = sequenceLength(text.substr(i));
-            out.put(length > 0 ? text.substr(i, length) : std::string_view("\xEF\xBF\xBD"));
-            i += length > 0 ? length : 1;
-            continue;
-        }
-        switch (c) {
-            case '"': out.put("\\\""); break;
-            case '\\': out.put("\\\\"); break;
-            case '\b': out.put("\\b"); break;
-            case '\f': out.put("\\f"); break;
-            case '\n': out.put("\\n"); break;
-            case '\r': out.put("\\r"); break;
-            case '\t': out.put("\\t"); break;
-            default: {
-                static constexpr char hex[] = "0123456789abcdef";
-                const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-                out.put(std::string_view(escaped, sizeof escaped));
-            }
-        }
-        ++i;
-    }
-    out.put('"');
-}
 
 template <class Integer>
 void putInteger(Output& out, Integer value) {
@@ -122,7 +73,7 @@ void putInteger(Output& out, Integer value) {
 
 void putScalar(Output& out, const json& value) {
     switch (value.type()) {
-        case json::value_t::string: putString(out, value.get_ref<const std::string&>()); break;
+        case json::value_t::string: out.putString(value.get_ref<const std::string&>()); break;
         case json::value_t::boolean: out.put(value.get<bool>() ? "true" : "false"); break;
         case json::value_t::number_integer: putInteger(out, value.get<json::number_integer_t>()); break;
         case json::value_t::number_unsigned: putInteger(out, value.get<json::number_unsigned_t>()); break;
@@ -181,7 +132,7 @@ void write(Output& out, const json& root) {
         innermost.first = false;
         out.indent(open.size());
         if (key != nullptr) {
-            putString(out, *key);
+            out.putString(*key);
             out.put(": ");
         }
         start(*member);  // after the last use of innermost, which it may move
