@@ -72,9 +72,9 @@ def sections(name):
     return names
 
 def executed(profile, binary, defined):
-    """The functions of a program that ran in a callgrind profile of it, in the order the profile first
-    names them. (Valgrind names no object for code outside the section it calls the text, as the hot path
-    is: the functions are known by the program's own symbols instead.)"""
+    """The functions of a program that ran in a callgrind profile of it. (Valgrind names no object for
+    code outside the section it calls the text, as the hot path is: the functions are known by the
+    program's own symbols instead.)"""
     names, order = {}, []
     with open(profile) as f:
         for line in f:
@@ -103,7 +103,9 @@ for binary, script in programs:
                                  check=True).stdout.split())
     functions = []
     for profile in sorted(glob.glob(os.path.join(work, "[0-9][0-9].*"))):
-        for name in executed(profile, binary, defined):
+        # Sorted within each run: the order callgrind names them in changes from one run to the next, and
+        # the file should change only when the functions do.
+        for name in sorted(executed(profile, binary, defined)):
             for section in sections(name):
                 if section not in functions:
                     functions.append(section)
