@@ -71,7 +71,9 @@ std::string loggedText(std::string_view message) {
     return out;
 }
 
-void logEvent(std::string_view message) {
+namespace {
+
+void write(std::string_view message, bool always) {
     static std::mutex lock;
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
@@ -86,7 +88,7 @@ void logEvent(std::string_view message) {
     const std::string line = prefix + loggedText(message) + "\n";
     const std::lock_guard guard(lock);
     static LineBudget budget(burstOfLines, lineEvery);
-    const auto admitted = budget.take(LineBudget::Clock::now());
+    const auto admitted = always ? LineBudget::Admission{true, 0} : budget.take(LineBudget::Clock::now());
     if (!admitted.write) return;
     if (admitted.droppedBefore > 0) {
         const std::string dropped = prefix + std::to_string(admitted.droppedBefore) + " lines were not logged: too many came at once\n";
@@ -95,5 +97,11 @@ void logEvent(std::string_view message) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
+
+}  // namespace
+
+void logEvent(std::string_view message) { write(message, false); }
+
+void logNotice(std::string_view message) { write(message, true); }
 
 }  // namespace widgethost::serve

@@ -22,6 +22,9 @@ inline constexpr std::size_t maxLoggedMessage = 2000;
 inline constexpr std::size_t burstOfLines = 200;
 inline constexpr std::chrono::seconds lineEvery{1};
 void logEvent(std::string_view message);
+// An event the log writes whatever its budget: a notice that lines are left out, which must be read when
+// it happens. Its callers bound how often they give one.
+void logNotice(std::string_view message);
 
 // The message as the log writes it.
 std::string loggedText(std::string_view message);

@@ -5,7 +5,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace widgethost::serve {
@@ -32,14 +34,16 @@ void ExtensionErrors::run() {
     std::string line;
     bool cut = false;  // the rest of an overlong line is skipped up to its end
     std::size_t lines = 0;
+    std::size_t bytes = 0;
+    bool draining = false;
     const auto log = [&] {
         ++lines;
-        if (lines <= maxLines) logEvent("the extension says: " + line + (cut ? " [cut]" : ""));
-        if (lines == maxLines + 1) logEvent("the extension says more than " + std::to_string(maxLines) + " lines; the rest is not logged");
+        logEvent("the extension says: " + line + (cut ? " [cut]" : ""));
         line.clear();
         cut = false;
     };
-    char buffer[4096];
+    static constexpr std::size_t bufferSize = 64 * 1024;  // a pipe's worth
+    std::string buffer(bufferSize, '\0');
     for (;;) {
         pollfd fds[2] = {{read_.get(), POLLIN, 0}, {stop_.descriptor(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
@@ -47,20 +51,34 @@ void ExtensionErrors::run() {
             break;
         }
         if (fds[1].revents != 0) break;
-        const ssize_t got = ::read(read_.get(), buffer, sizeof buffer);
+        const ssize_t got = ::read(read_.get(), buffer.data(), bufferSize);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;  // every writer has let go
-        for (ssize_t i = 0; i < got; ++i) {
-            if (buffer[i] == '\n') {
-                log();
-            } else if (line.size() < maxLine) {
-                line += buffer[i];
-            } else {
-                cut = true;
+        bytes += static_cast<std::size_t>(got);
+        if (draining) {
+            // Read and dropped, at a pace that costs nothing: until the pause is over or the host stops.
+            pollfd stop{stop_.descriptor(), POLLIN, 0};
+            if (::poll(&stop, 1, drainEveryMilliseconds) != 0) break;
+            continue;
+        }
+        for (const char* at = buffer.data(); at < buffer.data() + got && !draining;) {
+            const char* end = buffer.data() + got;
+            const char* newline = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+            const char* stop = newline ? newline : end;
+            const std::size_t room = maxLine - line.size();
+            const std::size_t length = static_cast<std::size_t>(stop - at);
+            line.append(at, std::min(room, length));
+            if (length > room) cut = true;
+            at = newline ? newline + 1 : end;
+            if (newline) log();
+            if (lines == maxLines || bytes > maxBytes) {
+                draining = true;
+                logNotice("the extension says more than " + std::to_string(lines) + " lines (" + std::to_string(bytes / 1024) +
+                          " KiB); the rest of what it says is not logged");
             }
         }
     }
-    if (!line.empty()) log();
+    if (!line.empty() && !draining) log();
 }
 
 }  // namespace widgethost::serve

@@ -11,13 +11,18 @@ namespace widgethost::serve {
 
 // What a running extension writes to its standard error, taken into the host's log: one event a line,
 // escaped as the log escapes everything from outside, a line cut at maxLine bytes, and at most maxLines
-// lines for one run of the extension (then one line says the rest is dropped), so that an extension can
-// neither forge the log nor fill it. A thread of its own reads the pipe, so that the extension never
-// waits on a full pipe while the host waits on it.
+// lines for one run of the extension (then one line says the rest is not logged), so that an extension
+// can neither forge the log nor fill it. A thread of its own reads the pipe, so that the extension never
+// waits on a full pipe while the host waits on it. Past maxLines lines, or maxBytes bytes, the rest is
+// drained a pipe's worth at a time, drainEvery: an extension that writes without end then waits on its
+// full pipe (and, should it not answer meanwhile, breaks the time limit of its request) instead of
+// costing the host a core.
 class ExtensionErrors {
 public:
     static constexpr std::size_t maxLine = 1000;
-    static constexpr std::size_t maxLines = 1000;
+    static constexpr std::size_t maxLines = 100;
+    static constexpr std::size_t maxBytes = 1024 * 1024;
+    static constexpr int drainEveryMilliseconds = 100;
 
     // Nothing when no pipe can be made.
     static std::unique_ptr<ExtensionErrors> open();
