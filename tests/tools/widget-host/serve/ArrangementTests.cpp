@@ -1,0 +1,97 @@
+// Where the widgets and the controls' strip are shown, given the outputs: sizes in points, worked out by
+// hand from the rules (16 points between widgets and from the edges the strip keeps, margins as placed).
+#include "Arrangement.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using widgethost::serve::Anchor;
+using widgethost::serve::arrange;
+using widgethost::serve::ArrangedOutput;
+using widgethost::serve::ArrangedSize;
+using widgethost::serve::ArrangedSpot;
+using widgethost::serve::ArrangedWidget;
+
+const std::vector<ArrangedOutput> twoOutputs{{"HEADLESS-1", 800, 600}, {"HEADLESS-2", 640, 480}};
+constexpr int medium = 329, mediumHeight = 155, small = 155;
+
+TEST(Arrangement, PlacesEachWidgetOnItsOutputAtItsAnchorAndAlwaysInside) {
+    const struct {
+        const char* what;
+        ArrangedWidget widget;
+        ArrangedSpot spot;
+    } cases[] = {
+        {"the default: the first output's top-left corner, 16 in", {"", Anchor::topLeft, 16, medium, mediumHeight}, {0, 16, 16}},
+        {"its own output's bottom-right corner, 24 in", {"HEADLESS-2", Anchor::bottomRight, 24, medium, mediumHeight}, {1, 640 - 24 - medium, 480 - 24 - mediumHeight}},
+        {"centred", {"HEADLESS-2", Anchor::center, 16, medium, mediumHeight}, {1, (640 - medium) / 2, (480 - mediumHeight) / 2}},
+        {"the middle of the bottom edge", {"", Anchor::bottom, 0, medium, mediumHeight}, {0, (800 - medium) / 2, 600 - mediumHeight}},
+        {"a margin of 1,000 on an 800 x 600 output: inside, at its far corner", {"", Anchor::topLeft, 1000, medium, mediumHeight},
+         {0, 800 - medium, 600 - mediumHeight}},
+        {"the same from the bottom-right corner", {"HEADLESS-1", Anchor::bottomRight, 1000, medium, mediumHeight}, {0, 0, 0}},
+        {"larger than its output: at its top-left corner", {"HEADLESS-2", Anchor::bottomRight, 16, 700, 500}, {1, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const auto arranged = arrange(twoOutputs, {c.widget}, std::nullopt);
+        ASSERT_EQ(arranged.widgets.size(), 1u) << c.what;
+        EXPECT_EQ(arranged.widgets[0], c.spot) << c.what << ": at " << arranged.widgets[0].x << ", " << arranged.widgets[0].y;
+        EXPECT_TRUE(arranged.unknownOutputs.empty()) << c.what;
+    }
+}
+
+TEST(Arrangement, WidgetsOfOneAnchorSitInRowsAndAnUnknownOutputIsTheFirstAndNamedOnce) {
+    // Four small widgets at the top-left of a 640-point output: 16 + 3 x (155 + 16) fits 3 a row (528 of
+    // the 608 between the margins), the fourth starts a row below.
+    std::vector<ArrangedWidget> widgets(4, ArrangedWidget{"DP-9", Anchor::topLeft, 16, small, small});
+    const std::vector<ArrangedOutput> one{{"HEADLESS-2", 640, 480}};
+    const auto arranged = arrange(one, widgets, std::nullopt);
+    const std::vector<ArrangedSpot> expected{{0, 16, 16}, {0, 187, 16}, {0, 358, 16}, {0, 16, 187}};
+    EXPECT_EQ(arranged.widgets, expected);
+    EXPECT_EQ(arranged.unknownOutputs, std::vector<std::string>{"DP-9"});
+
+    // No output at all: nothing to be on, nothing said.
+    const auto nowhere = arrange({}, widgets, ArrangedSize{200, 80});
+    ASSERT_EQ(nowhere.widgets.size(), 4u);
+    EXPECT_FALSE(nowhere.widgets[0].output.has_value());
+    EXPECT_TRUE(nowhere.unknownOutputs.empty());
+}
+
+TEST(Arrangement, TheControlsStripGivesWayToWidgetsButKeepsAFreePlaceOnItsOutputWhateverTheirNumber) {
+    const ArrangedSize strip{200, 80};
+    // A widget in the top-right corner: the strip goes below it, 16 points apart.
+    const auto one = arrange(twoOutputs, {{"", Anchor::topRight, 16, small, small}}, strip);
+    EXPECT_EQ(one.widgets[0], (ArrangedSpot{0, 800 - 16 - small, 16}));
+    EXPECT_EQ(*one.strip, (ArrangedSpot{0, 800 - 16 - 200, 16 + small + 16}));
+
+    // 64 small widgets at the top-right corner of 800 x 600: rows of 4 (668 points, from x = 116), 171
+    // points apart. Below them all the strip would only be kept at the bottom edge, over the widgets kept
+    // there: it keeps its corner instead, and the two widgets under it move 16 points below it; what does
+    // not fit is kept at the bottom edge (y = 445), clear of the strip.
+    const std::vector<ArrangedWidget> crowd(64, ArrangedWidget{"", Anchor::topRight, 16, small, small});
+    const auto arranged = arrange(twoOutputs, crowd, strip);
+    ASSERT_TRUE(arranged.strip.has_value());
+    EXPECT_EQ(*arranged.strip, (ArrangedSpot{0, 800 - 16 - 200, 16}));
+    ASSERT_EQ(arranged.widgets.size(), 64u);
+    EXPECT_EQ(arranged.widgets[0], (ArrangedSpot{0, 116, 16}));
+    EXPECT_EQ(arranged.widgets[1], (ArrangedSpot{0, 287, 16}));
+    EXPECT_EQ(arranged.widgets[2], (ArrangedSpot{0, 458, 16 + 80 + 16}));
+    EXPECT_EQ(arranged.widgets[3], (ArrangedSpot{0, 629, 16 + 80 + 16}));
+    EXPECT_EQ(arranged.widgets[63], (ArrangedSpot{0, 629, 445}));
+    for (const auto& spot : arranged.widgets) {
+        EXPECT_GE(spot.x, 0);
+        EXPECT_GE(spot.y, 0);
+        EXPECT_LE(spot.x + small, 800);
+        EXPECT_LE(spot.y + small, 600);
+        const bool clearOfStrip = spot.x + small <= 584 || spot.y >= 16 + 80;
+        EXPECT_TRUE(clearOfStrip) << spot.x << ", " << spot.y;
+    }
+
+    // On an output narrower than the strip, the strip is at its left edge, still whole on it.
+    const auto narrow = arrange({{"", 150, 600}}, {}, strip);
+    EXPECT_EQ(*narrow.strip, (ArrangedSpot{0, 0, 16}));
+}
+
+}  // namespace

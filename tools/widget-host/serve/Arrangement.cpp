@@ -1,0 +1,135 @@
+#include "Arrangement.hpp"
+
+#include <algorithm>
+
+namespace widgethost::serve {
+namespace {
+
+struct Box {
+    std::optional<std::size_t> output;
+    int x, y, width, height;
+};
+
+// Whether two boxes on one output come closer than the gap.
+bool crowd(const Box& a, const Box& b) {
+    return a.output == b.output && a.x < b.x + b.width + arrangementGap && b.x < a.x + a.width + arrangementGap &&
+           a.y < b.y + b.height + arrangementGap && b.y < a.y + a.height + arrangementGap;
+}
+
+// The box moved inside its output, as far as it fits.
+void keepInside(Box& box, const std::vector<ArrangedOutput>& outputs) {
+    if (!box.output) return;
+    const auto& output = outputs[*box.output];
+    box.x = std::max(0, std::min(box.x, output.width - box.width));
+    box.y = std::max(0, std::min(box.y, output.height - box.height));
+}
+
+}  // namespace
+
+Arrangement arrange(const std::vector<ArrangedOutput>& outputs, const std::vector<ArrangedWidget>& widgets,
+                    std::optional<ArrangedSize> strip) {
+    Arrangement arrangement;
+    const std::optional<std::size_t> first = outputs.empty() ? std::nullopt : std::optional<std::size_t>(0);
+    const auto outputNamed = [&](const std::string& name) -> std::optional<std::size_t> {
+        if (name.empty() || outputs.empty()) return first;
+        for (std::size_t i = 0; i < outputs.size(); ++i)
+            if (outputs[i].name == name) return i;
+        if (std::find(arrangement.unknownOutputs.begin(), arrangement.unknownOutputs.end(), name) == arrangement.unknownOutputs.end())
+            arrangement.unknownOutputs.push_back(name);
+        return first;
+    };
+
+    // The groups of widgets sharing an output and an anchor, in the order they first come.
+    struct Group {
+        std::optional<std::size_t> output;
+        Anchor anchor;
+        int margin;
+        std::vector<std::size_t> members;
+    };
+    std::vector<Group> groups;
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        const auto output = outputNamed(widgets[i].output);
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.output == output && g.anchor == widgets[i].anchor; });
+        if (group == groups.end()) group = groups.insert(groups.end(), Group{output, widgets[i].anchor, widgets[i].margin, {}});
+        group->members.push_back(i);
+    }
+
+    std::vector<Box> boxes(widgets.size());
+    for (const auto& group : groups) {
+        const int areaWidth = group.output ? outputs[*group.output].width : 0;
+        const int areaHeight = group.output ? outputs[*group.output].height : 0;
+        struct Row {
+            int width = 0;
+            int height = 0;
+            std::vector<std::size_t> members;
+        };
+        std::vector<Row> rows(1);
+        for (const std::size_t i : group.members) {
+            if (areaWidth > 0 && !rows.back().members.empty() &&
+                rows.back().width + arrangementGap + widgets[i].width > areaWidth - 2 * group.margin)
+                rows.emplace_back();
+            Row& row = rows.back();
+            row.width += (row.members.empty() ? 0 : arrangementGap) + widgets[i].width;
+            row.height = std::max(row.height, widgets[i].height);
+            row.members.push_back(i);
+        }
+        int total = -arrangementGap;
+        for (const auto& row : rows) total += row.height + arrangementGap;
+        const int column = static_cast<int>(group.anchor) % 3;  // left, centre, right
+        const int line = static_cast<int>(group.anchor) / 3;    // top, middle, bottom
+        int y = line == 0 ? group.margin : line == 1 ? (areaHeight - total) / 2 : areaHeight - group.margin - total;
+        for (const auto& row : rows) {
+            int x = column == 0 ? group.margin : column == 1 ? (areaWidth - row.width) / 2 : areaWidth - group.margin - row.width;
+            for (const std::size_t i : row.members) {
+                // Bottom-anchored widgets sit on the row's bottom line, the others on its top line.
+                boxes[i] = Box{group.output, x, line == 2 ? y + row.height - widgets[i].height : y, widgets[i].width, widgets[i].height};
+                x += widgets[i].width + arrangementGap;
+            }
+            y += row.height + arrangementGap;
+        }
+    }
+
+    // Each box in turn moves off what is settled before it: away from its anchor's edge (the strip, from the
+    // top-right corner, down), as often as there are boxes to move off; then inside its output.
+    struct Settled {
+        std::vector<Box> widgets;
+        std::optional<Box> strip;
+    };
+    const auto settleAll = [&](bool stripFirst) {
+        std::vector<Box> settled;
+        const auto settle = [&](Box box, bool bottom) {
+            for (std::size_t tries = 0; tries <= settled.size(); ++tries) {
+                const auto crowded = std::find_if(settled.begin(), settled.end(), [&](const Box& other) { return crowd(box, other); });
+                if (crowded == settled.end()) break;
+                box.y = bottom ? crowded->y - arrangementGap - box.height : crowded->y + crowded->height + arrangementGap;
+            }
+            keepInside(box, outputs);
+            settled.push_back(box);
+            return box;
+        };
+        Settled result;
+        const auto settleStrip = [&] {
+            if (!strip) return;
+            const int x = first ? outputs[*first].width - arrangementGap - strip->width : arrangementGap;
+            result.strip = settle(Box{first, x, arrangementGap, strip->width, strip->height}, false);
+        };
+        if (stripFirst) settleStrip();
+        for (std::size_t i = 0; i < widgets.size(); ++i)
+            result.widgets.push_back(settle(boxes[i], static_cast<int>(widgets[i].anchor) / 3 == 2));
+        if (!stripFirst) settleStrip();
+        return result;
+    };
+    const auto covers = [](const Box& a, const Box& b) {
+        return a.output == b.output && a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    // The strip gives way to the widgets, below those in its corner; when the crowd leaves it no free place
+    // on the output, it keeps its corner and the widgets give way.
+    Settled settled = settleAll(false);
+    if (settled.strip && std::any_of(settled.widgets.begin(), settled.widgets.end(), [&](const Box& box) { return covers(box, *settled.strip); }))
+        settled = settleAll(true);
+    for (const auto& box : settled.widgets) arrangement.widgets.push_back(ArrangedSpot{box.output, box.x, box.y});
+    if (settled.strip) arrangement.strip = ArrangedSpot{settled.strip->output, settled.strip->x, settled.strip->y};
+    return arrangement;
+}
+
+}  // namespace widgethost::serve

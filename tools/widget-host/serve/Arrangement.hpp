@@ -1,0 +1,56 @@
+#pragma once
+
+#include "DesktopConfig.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace widgethost::serve {
+
+// Where each widget, and the controls' strip, is shown on the outputs: pure arithmetic on sizes in points,
+// given the outputs as they are now.
+//
+// A widget goes on the output its placement names, or on the first one while that one is not plugged in
+// (its stored place is never rewritten). Widgets sharing an output and an anchor sit side by side, 16
+// points apart, in rows as wide as the output holds, growing away from the anchor; a widget that would
+// crowd one before it moves off it, away from its anchor's edge. The controls' strip sits in the first
+// output's top-right corner, below the widgets there; when they leave it no free place on the output, it
+// keeps its corner and the widgets give way, so that it can always be pressed. Whatever its margin or the
+// crowd, a widget is shown inside its output (at its top-left corner when it is larger than the output).
+struct ArrangedOutput {
+    std::string name;  // connector name; empty when unknown
+    int width = 0, height = 0;
+};
+
+struct ArrangedWidget {
+    std::string output;  // empty: the first
+    Anchor anchor = Anchor::topLeft;
+    int margin = 16;
+    int width = 0, height = 0;
+};
+
+struct ArrangedSpot {
+    std::optional<std::size_t> output;  // nothing when there is no output at all
+    int x = 0, y = 0;                   // points from the output's top-left corner
+    friend bool operator==(const ArrangedSpot&, const ArrangedSpot&) = default;
+};
+
+struct ArrangedSize {
+    int width = 0, height = 0;
+};
+
+struct Arrangement {
+    std::vector<ArrangedSpot> widgets;  // one per widget, in order
+    std::optional<ArrangedSpot> strip;  // when there is a strip
+    std::vector<std::string> unknownOutputs;  // output names no output has, each once, in order
+};
+
+// Points between widgets, and from the output's edges for the strip.
+inline constexpr int arrangementGap = 16;
+
+Arrangement arrange(const std::vector<ArrangedOutput>& outputs, const std::vector<ArrangedWidget>& widgets,
+                    std::optional<ArrangedSize> strip);
+
+}  // namespace widgethost::serve
