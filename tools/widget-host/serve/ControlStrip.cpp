@@ -12,6 +12,7 @@ namespace widgethost::serve {
 namespace {
 
 constexpr int imagePoints = 28;
+constexpr int maxTitleCharacters = 16;  // a title is ellipsized past this many
 
 // The look of the page's control centre, on the desktop.
 constexpr const char* css = R"(
@@ -83,6 +84,9 @@ ControlStrip::ControlStrip(LiveDesktop& desktop, std::vector<Control> controls, 
         GtkWidget* image = gtk_image_new();
         gtk_widget_set_size_request(image, imagePoints, imagePoints);
         GtkWidget* title = gtk_label_new(control.title.c_str());
+        // However long the extension's title, the strip stays a strip.
+        gtk_label_set_ellipsize(GTK_LABEL(title), PANGO_ELLIPSIZE_END);
+        gtk_label_set_max_width_chars(GTK_LABEL(title), maxTitleCharacters);
         styled(title, style_);
         gtk_box_pack_start(GTK_BOX(column), image, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(column), title, FALSE, FALSE, 0);
@@ -113,6 +117,10 @@ ControlStrip::~ControlStrip() {
 }
 
 void ControlStrip::show(GdkMonitor* output, int left, int top) {
+    if (window_) {
+        moveDesktopWindow(window_, output, left, top);
+        return;
+    }
     window_ = makeDesktopWindow(output, left, top, width_, height_);
     gtk_window_set_title(GTK_WINDOW(window_), "Controls");
     gtk_container_add(GTK_CONTAINER(window_), content_);

@@ -19,10 +19,7 @@ namespace widgethost::serve {
 // button named after each control. It follows the desktop's colour scheme.
 class ControlStrip {
 public:
-    struct Control {
-        std::string kind, title, name;
-        friend bool operator==(const Control&, const Control&) = default;
-    };
+    using Control = ShownControl;
 
     // Builds the strip (not shown yet) for the controls, in scheme.
     ControlStrip(LiveDesktop& desktop, std::vector<Control> controls, toolkit::ColorScheme scheme);
@@ -33,7 +30,7 @@ public:
     int height() const { return height_; }
     const std::vector<Control>& controls() const { return controls_; }
 
-    // Shows it at (left, top) points from output's top-left corner.
+    // Shows it at (left, top) points from output's top-left corner; moves it there once it is shown.
     void show(GdkMonitor* output, int left, int top);
     // Restyles it for the desktop's new colour scheme.
     void setScheme(toolkit::ColorScheme scheme);

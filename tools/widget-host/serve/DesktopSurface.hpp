@@ -8,7 +8,10 @@
 #include "foundation/Result.hpp"
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,23 +24,26 @@ class ControlStrip;
 // The placed widgets on the desktop itself, under the windows: on a Wayland compositor with the layer-shell
 // protocol, each widget is a surface of its own on the bottom layer, transparent around the widget's
 // rounded corners, taking no keyboard focus and no room from other windows (DesktopWindow); so a click
-// beside a widget reaches what lies below. Each sits on the output its placement names (the first when
-// that one is not plugged in), at its anchor and margin; widgets sharing an output and an anchor sit side
-// by side, 16 points apart, in rows as wide as the output holds. They are placed again when outputs come,
-// go or change. The extension's controls sit on a strip of their own (ControlStrip) in the first output's
-// top-right corner.
+// beside a widget reaches what lies below. Where each sits is the arrangement's (Arrangement): on the
+// output its placement names, at its anchor and margin, always inside the output, with the extension's
+// controls on a strip of their own (ControlStrip) in the first output's top-right corner. They move when
+// outputs come, go or change.
 //
 // Each widget is drawn by the same Cairo code as `render`, straight onto its surface at its output's
 // scale and again when that scale changes, in the desktop's colour scheme and in the rendering desktop.json
 // asks for, the accented one tinted with the desktop's accent colour (DesktopAppearance); every change of
-// the desktop or its appearance is repainted. Its links and buttons are there for the pointer and for
-// screen readers (AT-SPI, through GTK's accessibility bridge), and open what a tap on the page opens. It
-// runs in the host's GLib loop (GTK's main loop is GLib's).
+// the desktop or its appearance is repainted. A surface is its widget's size, whatever the elements in it
+// claim. Its links and buttons are there for the pointer and for screen readers (AT-SPI, through GTK's
+// accessibility bridge), and open what a tap on the page opens. It runs in the host's GLib loop (GTK's
+// main loop is GLib's); the desktop's worker lays the widgets out for it, so the loop only draws.
 class DesktopSurface {
 public:
+    // Called, once, when the display has gone: the host cannot show anything any more.
+    using DisplayLost = std::function<void()>;
     // Connects to the session's display; a failure, with its reason, when there is none or it has no
     // layer shell.
-    static foundation::Result<std::unique_ptr<DesktopSurface>> open(LiveDesktop& desktop, toolkit::WidgetRenderingMode rendering);
+    static foundation::Result<std::unique_ptr<DesktopSurface>> open(LiveDesktop& desktop, toolkit::WidgetRenderingMode rendering,
+                                                                    DisplayLost displayLost);
     ~DesktopSurface();
 
     // Shows the widgets; on the loop's thread, as every call here.
@@ -49,34 +55,28 @@ public:
     struct Panel;
 
 private:
-    DesktopSurface(LiveDesktop& desktop, toolkit::WidgetRenderingMode rendering);
-    void update(bool placeAgain = false);
-    void placeAgainSoon();
-    // What is placed: the output's connector name (empty: the first), the anchor (Anchor's number), the
-    // margin and the size, in points.
-    struct Item {
-        std::string output;
-        int anchor;
-        int margin;
-        int width, height;
-    };
-    struct Spot {
-        std::size_t index;  // in the items
-        GdkMonitor* output;
-        int x, y;           // points from the output's top-left corner
-    };
-    std::vector<Spot> place(const std::vector<Item>& items);
-    static std::vector<std::array<int, 4>> outputsNow();
+    DesktopSurface(LiveDesktop& desktop, toolkit::WidgetRenderingMode rendering, DisplayLost displayLost);
+    void update();
+    void arrange();
+    void arrangeAgainSoon();
+    void watchDisplay();
+    void lookChanged();
+    Look look() const;
 
     LiveDesktop& desktop_;
     toolkit::WidgetRenderingMode rendering_;
+    DisplayLost displayLost_;
     std::unique_ptr<DesktopAppearance> appearance_;
     UrlOpener opener_;
-    std::vector<std::unique_ptr<Panel>> panels_;
+    std::vector<std::unique_ptr<Panel>> panels_;  // in the desktop's order
     std::unique_ptr<ControlStrip> strip_;
     std::size_t listener_ = 0;
-    unsigned placing_ = 0;  // the source that places the widgets again
-    std::vector<std::array<int, 4>> outputs_;  // as they were when the widgets were placed
+    std::optional<Look> watched_;  // the look the worker lays out for the surface
+    unsigned arranging_ = 0;       // the source that arranges the widgets again
+    unsigned displayWatch_ = 0;    // the source that hears the display go
+    bool displayGone_ = false;
+    std::vector<std::array<int, 4>> outputs_;  // as they were when the widgets were arranged
+    std::set<std::string> toldOutputs_;        // output names said to be unknown
     std::unique_ptr<LoopNews> news_;  // of the desktop's changes
 };
 

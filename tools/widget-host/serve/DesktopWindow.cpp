@@ -17,9 +17,6 @@ GtkWidget* makeDesktopWindow(GdkMonitor* output, int left, int top, int width, i
         gtk_layer_set_keyboard_mode(asWindow, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
         gtk_layer_set_anchor(asWindow, GTK_LAYER_SHELL_EDGE_TOP, TRUE);
         gtk_layer_set_anchor(asWindow, GTK_LAYER_SHELL_EDGE_LEFT, TRUE);
-        if (output) gtk_layer_set_monitor(asWindow, output);
-        gtk_layer_set_margin(asWindow, GTK_LAYER_SHELL_EDGE_TOP, top);
-        gtk_layer_set_margin(asWindow, GTK_LAYER_SHELL_EDGE_LEFT, left);
     } else {
         gtk_window_set_type_hint(asWindow, GDK_WINDOW_TYPE_HINT_DESKTOP);
         gtk_window_set_keep_below(asWindow, TRUE);
@@ -28,15 +25,27 @@ GtkWidget* makeDesktopWindow(GdkMonitor* output, int left, int top, int width, i
         gtk_window_set_skip_pager_hint(asWindow, TRUE);
         gtk_window_set_accept_focus(asWindow, FALSE);
         gtk_window_set_focus_on_map(asWindow, FALSE);
-        GdkRectangle area{0, 0, 0, 0};
-        if (output) gdk_monitor_get_geometry(output, &area);
-        gtk_window_move(asWindow, area.x + left, area.y + top);
     }
+    moveDesktopWindow(window, output, left, top);
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) gtk_widget_set_visual(window, visual);
     gtk_widget_set_app_paintable(window, TRUE);
     gtk_widget_set_size_request(window, width, height);
     gtk_window_set_default_size(asWindow, width, height);
     return window;
+}
+
+void moveDesktopWindow(GtkWidget* window, GdkMonitor* output, int left, int top) {
+    auto* asWindow = GTK_WINDOW(window);
+    if (gtk_layer_is_layer_window(asWindow)) {
+        // A layer surface moved to another output is mapped again there; on its own output it only moves.
+        if (output && gtk_layer_get_monitor(asWindow) != output) gtk_layer_set_monitor(asWindow, output);
+        gtk_layer_set_margin(asWindow, GTK_LAYER_SHELL_EDGE_TOP, top);
+        gtk_layer_set_margin(asWindow, GTK_LAYER_SHELL_EDGE_LEFT, left);
+        return;
+    }
+    GdkRectangle area{0, 0, 0, 0};
+    if (output) gdk_monitor_get_geometry(output, &area);
+    gtk_window_move(asWindow, area.x + left, area.y + top);
 }
 
 }  // namespace widgethost::serve

@@ -12,4 +12,7 @@ namespace widgethost::serve {
 // type, below the others, on every workspace, in no taskbar or pager, never focused. It is not shown yet.
 GtkWidget* makeDesktopWindow(GdkMonitor* output, int left, int top, int width, int height);
 
+// Moves such a window to (left, top) points from output's top-left corner, on that output.
+void moveDesktopWindow(GtkWidget* window, GdkMonitor* output, int left, int top);
+
 }  // namespace widgethost::serve

@@ -23,15 +23,12 @@ using Clock = std::chrono::steady_clock;
 // stopped one's back-off is over; and looks at a running extension's memory this often while idle.
 constexpr std::chrono::seconds idleLook{30};
 // Bounds on what the host keeps for an extension, whatever it offers or is asked: widgets placed by
-// default (a desktop file places at most as many), controls shown, distinct kinds waiting for a reload
-// (more wait as one reload of every widget), presses waiting.
+// default (a desktop file places at most as many), controls shown, distinct kinds a round's log line
+// names, presses waiting.
 constexpr std::size_t maxPlacedWidgets = 64;
 constexpr std::size_t maxControls = 16;
 constexpr std::size_t maxWaitingKinds = 256;
 constexpr std::size_t maxWaitingPresses = 8;
-// A reload round asks no longer than this; the widgets it did not reach keep their pictures and wait for
-// the next round.
-constexpr std::chrono::seconds reloadRoundLimit{10};
 constexpr std::size_t maxImageLength = 1024 * 1024;
 
 constexpr std::array<toolkit::ColorScheme, 2> schemes{toolkit::ColorScheme::light, toolkit::ColorScheme::dark};
@@ -43,13 +40,19 @@ std::string describeWidget(const Placement& placement) {
     return placement.kind + " (" + std::string(toolkit::shortName(placement.family)) + ")";
 }
 
-std::string role(const toolkit::AccessibilityNode& element) {
+ShownElement::Role role(const toolkit::AccessibilityNode& element) {
     using toolkit::AccessibilityTraits;
-    if (element.destination || element.traits.contains(AccessibilityTraits::isLink)) return "link";
-    if (element.traits.contains(AccessibilityTraits::isButton)) return "button";
-    if (element.traits.contains(AccessibilityTraits::isHeader)) return "header";
-    if (element.traits.contains(AccessibilityTraits::isImage)) return "image";
-    return "text";
+    using Role = ShownElement::Role;
+    if (element.destination || element.traits.contains(AccessibilityTraits::isLink)) return Role::link;
+    if (element.traits.contains(AccessibilityTraits::isButton)) return Role::button;
+    if (element.traits.contains(AccessibilityTraits::isHeader)) return Role::header;
+    if (element.traits.contains(AccessibilityTraits::isImage)) return Role::image;
+    return Role::text;
+}
+
+const char* roleName(ShownElement::Role role) {
+    using Role = ShownElement::Role;
+    return role == Role::link ? "link" : role == Role::button ? "button" : role == Role::header ? "header" : role == Role::image ? "image" : "text";
 }
 
 bool isPlainImageName(const std::string& name) {
@@ -58,6 +61,17 @@ bool isPlainImageName(const std::string& name) {
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_'))
             return false;
     return true;
+}
+
+// What a screen reader is given of an element's label at most: a title of any length is read to its first
+// thousand bytes (cut on a character's boundary).
+constexpr std::size_t maxLabel = 1000;
+std::string boundedLabel(std::string label) {
+    if (label.size() <= maxLabel) return label;
+    std::size_t end = maxLabel;
+    while (end > 0 && (static_cast<unsigned char>(label[end]) & 0xC0) == 0x80) --end;
+    label.resize(end);
+    return label + "\u2026";
 }
 
 long long millisecondsSince(Clock::time_point start) {
@@ -104,7 +118,12 @@ LiveDesktop::LiveDesktop(Options options, ExtensionLauncher launch, std::unique_
     : options_(std::move(options)), extension_(std::move(launch), options_.limits), drawing_(std::move(drawing)) {
     // Placed widgets show the placeholder look until the extension has described them.
     if (options_.placements) {
-        for (const auto& placement : *options_.placements) widgets_.push_back(PlacedWidget{placement, placement.kind, {}, {}, 0, {}});
+        for (const auto& placement : *options_.placements) {
+            PlacedWidget widget;
+            widget.placement = placement;
+            widget.name = placement.kind;
+            widgets_.push_back(std::move(widget));
+        }
         showPlaceholders("starting the extension");
     }
 }
@@ -159,7 +178,6 @@ void LiveDesktop::stopListening(std::size_t listener) {
 
 void LiveDesktop::run() {
     for (;;) {
-        Reloads reloads;
         waitForWork(extension_.running() ? Clock::now() + idleLook : extension_.nextStart());
         {
             const std::lock_guard lock(mutex_);
@@ -167,18 +185,14 @@ void LiveDesktop::run() {
         }
         supervise();
         servePresses();
-        {
-            const std::lock_guard lock(mutex_);
-            std::swap(reloads, reloads_);
-        }
-        if (!reloads.empty()) reloadWidgets(reloads, "reload");
+        reloadRound();
     }
 }
 
 void LiveDesktop::waitForWork(Clock::time_point due) {
     {
         const std::lock_guard lock(mutex_);
-        if (stopping_ || !presses_.empty() || !reloads_.empty()) return;
+        if (stopping_ || !presses_.empty() || (!dueWidgets_.empty() && extension_.running())) return;
     }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
     if (left <= 0) return;
@@ -218,12 +232,12 @@ void LiveDesktop::supervise() {
     if (!started || !*started) return;
     logEvent("started the extension (pid " + std::to_string(extension_.pid().value_or(0)) + ")");
     if (!loadCatalog()) return;
-    {
-        const std::lock_guard lock(mutex_);
-        problem_.clear();
-        changed();
-    }
-    reloadWidgets(Reloads{true, {}}, "start");
+    const std::lock_guard lock(mutex_);
+    problem_.clear();
+    changed();
+    // A new extension may show anything: every widget is asked for again, before what was waiting.
+    dropDue();
+    queueReload(std::nullopt, "start");
 }
 
 void LiveDesktop::extensionFailed(const std::string& reason) {
@@ -305,81 +319,100 @@ bool LiveDesktop::loadCatalog() {
                          " placed; " + describeWidget(placement) + " and those after it are not placed");
                 break;
             }
-            placed.push_back(PlacedWidget{placement, names[placement.kind], {}, {}, 0, {}});
+            PlacedWidget widget;
+            widget.placement = placement;
+            widget.name = names[placement.kind];
+            placed.push_back(std::move(widget));
         }
+        dropDue();
         widgets_ = std::move(placed);
         logEvent("placed " + std::to_string(widgets_.size()) + " widgets");
     }
     return true;
 }
 
-void LiveDesktop::reloadWidgets(const Reloads& which, const std::string& why) {
-    const std::string what = which.everything ? "every widget"
-                             : which.kinds.size() == 1 ? *which.kinds.begin()
-                                                       : std::to_string(which.kinds.size()) + " kinds of widget";
-    if (!extension_.running()) {
-        logEvent(why + " of " + what + ": the extension is not running; its next start loads every widget");
-        return;
-    }
-    const auto started = Clock::now();
-    std::vector<std::pair<std::size_t, Placement>> targets;
+void LiveDesktop::reloadRound() {
+    std::string what;
+    std::string why;
     {
         const std::lock_guard lock(mutex_);
-        for (std::size_t i = 0; i < widgets_.size(); ++i)
-            if (which.covers(widgets_[i].placement.kind)) targets.emplace_back(i, widgets_[i].placement);
-    }
-    if (targets.empty()) {
-        logEvent(why + " of " + what + ": no such widget is placed");
-        return;
-    }
-    std::size_t reached = 0;
-    for (const auto& [index, placement] : targets) {
-        // A round always finishes the widget it has begun, so that every round moves on.
-        if (Clock::now() - started > reloadRoundLimit) {
-            // The rest keep their pictures and are asked for in the next round.
-            const std::lock_guard lock(mutex_);
-            for (std::size_t i = reached; i < targets.size(); ++i) queueReload(targets[i].second.kind);
-            logEvent(why + " of " + what + ": the round passed its " + std::to_string(reloadRoundLimit.count()) + " s; " +
-                     std::to_string(targets.size() - reached) + (targets.size() - reached == 1 ? " widget waits" : " widgets wait") +
-                     " for the next one");
-            break;
+        if (dueWidgets_.empty()) return;
+        if (!extension_.running()) {
+            // Its next start asks for every widget.
+            dropDue();
+            return;
         }
-        ++reached;
-        std::array<std::shared_ptr<const toolkit::ResolvedView>, lookCount> views;
-        std::string problem;
-        for (std::size_t s = 0; s < schemes.size() && problem.empty(); ++s) {
-            for (std::size_t m = 0; m < modes.size() && problem.empty(); ++m) {
-                servePresses();  // presses go before the round's next request
-                if (!extension_.running()) return;  // a press stopped it; its next start loads every widget
-                if (stopping()) return;
-                const auto environment = environmentFor(placement, Look{schemes[s], modes[m]});
-                const auto reply = extension_.ask(
-                    widgetkit::wire::EntriesRequest{widgetkit::wire::EntriesKind::timeline, placement.kind, environment});
-                if (!reply) {
-                    extensionFailed(reply.reason());
-                    return;
-                }
-                if (const auto* refusal = std::get_if<widgetkit::wire::Refusal>(&*reply)) {
-                    problem = "the extension refused the timeline of " + describeWidget(placement) + ": " + refusal->error;
-                    break;
-                }
-                auto view = firstEntryView(std::get<widgetkit::wire::EntriesReply>(*reply));
-                if (view) views[s * modes.size() + m] = std::move(*view);
-                else problem = "the view of " + describeWidget(placement) + " cannot be read: " + view.reason();
+        why = roundWhy_;
+        what = roundEverything_ ? "every widget"
+               : roundKinds_.size() == 1 ? *roundKinds_.begin()
+                                         : std::to_string(roundKinds_.size()) + " kinds of widget";
+    }
+    const auto started = Clock::now();
+    std::size_t reached = 0;
+    for (;;) {
+        // The next request: the first look due of the first widget due.
+        std::size_t index = 0;
+        std::size_t look = 0;
+        std::uint64_t since = 0;
+        Placement placement;
+        {
+            const std::lock_guard lock(mutex_);
+            if (dueWidgets_.empty()) break;
+            // A round always asks at least once, so that every round moves on, however slow the extension.
+            if (Clock::now() - started > options_.reloadRoundLimit) {
+                logEvent(why + " of " + what + ": the round passed its " + std::to_string(options_.reloadRoundLimit.count()) +
+                         " ms; " + std::to_string(dueWidgets_.size()) + (dueWidgets_.size() == 1 ? " widget waits" : " widgets wait") +
+                         " for the next one, first");
+                return;
             }
+            index = dueWidgets_.front();
+            const auto& widget = widgets_[index];
+            while (!widget.due.test(look)) ++look;
+            since = widget.dueSince;
+            placement = widget.placement;
+        }
+        servePresses();  // presses go before the round's next request
+        if (!extension_.running()) return;  // a press stopped it; its next start loads every widget
+        if (stopping()) return;
+        const Look asked{schemes[look / modes.size()], modes[look % modes.size()]};
+        const auto reply = extension_.ask(
+            widgetkit::wire::EntriesRequest{widgetkit::wire::EntriesKind::timeline, placement.kind, environmentFor(placement, asked)});
+        if (!reply) {
+            extensionFailed(reply.reason());
+            return;
+        }
+        std::string problem;
+        std::shared_ptr<const toolkit::ResolvedView> view;
+        if (const auto* refusal = std::get_if<widgetkit::wire::Refusal>(&*reply)) {
+            problem = "the extension refused the timeline of " + describeWidget(placement) + ": " + refusal->error;
+        } else if (auto read = firstEntryView(std::get<widgetkit::wire::EntriesReply>(*reply)); read) {
+            view = std::move(*read);
+        } else {
+            problem = "the view of " + describeWidget(placement) + " cannot be read: " + read.reason();
         }
         if (!problem.empty()) logEvent(problem + "; showing the placeholder look");
+
         const std::lock_guard lock(mutex_);
         auto& widget = widgets_[index];
+        if (widget.dueSince != since) continue;  // asked for again meanwhile: it starts over
+        widget.fresh[look] = std::move(view);
+        widget.due.reset(look);
+        // One look the extension cannot give: the placeholder in every look, so that all show the same.
+        if (!problem.empty()) widget.due.reset();
+        if (widget.due.any()) continue;
+        // Every look is in: they are shown together, so that whichever look a face shows, it shows the same entry.
         for (std::size_t s = 0; s < schemes.size(); ++s)
             for (std::size_t m = 0; m < modes.size(); ++m) {
-                auto& view = widget.views[s * modes.size() + m];
-                view = problem.empty() ? views[s * modes.size() + m]
-                                       : placeholderLook(environmentFor(placement, Look{schemes[s], modes[m]}));
+                const std::size_t i = s * modes.size() + m;
+                widget.views[i] = problem.empty() ? std::move(widget.fresh[i])
+                                                  : placeholderLook(environmentFor(widget.placement, Look{schemes[s], modes[m]}));
+                widget.fresh[i].reset();
             }
         widget.problem = problem;
         widget.rendered.clear();
         widget.generation = generation_ + 1;
+        dueWidgets_.pop_front();
+        ++reached;
         drawForWatchers(widget);
         changed();
     }
@@ -406,18 +439,44 @@ void LiveDesktop::reload(const std::optional<std::string>& kind) {
     {
         const std::lock_guard lock(mutex_);
         if (stopping_) return;
-        queueReload(kind);
+        if (queueReload(kind, "reload") == 0) {
+            logEvent("reload of " + kind.value_or("every widget") + ": no such widget is placed");
+            return;
+        }
     }
     wake_.signal();
 }
 
-void LiveDesktop::queueReload(const std::optional<std::string>& kind) {
-    if (reloads_.everything) return;
-    if (!kind || (!reloads_.kinds.contains(*kind) && reloads_.kinds.size() == maxWaitingKinds)) {
-        reloads_ = Reloads{true, {}};
-        return;
+std::size_t LiveDesktop::queueReload(const std::optional<std::string>& kind, const std::string& why) {
+    const bool nothingWaits = dueWidgets_.empty();
+    std::size_t marked = 0;
+    for (std::size_t i = 0; i < widgets_.size(); ++i) {
+        auto& widget = widgets_[i];
+        if (kind && widget.placement.kind != *kind) continue;
+        ++marked;
+        // A widget already waiting keeps its turn and is asked afresh in every look.
+        if (widget.due.none()) dueWidgets_.push_back(i);
+        widget.due.set();
+        widget.fresh = {};
+        ++widget.dueSince;
     }
-    reloads_.kinds.insert(*kind);
+    if (marked == 0) return 0;
+    if (nothingWaits) {
+        roundWhy_ = why;
+        roundEverything_ = false;
+        roundKinds_.clear();
+    }
+    if (!kind) roundEverything_ = true;
+    else if (!roundEverything_ && roundKinds_.size() < maxWaitingKinds) roundKinds_.insert(*kind);
+    return marked;
+}
+
+void LiveDesktop::dropDue() {
+    for (const std::size_t i : dueWidgets_) {
+        widgets_[i].due.reset();
+        widgets_[i].fresh = {};
+    }
+    dueWidgets_.clear();
 }
 
 std::uint64_t LiveDesktop::press(const std::string& controlKind, PressDone done) {
@@ -459,22 +518,26 @@ void LiveDesktop::takeBack(std::uint64_t ticket) {
 
 std::chrono::milliseconds LiveDesktop::pressWait() const { return options_.limits.requestTimeout + std::chrono::seconds(1); }
 
-void LiveDesktop::watch(const Look& look) {
+void LiveDesktop::watch(const Look& look, Watching what) {
     const std::lock_guard lock(mutex_);
-    ++watchedLooks_[{lookIndex(look), static_cast<int>(std::lround(look.scale * 4))}];
+    auto& watchers = watchedLooks_[{lookIndex(look), static_cast<int>(std::lround(look.scale * 4))}];
+    ++(what == Watching::pictures ? watchers.pictures : watchers.layouts);
 }
 
-void LiveDesktop::unwatch(const Look& look) {
+void LiveDesktop::unwatch(const Look& look, Watching what) {
     const std::lock_guard lock(mutex_);
     const auto key = std::make_pair(lookIndex(look), static_cast<int>(std::lround(look.scale * 4)));
-    if (--watchedLooks_[key] <= 0) watchedLooks_.erase(key);
+    auto& watchers = watchedLooks_[key];
+    --(what == Watching::pictures ? watchers.pictures : watchers.layouts);
+    if (watchers.pictures <= 0 && watchers.layouts <= 0) watchedLooks_.erase(key);
 }
 
 void LiveDesktop::drawForWatchers(PlacedWidget& widget) {
     for (const auto& [key, watchers] : watchedLooks_) {
         const Look look{schemes[key.first / modes.size()], modes[key.first % modes.size()], key.second / 4.0};
         auto& picture = rendered(widget, look);
-        if (picture.png.empty()) picture.png = drawing_->renderPNG(picture.layout, environmentFor(widget.placement, look), look.scale);
+        if (watchers.pictures > 0 && picture.png.empty())
+            picture.png = drawing_->renderPNG(picture.layout, environmentFor(widget.placement, look), look.scale);
     }
 }
 
@@ -484,31 +547,67 @@ LiveDesktop::Rendered& LiveDesktop::rendered(PlacedWidget& widget, const Look& l
     const auto environment = environmentFor(widget.placement, look);
     auto view = widget.views[lookIndex(look)];
     if (!view) view = placeholderLook(environment);
-    return widget.rendered.emplace(key, Rendered{drawing_->layout(view, environment), {}}).first->second;
+    Rendered made{drawing_->layout(view, environment), {}, {}};
+    if (widget.problem.empty()) {
+        // What lies outside the widget is neither drawn nor found: an element is cut to the widget's
+        // rectangle, and one wholly outside it is left out.
+        const toolkit::Rect bounds{0, 0, made.layout.size.width, made.layout.size.height};
+        std::size_t leftOut = 0;
+        for (auto& element : toolkit::WidgetDrawing::accessibility(made.layout)) {
+            const double left = std::max(element.frame.x, bounds.x);
+            const double top = std::max(element.frame.y, bounds.y);
+            const double right = std::min(element.frame.x + element.frame.width, bounds.width);
+            const double bottom = std::min(element.frame.y + element.frame.height, bounds.height);
+            if (!(right > left && bottom > top)) continue;  // NaN included
+            if (made.elements.size() == maxElements) {
+                ++leftOut;
+                continue;
+            }
+            made.elements.push_back(ShownElement{boundedLabel(std::move(element.label)), role(element), toolkit::Rect{left, top, right - left, bottom - top}});
+        }
+        if (leftOut > 0 && !widget.toldElementsLeftOut) {
+            widget.toldElementsLeftOut = true;
+            logEvent(describeWidget(widget.placement) + " has " + std::to_string(maxElements + leftOut) + " accessible elements; the " +
+                     std::to_string(leftOut) + " after the first " + std::to_string(maxElements) + " are left out");
+        }
+    }
+    return widget.rendered.emplace(key, std::move(made)).first->second;
+}
+
+ShownDesktop LiveDesktop::shown(const Look& look) {
+    const std::lock_guard lock(mutex_);
+    ShownDesktop desktop;
+    desktop.generation = generation_;
+    desktop.problem = problem_;
+    for (std::size_t id = 0; id < widgets_.size(); ++id) {
+        auto& widget = widgets_[id];
+        const auto& picture = rendered(widget, look);
+        desktop.widgets.push_back(ShownWidget{id, widget.placement, widget.name, picture.layout.size, picture.layout.cornerRadius,
+                                              widget.generation, widget.problem, picture.elements});
+    }
+    for (const auto& control : controls_) desktop.controls.push_back(ShownControl{control.kind, control.title, control.name});
+    return desktop;
 }
 
 nlohmann::json LiveDesktop::describe(const Look& look) {
-    const std::lock_guard lock(mutex_);
+    const auto desktop = shown(look);
     nlohmann::json widgets = nlohmann::json::array();
-    for (std::size_t id = 0; id < widgets_.size(); ++id) {
-        auto& widget = widgets_[id];
-        const auto& layout = rendered(widget, look).layout;
+    for (const auto& widget : desktop.widgets) {
         nlohmann::json elements = nlohmann::json::array();
-        if (widget.problem.empty()) {
-            for (const auto& element : toolkit::WidgetDrawing::accessibility(layout))
-                elements.push_back({{"label", element.label},
-                                    {"role", role(element)},
-                                    {"frame", {element.frame.x, element.frame.y, element.frame.width, element.frame.height}}});
-        }
+        for (const auto& element : widget.elements)
+            elements.push_back({{"label", element.label},
+                                {"role", roleName(element.role)},
+                                {"frame", {element.frame.x, element.frame.y, element.frame.width, element.frame.height}}});
         std::ostringstream picture;
-        picture << "/picture/" << id << "?scheme=" << toolkit::shortName(look.scheme) << "&mode=" << toolkit::shortName(look.mode) << "&scale=" << look.scale << "&v=" << widget.generation;
-        widgets.push_back({{"id", id},
+        picture << "/picture/" << widget.id << "?scheme=" << toolkit::shortName(look.scheme) << "&mode=" << toolkit::shortName(look.mode)
+                << "&scale=" << look.scale << "&v=" << widget.generation;
+        widgets.push_back({{"id", widget.id},
                            {"kind", widget.placement.kind},
                            {"family", toolkit::shortName(widget.placement.family)},
                            {"name", widget.name},
-                           {"width", layout.size.width},
-                           {"height", layout.size.height},
-                           {"cornerRadius", layout.cornerRadius},
+                           {"width", widget.size.width},
+                           {"height", widget.size.height},
+                           {"cornerRadius", widget.cornerRadius},
                            {"generation", widget.generation},
                            {"output", widget.placement.output},
                            {"anchor", static_cast<int>(widget.placement.anchor)},
@@ -518,10 +617,10 @@ nlohmann::json LiveDesktop::describe(const Look& look) {
                            {"elements", std::move(elements)}});
     }
     nlohmann::json controls = nlohmann::json::array();
-    for (const auto& control : controls_)
+    for (const auto& control : desktop.controls)
         controls.push_back({{"kind", control.kind}, {"title", control.title}, {"name", control.name},
                             {"image", "/control-image/" + control.kind}});
-    return {{"generation", generation_}, {"problem", problem_}, {"widgets", std::move(widgets)}, {"controls", std::move(controls)}};
+    return {{"generation", desktop.generation}, {"problem", desktop.problem}, {"widgets", std::move(widgets)}, {"controls", std::move(controls)}};
 }
 
 std::optional<std::string> LiveDesktop::picture(std::size_t id, const Look& look) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -35,6 +36,41 @@ struct Look {
     static std::optional<Look> parse(const std::string& scheme, const std::string& mode, const std::string& scale);
 };
 
+// An element of a widget, as screen readers and the pointer find it: its label, its role and its frame in
+// points from the widget's top-left corner, inside the widget's rectangle.
+struct ShownElement {
+    enum class Role { link, button, header, image, text };
+    std::string label;
+    Role role = Role::text;
+    toolkit::Rect frame;
+    friend bool operator==(const ShownElement&, const ShownElement&) = default;
+};
+
+// A placed widget as a face shows it in one look.
+struct ShownWidget {
+    std::size_t id = 0;
+    Placement placement;
+    std::string name;  // the kind's display name (the kind until the extension has described it)
+    toolkit::Size size;
+    double cornerRadius = 0;
+    std::uint64_t generation = 0;
+    std::string problem;                 // why the placeholder look is shown, if it is
+    std::vector<ShownElement> elements;  // none while the placeholder look is shown
+};
+
+struct ShownControl {
+    std::string kind, title, name;
+    friend bool operator==(const ShownControl&, const ShownControl&) = default;
+};
+
+// The desktop as a face shows it in one look.
+struct ShownDesktop {
+    std::uint64_t generation = 0;
+    std::string problem;  // why the extension is not running, if it is not
+    std::vector<ShownWidget> widgets;
+    std::vector<ShownControl> controls;
+};
+
 // The live desktop: the placed widgets, what each shows, and the one extension behind them.
 //
 // One worker thread owns the extension (through ExtensionSupervisor): it starts and restarts it, asks for
@@ -49,7 +85,12 @@ public:
         std::optional<std::vector<Placement>> placements;  // nothing: every widget in each of its families
         std::string locale;
         HostLimits limits;
+        // A reload round asks no longer than this (it always finishes the request it has begun); what it
+        // did not reach, by widget and look, goes first in the next.
+        std::chrono::milliseconds reloadRoundLimit{10'000};
     };
+    // The elements of a widget a face is given at most; the rest are left out (and the log says so once).
+    static constexpr std::size_t maxElements = 256;
 
     // Nothing, with the reason in the log, when the drawing library cannot be loaded.
     static std::unique_ptr<LiveDesktop> make(Options options, ExtensionLauncher launch);
@@ -80,8 +121,10 @@ public:
     void takeBack(std::uint64_t ticket);
     std::chrono::milliseconds pressWait() const;
 
-    // What the page shows in look: the widgets with their pictures' addresses and accessibility elements,
-    // the controls, and why the extension is not running, if it is not.
+    // What the faces show in look: the widgets with their accessibility elements, the controls, and why
+    // the extension is not running, if it is not.
+    ShownDesktop shown(const Look& look);
+    // The same as the page reads it, with each widget's picture address.
     nlohmann::json describe(const Look& look);
     // The PNG of widget id in look; nothing for an unknown id.
     std::optional<std::string> picture(std::size_t id, const Look& look);
@@ -94,10 +137,12 @@ public:
     // The SVG of the image a control's label names; nothing for an unknown control or an unreadable image.
     std::optional<std::string> controlImage(const std::string& controlKind);
 
-    // A page showing the desktop in look: while it watches, every change is drawn in its look before the
-    // change is announced, so the page's requests that follow find the picture ready.
-    void watch(const Look& look);
-    void unwatch(const Look& look);
+    // A face showing the desktop in look: while it watches, every change is laid out (and, for pictures,
+    // drawn) in its look by the worker before the change is announced, so the face's requests that follow
+    // find it ready and never lay out on their own thread.
+    enum class Watching { pictures, layouts };
+    void watch(const Look& look, Watching what = Watching::pictures);
+    void unwatch(const Look& look, Watching what = Watching::pictures);
 
     // listener is called from the worker after every change, with the desktop's lock held: it must not
     // call back into the desktop, only hand the news to its own thread. The number given back ends it.
@@ -113,6 +158,7 @@ private:
 
     struct Rendered {
         toolkit::WidgetLayout layout;
+        std::vector<ShownElement> elements;  // inside the widget, maxElements at most
         std::string png;  // drawn on first ask
     };
     struct PlacedWidget {
@@ -122,6 +168,12 @@ private:
         std::string problem;  // why the placeholder look is shown, if it is
         std::uint64_t generation = 0;
         std::map<std::pair<std::size_t, int>, Rendered> rendered;  // by look index and scale in quarters
+        // A reload under way: the looks still to ask, what those asked gave, and the reload's number (a
+        // reload asked again meanwhile starts the widget over).
+        std::bitset<lookCount> due;
+        std::array<std::shared_ptr<const toolkit::ResolvedView>, lookCount> fresh;
+        std::uint64_t dueSince = 0;
+        bool toldElementsLeftOut = false;
     };
     struct Control {
         std::string kind, title, name, image;
@@ -131,12 +183,9 @@ private:
         std::string kind;
         PressDone done;
     };
-    // The widgets a reload round asks for.
-    struct Reloads {
-        bool everything = false;
-        std::set<std::string> kinds;
-        bool empty() const { return !everything && kinds.empty(); }
-        bool covers(const std::string& kind) const { return everything || kinds.contains(kind); }
+    struct Watchers {
+        int pictures = 0;
+        int layouts = 0;
     };
 
     LiveDesktop(Options options, ExtensionLauncher launch, std::unique_ptr<toolkit::WidgetDrawing> drawing);
@@ -144,10 +193,12 @@ private:
     void supervise();
     void extensionFailed(const std::string& reason);
     bool loadCatalog();
-    void reloadWidgets(const Reloads& which, const std::string& why);
+    void reloadRound();
     void servePresses();
     bool stopping();
-    void queueReload(const std::optional<std::string>& kind);  // with mutex_ held
+    // Marks the placed widgets of kind (every widget when nothing) due for a reload; how many; with mutex_ held.
+    std::size_t queueReload(const std::optional<std::string>& kind, const std::string& why);
+    void dropDue();  // nothing is due any more; with mutex_ held
     void waitForWork(std::chrono::steady_clock::time_point due);
     foundation::Result<void> pressControl(const std::string& kind);
     void showPlaceholders(const std::string& problem);
@@ -171,8 +222,11 @@ private:
     std::vector<PlacedWidget> widgets_;
     std::string problem_;  // why the extension is not running
     std::uint64_t generation_ = 1;
-    std::map<std::pair<std::size_t, int>, int> watchedLooks_;  // look index and scale in quarters: pages watching
-    Reloads reloads_;                             // waiting for the next round
+    std::map<std::pair<std::size_t, int>, Watchers> watchedLooks_;  // by look index and scale in quarters
+    std::deque<std::size_t> dueWidgets_;  // widgets with looks due, the first to ask first
+    std::string roundWhy_;                // what the reloads waiting were asked for: "start" or "reload"
+    bool roundEverything_ = false;        // and whether of every widget,
+    std::set<std::string> roundKinds_;    // or of which kinds
     std::deque<Press> presses_;                   // waiting for the worker
     std::uint64_t lastTicket_ = 0;
     bool stopping_ = false;

@@ -26,18 +26,16 @@ namespace {
 struct Ending {
     GMainLoop* loop;
     std::string why;
-    bool busLost = false;
+    bool failed = false;  // the bus or the display went: the session's service manager may start the host again
 };
 struct Stop {
     Ending& ending;
     std::string why;
-    bool busLost = false;
 };
 
 gboolean end(gpointer data) {
     const auto& stop = *static_cast<Stop*>(data);
     stop.ending.why = stop.why;
-    stop.ending.busLost = stop.busLost;
     g_main_loop_quit(stop.ending.loop);
     return G_SOURCE_REMOVE;
 }
@@ -94,7 +92,7 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
         [&ending](const std::string& reason) {
             logEvent("lost the session bus (" + reason + "): no reload can reach this host any more");
             ending.why = "stopping: the session bus is gone";
-            ending.busLost = true;
+            ending.failed = true;
             g_main_loop_quit(ending.loop);
         });
     if (!service) {
@@ -110,7 +108,12 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
     // shown there as they come. A desktop the widgets cannot be shown on is said; the page serves them still.
     std::unique_ptr<DesktopSurface> surface;
     if (options.surface) {
-        if (auto opened = DesktopSurface::open(live, config->rendering); !opened) {
+        const auto displayLost = [&ending] {
+            ending.why = "stopping: the display is gone";
+            ending.failed = true;
+            g_main_loop_quit(ending.loop);
+        };
+        if (auto opened = DesktopSurface::open(live, config->rendering, displayLost); !opened) {
             logEvent("cannot show the widgets on the desktop: " + opened.reason() + "; they are on the page only");
         } else {
             surface = std::move(*opened);
@@ -132,7 +135,7 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
     live.stop();
     page.stop();
     logEvent("stopped");
-    return ending.busLost ? exitFailure : 0;
+    return ending.failed ? exitFailure : 0;
 }
 
 }  // namespace

@@ -39,8 +39,9 @@ protected:
         std::filesystem::remove_all(folder_);
     }
 
-    void start() {
+    void start(std::chrono::milliseconds roundLimit = 10s) {
         LiveDesktop::Options options;
+        options.reloadRoundLimit = roundLimit;
         options.limits.requestTimeout = 5s;
         options.limits.memoryLimitBytes = std::size_t{1} << 30;
         desktop_ = LiveDesktop::make(options, widgethost::serve::extensionLauncher(STUB_EXTENSION, options.limits, ""));
@@ -128,6 +129,24 @@ TEST_F(LiveDesktopWork, APressTakenBackBeforeItStartsNeverRuns) {
     const int seen = timelines();
     while (Clock::now() < deadline + 10s && timelines() < seen + 2) std::this_thread::sleep_for(20ms);
     EXPECT_EQ(requests("press"), 0);
+}
+
+// Rounds of 300 ms against an extension answering in 100 ms: a widget's six looks take two rounds, and
+// each round goes on where the last stopped, so every widget is reached, once, and then nothing is asked.
+TEST_F(LiveDesktopWork, ASlowExtensionStillReachesEveryWidgetRoundAfterRound) {
+    ::setenv("STUB_DELAY_MS", "100", 1);
+    ::setenv("STUB_WIDGETS", "3", 1);
+    start(300ms);
+    // Three kinds in two families each, six looks each.
+    EXPECT_EQ(settledTimelines(36), 36);
+    const auto widgets = desktop()["widgets"];
+    ASSERT_EQ(widgets.size(), 6u);
+    for (const auto& widget : widgets) EXPECT_GT(widget["generation"].get<int>(), 0) << widget.dump();
+
+    // A reload of one kind while another's waits: both reached, each once more.
+    desktop_->reload(std::string("stub.widget.0"));
+    desktop_->reload(std::string("stub.widget.2"));
+    EXPECT_EQ(settledTimelines(36 + 24), 36 + 24);
 }
 
 TEST_F(LiveDesktopWork, AnExtensionOfferingThousandsOfWidgetsHasABoundedNumberPlaced) {
