@@ -15,6 +15,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <sstream>
 #include <filesystem>
 #include <string>
 
@@ -88,6 +90,7 @@ private:
         std::filesystem::copy_file(SCREEN_SHOT, root_ / "screen-shot");
         std::filesystem::copy_file(VIRTUAL_POINTER, root_ / "virtual-pointer");
         std::filesystem::copy_file(BACKGROUND_CLICKS, root_ / "background-clicks");
+        std::filesystem::copy_file(HOSTILE_EXTENSION, root_ / "hostile-extension.py");
 
         foundation::Process::Options install;
         install.arguments = {CMAKE_COMMAND_PATH, "--install", BUILD_DIR, "--prefix", prefix.string()};
@@ -112,7 +115,7 @@ private:
         }
         run.environment = {{"PATH", "/usr/local/bin:/usr/bin:/bin"}};
         run.output = run.error = foundation::Process::Stream::pipe();
-        const auto ran = foundation::Process::run(run, {}, std::chrono::seconds(90));
+        const auto ran = foundation::Process::run(run, {}, std::chrono::seconds(180));
         EXPECT_TRUE(ran) << ran.reason();
         if (!ran) return false;
         EXPECT_EQ(ran->status.code(), 0) << ran->output << ran->error;
@@ -290,6 +293,116 @@ TEST(DesktopSurface, OnX11ShowsTheWidgetAndARealClickOpensOnlyItsLink) {
     EXPECT_EQ(occurrences(log, "opened nesk://add?from=widget"), 1u) << log;
     EXPECT_EQ(occurrences(log, ": opened "), 1u) << "the click on a row opened something:\n" << log;
     EXPECT_TRUE(addLaunchLogged(session));
+}
+
+// A number the session wrote to a file of its own.
+long long numberIn(const std::filesystem::path& file) {
+    const std::string text = testsupport::readFile(file);
+    return text.empty() ? -1 : std::stoll(text);
+}
+
+nlohmann::json panelNamed(const nlohmann::json& panels, const std::string& name) {
+    for (const auto& panel : panels)
+        if (panel["panel"] == name) return panel;
+    return nlohmann::json::object();
+}
+
+// The person's own data, however long, and a place off the output: a Now widget placed 1,000 points in,
+// on an output that is not there (HEADLESS-9), shown inside the first output (800 x 600) at its far
+// corner; a first row's title of 4,500 and then of 100,000 characters, published while the surface runs,
+// drawn truncated as `render` draws them; then the compositor goes.
+TEST(DesktopSurface, HoldsTheLongestTitlesShowsAFarPlacedWidgetOnItsOutputAndEndsWhenTheDisplayGoes) {
+    const Session run("titles");
+    ASSERT_FALSE(run.path().empty());
+    const auto& session = run.path();
+    const std::string log = testsupport::readFile(session / "host.log");
+    for (const char* step : {"0", "4500", "100000"}) {
+        SCOPED_TRACE(std::string("title of ") + step);
+        const Picture shot = picture(session / ("titles-" + std::string(step) + ".png"));
+        const Picture widget = picture(session / ("ref-titles-" + std::string(step) + ".png"));
+        ASSERT_FALSE(shot.pixels.empty());
+        ASSERT_FALSE(widget.pixels.empty());
+        EXPECT_LE(differingFromWidget(shot, widget, 800 - widget.width, 600 - widget.height, shot.at(0, shot.height - 1)), fewPixelsOf(widget));
+    }
+    // The pictures differ: the long title replaced the first row's.
+    EXPECT_GT(testsupport::differingPixels(picture(session / "ref-titles-0.png"), picture(session / "ref-titles-4500.png"), 8), 200u);
+    EXPECT_EQ(occurrences(log, "no output is named HEADLESS-9"), 1u) << log;
+    // Every element a screen reader finds is within the widget, the long title's included.
+    const auto read = nlohmann::json::parse(testsupport::readFile(session / "a11y.json"), nullptr, false);
+    const auto now = panelNamed(read, "Now");
+    ASSERT_FALSE(now["elements"].empty()) << read.dump();
+    const int width = now["size"][0], height = now["size"][1];
+    EXPECT_LE(width, 800);
+    EXPECT_LE(height, 600);
+    for (const auto& element : now["elements"]) {
+        EXPECT_LE(element["size"][0].get<int>(), width) << element.dump();
+        EXPECT_LE(element["size"][1].get<int>(), height) << element.dump();
+    }
+    // The compositor killed: the host's own words, and a failure status for the service manager.
+    EXPECT_EQ(occurrences(log, "the display has gone"), 1u) << log;
+    EXPECT_EQ(numberIn(session / "host-status"), 1) << log;
+}
+
+// 64 widgets, more than the output holds: the controls' strip is still on the output, and a real click
+// on its first button presses the add control.
+TEST(DesktopSurface, KeepsTheControlsOnTheOutputUnderSixtyFourWidgets) {
+    const Session run("crowd");
+    ASSERT_FALSE(run.path().empty());
+    const std::string log = testsupport::readFile(run.path() / "host.log");
+    const auto at = log.rfind("the controls (");
+    ASSERT_NE(at, std::string::npos) << log;
+    int width = 0, height = 0, x = -1, y = -1;
+    ASSERT_EQ(std::sscanf(log.c_str() + at, "the controls (%d x %d points at %d, %d)", &width, &height, &x, &y), 4) << log;
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(x + width, 800);
+    EXPECT_LE(y + height, 600);
+    EXPECT_EQ(occurrences(log, "pressed com.brolt.nesk.control.add: ran "), 1u) << log;
+}
+
+// An extension that offers what no widget needs: the Now widget's view is 4,900 links, the add widget's a
+// link around a frame of 100,000 points a side, and all the while it writes to its standard error
+// without end. The host shows both in bounded time, memory, processor time and accessibility tree, and
+// its stop is prompt.
+TEST(DesktopSurface, BoundsWhatAHostileExtensionOffers) {
+    const Session run("extension");
+    ASSERT_FALSE(run.path().empty());
+    const auto& session = run.path();
+    const std::string log = testsupport::readFile(session / "host.log");
+    EXPECT_LE(numberIn(session / "start-ms"), 20'000) << log;
+    EXPECT_LE(numberIn(session / "rss-kib"), 200 * 1024) << log;
+    EXPECT_LE(numberIn(session / "reload-ms"), 10'000) << log;
+    EXPECT_LE(numberIn(session / "stop-ms"), 5'000) << log;
+    // Processor time over 5 s of the flood: at most a fifth of a core.
+    std::istringstream flood(testsupport::readFile(session / "flood-ticks"));
+    double ticks = -1, perSecond = 0;
+    flood >> ticks >> perSecond;
+    ASSERT_GT(perSecond, 0);
+    EXPECT_LE(ticks / perSecond / 5, 0.2) << ticks << " ticks\n" << log;
+    EXPECT_EQ(occurrences(log, "the rest of what it says is not logged"), 1u) << log;
+
+    const auto read = nlohmann::json::parse(testsupport::readFile(session / "a11y.json"), nullptr, false);
+    ASSERT_TRUE(read.is_object()) << read.dump();
+    EXPECT_EQ(panelNamed(read["panels"], "Now")["elements"].size(), 256u) << log;
+    EXPECT_EQ(occurrences(log, " after the first 256 are left out"), 1u) << log;
+    EXPECT_LE(read["objects"].get<int>(), 400);
+    const auto add = panelNamed(read["panels"], "Add");
+    ASSERT_EQ(add["elements"].size(), 1u) << read.dump();
+    EXPECT_LE(add["elements"][0]["size"][0].get<int>(), add["size"][0].get<int>());
+    EXPECT_LE(add["elements"][0]["size"][1].get<int>(), add["size"][1].get<int>());
+}
+
+// An extension answering every request 2 s late, within its 3 s limit: every placed widget (four kinds,
+// six looks each) is asked for within 100 s, and once they are, nothing more is asked.
+TEST(DesktopSurface, ReachesEveryWidgetBehindASlowExtensionAndThenAsksNothing) {
+    const Session run("slow");
+    ASSERT_FALSE(run.path().empty());
+    const auto& session = run.path();
+    const std::string log = testsupport::readFile(session / "host.log");
+    EXPECT_LE(numberIn(session / "all-asked-ms"), 100'000) << log;
+    const std::string requests = testsupport::readFile(session / "requests");
+    for (const char* kind : {"now", "add", "talk", "both"})
+        EXPECT_EQ(occurrences(requests, std::string("com.brolt.nesk.widget.") + kind + "\n"), 6u) << kind << "\n" << requests;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # Reads the desktop surface through AT-SPI, as a screen reader does: prints, as JSON, the panels of the
-# application nesk-widget-host with their elements (role and name, in order), then invokes the first action
+# application nesk-widget-host with their size and their elements (role, name and size, in order), and how
+# many objects the application has in all, then invokes the first action
 # of the element NAME of the panel PANEL, if they are given.
-#   a11y-walk.py [PANEL NAME]
+#   a11y-walk.py [PANEL NAME | --count]
 import json
 import sys
 import time
@@ -19,6 +20,14 @@ def application():
     sys.exit('no application nesk-widget-host on the accessibility bus')
 
 
+def size(node):
+    return list(node.queryComponent().getSize())
+
+
+def count(node):
+    return 1 + sum(count(child) for child in node if child is not None)
+
+
 def panels(node, found):
     if node.getRoleName() == 'panel' and node.name:
         found.append(node)
@@ -30,7 +39,11 @@ def panels(node, found):
 
 found = []
 panels(application(), found)
-shown = [{'panel': p.name, 'elements': [{'role': e.getRoleName(), 'name': e.name} for e in p]} for p in found]
+shown = [{'panel': p.name, 'size': size(p), 'elements': [{'role': e.getRoleName(), 'name': e.name, 'size': size(e)} for e in p]}
+         for p in found]
+if len(sys.argv) == 2 and sys.argv[1] == '--count':
+    print(json.dumps({'panels': shown, 'objects': count(application())}))
+    sys.exit(0)
 print(json.dumps(shown))
 if len(sys.argv) > 2:
     for panel in found:

@@ -2,7 +2,7 @@
 # One headless sway session with the live host's widgets on it, shot with grim and drawn by `render` beside
 # it, for the desktop surface's tests to compare:
 #   surface-session.sh PREFIX WORK FIRST.json SECOND.json PORTAL A11Y-WALK SCREEN-SHOT VIRTUAL-POINTER BACKGROUND-CLICKS \
-#                      appearance|placement|x11|accent|pointer
+#                      appearance|placement|x11|accent|pointer|titles|crowd|extension|slow
 # PREFIX is an installed tree, WORK a folder of the user this runs as. In WORK it leaves, for one Now widget
 # (medium): shot-1.png and ref-1.png on a scale-1 output, shot-2.png and ref-2.png once the output's scale
 # is 2, shot-2-written.png once SECOND.json is written to the store without a reload, shot-3.png and
@@ -21,16 +21,35 @@
 # With pointer, BACKGROUND-CLICKS covers the output below the widgets and writes the clicks it gets to
 # clicks.out, and VIRTUAL-POINTER clicks the widget's "Add to Nesk" link, its first row, its transparent
 # top-left corner at (17, 17), the wallpaper at (400, 500), and the first button of the controls' strip.
+# With titles, the Now widget is placed 1,000 points in on HEADLESS-9, which is not there; it leaves
+# titles-0.png and ref-titles-0.png, then the same once the first row's title is 4,500 characters
+# (titles-4500.png, ref-titles-4500.png) and 100,000 (titles-100000.png, ref-titles-100000.png), published
+# with nesk-app; a11y.json; and, once sway is killed, the host's exit status in host-status.
+# With crowd, 64 small Now widgets are placed, and VIRTUAL-POINTER clicks the strip's first button.
+# With extension, the host's extension is hostile-extension.py (beside this script) in its links and flood
+# modes, with the Now widget (medium) and the add widget (small) placed; it leaves start-ms (from the
+# host's start to its first round's end), a11y.json (A11Y-WALK --count), rss-kib (the host's resident
+# memory then), flood-ticks (the host's processor ticks over the next 5 s, and the ticks a second),
+# reload-ms (a reload of the Now widget, to its round's end) and stop-ms (SIGTERM to the host's end).
+# With slow, the extension is hostile-extension.py answering 2 s late, with the Now, add, talk and
+# add-or-talk widgets placed; it leaves requests (the kind of each timeline request, a line each) and
+# all-asked-ms (from the host's start until every kind had been asked for).
 set -euo pipefail
 prefix=$1 work=$2 first=$3 second=$4 portal=$5 walk=$6 shoot=$7 pointer=$8 below=$9 steps=${10}
 
-# Waits until the host's log has a line matching $1 (10 s at most), then two seconds for the frame.
+# Waits until the host's log has a line matching $1 (10 s at most; $2 lines, and $3 seconds, when given),
+# then two seconds for the frame.
 logged() {
-  for _ in $(seq 100); do grep -q "$1" "$work/host.log" && { sleep 2; return 0; }; sleep 0.1; done
-  echo "the host never logged \"$1\":" >&2
+  for _ in $(seq $((${3:-10} * 10))); do
+    [ "$(grep -c "$1" "$work/host.log")" -ge "${2:-1}" ] && { sleep 2; return 0; }
+    sleep 0.1
+  done
+  echo "the host never logged \"$1\" ${2:-1} times:" >&2
   cat "$work/host.log" >&2
   return 1
 }
+# The host's processor time so far, in clock ticks.
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 render() { "$prefix/bin/nesk-widget-host" render com.brolt.nesk.widget.now --family medium --scale "$1" -o "$2" "${@:3}" >/dev/null; }
 
 # Beside the host, on its session bus.
@@ -39,11 +58,71 @@ if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
   portal_pid=$!
   for _ in $(seq 50); do grep -q ready "$work/portal.out" && break; sleep 0.1; done
   # Room for an extension built with the sanitizers, which holds more than the default limit.
-  "$prefix/bin/nesk-widget-host" --memory-limit 512 serve --surface --desktop "$work/desktop.json" >"$work/host.out" \
+  extension=()
+  [ -x "$work/extension" ] && extension=(--extension "$work/extension")
+  started=$(date +%s%N)
+  "$prefix/bin/nesk-widget-host" --memory-limit 512 "${extension[@]}" serve --surface --desktop "$work/desktop.json" >"$work/host.out" \
     2>"$work/host.log" &
   host=$!
-  trap 'kill $host $portal_pid 2>/dev/null; wait $host $portal_pid 2>/dev/null || true' EXIT
-  logged "start of every widget: asked 1 widget"
+  trap 'kill $host $portal_pid 2>/dev/null || true; wait $host $portal_pid 2>/dev/null || true' EXIT
+  if [ "$steps" = slow ]; then
+    # Every placed widget asked for, however slow the extension, and then nothing more asked.
+    for _ in $(seq 1000); do [ "$(sort -u "$work/requests" 2>/dev/null | wc -l)" -ge 4 ] && break; sleep 0.1; done
+    echo $((($(date +%s%N) - started) / 1000000)) >"$work/all-asked-ms"
+    logged "start of every widget: asked" 1 30
+    sleep 5
+    exit 0
+  fi
+  if [ "$steps" = extension ]; then
+    logged "start of every widget: asked 2 widgets" 1 60
+    echo $((($(date +%s%N) - started) / 1000000)) >"$work/start-ms"
+    logged "showing 2 widgets"
+    /usr/bin/python3 "$walk" --count >"$work/a11y.json"
+    grep VmRSS "/proc/$host/status" | awk '{print $2}' >"$work/rss-kib"
+    # Five seconds of the extension flooding its standard error, with nothing asked.
+    before=$(ticks $host)
+    sleep 5
+    echo $(($(ticks $host) - before)) $(getconf CLK_TCK) >"$work/flood-ticks"
+    # A reload that changes nothing, and the host's end.
+    reloaded=$(date +%s%N)
+    "$prefix/bin/nesk-widget-host" reload com.brolt.nesk.widget.now
+    logged "reload of com.brolt.nesk.widget.now: asked 1 widget" 1 30
+    echo $((($(date +%s%N) - reloaded) / 1000000)) >"$work/reload-ms"
+    stopping=$(date +%s%N)
+    kill -TERM $host
+    wait $host || true
+    echo $((($(date +%s%N) - stopping) / 1000000)) >"$work/stop-ms"
+    exit 0
+  fi
+  logged "start of every widget: asked"
+  if [ "$steps" = titles ]; then
+    render 1 "$work/ref-titles-0.png"
+    grim -o HEADLESS-1 "$work/titles-0.png"
+    for length in 4500 100000; do
+      python3 -c 'import json, sys
+snapshot = json.load(open(sys.argv[1]))
+snapshot["rows"][0]["title"] = ("Renew the passport before the trip " * 3000)[:int(sys.argv[2])]
+json.dump(snapshot, open(sys.argv[3], "w"))' "$first" $length "$work/now-$length.json"
+      "$prefix/bin/nesk-app" publish "$work/now-$length.json" >/dev/null
+      logged "reload of com.brolt.nesk.widget.now: asked 1 widget" $([ $length = 4500 ] && echo 1 || echo 2)
+      render 1 "$work/ref-titles-$length.png"
+      grim -o HEADLESS-1 "$work/titles-$length.png"
+    done
+    /usr/bin/python3 "$walk" >"$work/a11y.json"
+    # The compositor goes: the host says so and ends with a failure.
+    kill "$SWAY_PID"
+    status=0
+    wait $host || status=$?
+    echo $status >"$work/host-status"
+    exit 0
+  fi
+  if [ "$steps" = crowd ]; then
+    logged "showing 64 widgets and the controls"
+    read -r x y height < <(sed -n 's/.*the controls ([0-9]* x \([0-9]*\) points at \([0-9]*\), \([0-9]*\)).*/\2 \3 \1/p' "$work/host.log" | tail -1)
+    "$pointer" 800 600 $((x + 12 + 42)) $((y + height / 2))
+    logged "pressed com.brolt.nesk.control.add: ran"
+    exit 0
+  fi
   if [ "$steps" = x11 ]; then
     render 1 "$work/ref-x11.png"
     "$shoot" "$work/x11-1.png"
@@ -134,11 +213,11 @@ if [ "$steps" = x11 ]; then
 else
   WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
   sway=$!
-  trap 'kill $sway 2>/dev/null; wait $sway 2>/dev/null || true' EXIT
+  trap 'kill $sway 2>/dev/null || true; wait $sway 2>/dev/null || true' EXIT
   for _ in $(seq 100); do ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock >/dev/null 2>&1 && [ -S "$XDG_RUNTIME_DIR/wayland-1" ] && break; sleep 0.1; done
   [ -S "$XDG_RUNTIME_DIR/wayland-1" ] || { echo "sway did not start:" >&2; cat "$work/sway.log" >&2; exit 1; }
   SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock)
-  export WAYLAND_DISPLAY=wayland-1 SWAYSOCK
+  export WAYLAND_DISPLAY=wayland-1 SWAYSOCK SWAY_PID=$sway
 fi
 
 "$prefix/bin/nesk-app" publish "$first" >/dev/null
@@ -148,7 +227,22 @@ if [ "$steps" = pointer ]; then
   for _ in $(seq 100); do grep -q ready "$work/clicks.out" && break; sleep 0.1; done
   grep -q ready "$work/clicks.out" || { echo "the window below did not show" >&2; exit 1; }
 fi
-if [ "$steps" = accent ]; then
+now='{"kind": "com.brolt.nesk.widget.now", "family": "medium"}'
+hostile() { printf '#!/bin/sh\nexec /usr/bin/python3 %s %s %s %s\n' "$(dirname "$0")/hostile-extension.py" \
+  "$prefix/libexec/nesk/NeskMacWidgets" "$1" "$work/requests" >"$work/extension"; chmod +x "$work/extension"; }
+if [ "$steps" = titles ]; then
+  echo '[{"kind": "com.brolt.nesk.widget.now", "family": "medium", "output": "HEADLESS-9", "margin": 1000}]' >"$work/desktop.json"
+elif [ "$steps" = crowd ]; then
+  printf '[%s' '{"kind": "com.brolt.nesk.widget.now", "family": "small"}' >"$work/desktop.json"
+  for _ in $(seq 63); do printf ', %s' '{"kind": "com.brolt.nesk.widget.now", "family": "small"}' >>"$work/desktop.json"; done
+  echo ']' >>"$work/desktop.json"
+elif [ "$steps" = extension ]; then
+  hostile links,flood
+  echo "[$now, {\"kind\": \"com.brolt.nesk.widget.add\", \"family\": \"small\"}]" >"$work/desktop.json"
+elif [ "$steps" = slow ]; then
+  hostile slow
+  echo "[$now, {\"kind\": \"com.brolt.nesk.widget.add\", \"family\": \"small\"}, {\"kind\": \"com.brolt.nesk.widget.talk\", \"family\": \"small\"}, {\"kind\": \"com.brolt.nesk.widget.both\", \"family\": \"medium\"}]" >"$work/desktop.json"
+elif [ "$steps" = accent ]; then
   echo '{"rendering": "accented", "widgets": [{"kind": "com.brolt.nesk.widget.now", "family": "medium"}]}' >"$work/desktop.json"
 elif [ "$steps" = placement ]; then
   echo '[{"kind": "com.brolt.nesk.widget.now", "family": "medium", "output": "HEADLESS-2", "anchor": "bottom-right", "margin": 24}]' \
