@@ -10,8 +10,12 @@
 #           asked. Aims: <= 20 wake-ups, <= 0.1 % of a core.
 #   memory: the surface host's resident memory after 100 and after 1,000 reloads, each drawn on the
 #           desktop. Aim: growth <= 1.10 (flat).
+#   outputs: the surface host's resident memory after 100 and after 1,000 changes of the output's scale
+#           (1 and 2 in turn), each waited for until the output is drawn and then quiet for 150 ms (the
+#           host arranges its widgets 100 ms after outputs change). Aim: growth <= 1.05.
 # Exits 1 when an aim is missed or the session cannot run.
 #   surface-bench.py PREFIX FRAME_WATCH SNAPSHOT WORK
+import glob
 import os
 import select
 import signal
@@ -200,6 +204,35 @@ def inner():
               flush=True)
         bound_line('PASS' if growth <= 1.1 else 'FAIL', f'  growth, after 100 to after {reloads} reloads', growth, 'x', 1.1)
         missed |= growth > 1.1
+
+        def quiet(seconds):
+            """Waits until the output has had no new frame for seconds."""
+            while True:
+                watch.stdin.write('arm\n')
+                watch.stdin.flush()
+                said('armed')
+                if not coming(seconds):
+                    return
+                said('frame')
+
+        changes = 1000
+        after100 = 0
+        quiet(0.15)
+        for i in range(changes):
+            watch.stdin.write('arm\n')
+            watch.stdin.flush()
+            said('armed')
+            subprocess.run(['swaymsg', '-q', 'output', 'HEADLESS-1', 'scale', '2' if i % 2 == 0 else '1'], check=True)
+            said('frame')
+            quiet(0.15)
+            if i + 1 == 100:
+                after100 = resident_kib(host.pid)
+        after1000 = resident_kib(host.pid)
+        growth = after1000 / after100
+        print(f'INFO  surface host resident memory after 100 output scale changes {after100 / 1024:.1f} MB, '
+              f'after {changes} {after1000 / 1024:.1f} MB', flush=True)
+        bound_line('PASS' if growth <= 1.05 else 'FAIL', f'  growth, after 100 to after {changes} scale changes', growth, 'x', 1.05)
+        missed |= growth > 1.05
     finally:
         if watch:
             watch.stdin.close()
@@ -226,6 +259,9 @@ def outer():
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(lambda: os.path.exists(os.path.join(env['XDG_RUNTIME_DIR'], 'wayland-1')), 10, 'sway')
         env['WAYLAND_DISPLAY'] = 'wayland-1'
+        # Its IPC socket, for swaymsg to change the output.
+        wait_for(lambda: glob.glob(os.path.join(env['XDG_RUNTIME_DIR'], 'sway-ipc.*.sock')), 10, "sway's IPC socket")
+        env['SWAYSOCK'] = glob.glob(os.path.join(env['XDG_RUNTIME_DIR'], 'sway-ipc.*.sock'))[0]
         # What the bus's own daemons say (the accessibility bus the surface starts) is left out.
         inner_run = subprocess.Popen(['dbus-run-session', '--', sys.executable, __file__, *sys.argv[1:5], 'inner'], env=env,
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
