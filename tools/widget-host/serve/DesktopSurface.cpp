@@ -196,13 +196,6 @@ DesktopSurface::~DesktopSurface() {
     if (listener_ != 0) desktop_.stopListening(listener_);
     news_.reset();
     if (watched_) desktop_.unwatch(*watched_, LiveDesktop::Watching::layouts);
-    if (displayGone_) {
-        // Nothing is left of the windows to take down: GTK is not asked to talk to a display that has gone.
-        for (auto& panel : panels_) panel->window = nullptr;
-        (void)strip_.release();
-        (void)appearance_.release();
-        return;
-    }
     g_signal_handlers_disconnect_by_data(gdk_screen_get_default(), this);
     g_signal_handlers_disconnect_by_data(gdk_display_get_default(), this);
 }
@@ -225,7 +218,6 @@ void DesktopSurface::watchDisplay() {
                                        [](int, GIOCondition, gpointer data) -> gboolean {
                                            auto& surface = *static_cast<DesktopSurface*>(data);
                                            surface.displayWatch_ = 0;
-                                           surface.displayGone_ = true;
                                            logEvent("the display has gone: the widgets cannot be shown any more");
                                            surface.displayLost_();
                                            return G_SOURCE_REMOVE;

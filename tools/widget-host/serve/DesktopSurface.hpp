@@ -74,7 +74,6 @@ private:
     std::optional<Look> watched_;  // the look the worker lays out for the surface
     unsigned arranging_ = 0;       // the source that arranges the widgets again
     unsigned displayWatch_ = 0;    // the source that hears the display go
-    bool displayGone_ = false;
     std::vector<std::array<int, 4>> outputs_;  // as they were when the widgets were arranged
     std::set<std::string> toldOutputs_;        // output names said to be unknown
     std::unique_ptr<LoopNews> news_;  // of the desktop's changes
