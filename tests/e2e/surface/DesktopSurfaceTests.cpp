@@ -307,6 +307,15 @@ nlohmann::json panelNamed(const nlohmann::json& panels, const std::string& name)
     return nlohmann::json::object();
 }
 
+// Every element of a panel AT-SPI read is no larger than the panel, the widget.
+void expectElementsWithin(const nlohmann::json& panel) {
+    ASSERT_FALSE(panel["elements"].empty()) << panel.dump();
+    for (const auto& element : panel["elements"]) {
+        EXPECT_LE(element["size"][0].get<int>(), panel["size"][0].get<int>()) << element.dump();
+        EXPECT_LE(element["size"][1].get<int>(), panel["size"][1].get<int>()) << element.dump();
+    }
+}
+
 // The person's own data, however long, and a place off the output: a Now widget placed 1,000 points in,
 // on an output that is not there (HEADLESS-9), shown inside the first output (800 x 600) at its far
 // corner; a first row's title of 4,500 and then of 100,000 characters, published while the surface runs,
@@ -330,14 +339,9 @@ TEST(DesktopSurface, HoldsTheLongestTitlesShowsAFarPlacedWidgetOnItsOutputAndEnd
     // Every element a screen reader finds is within the widget, the long title's included.
     const auto read = nlohmann::json::parse(testsupport::readFile(session / "a11y.json"), nullptr, false);
     const auto now = panelNamed(read, "Now");
-    ASSERT_FALSE(now["elements"].empty()) << read.dump();
-    const int width = now["size"][0], height = now["size"][1];
-    EXPECT_LE(width, 800);
-    EXPECT_LE(height, 600);
-    for (const auto& element : now["elements"]) {
-        EXPECT_LE(element["size"][0].get<int>(), width) << element.dump();
-        EXPECT_LE(element["size"][1].get<int>(), height) << element.dump();
-    }
+    EXPECT_LE(now["size"][0].get<int>(), 800) << read.dump();
+    EXPECT_LE(now["size"][1].get<int>(), 600) << read.dump();
+    expectElementsWithin(now);
     // The compositor killed: the host's own words, and a failure status for the service manager.
     EXPECT_EQ(occurrences(log, "the display has gone"), 1u) << log;
     EXPECT_EQ(numberIn(session / "host-status"), 1) << log;
@@ -387,9 +391,8 @@ TEST(DesktopSurface, BoundsWhatAHostileExtensionOffers) {
     EXPECT_EQ(occurrences(log, " after the first 256 are left out"), 1u) << log;
     EXPECT_LE(read["objects"].get<int>(), 400);
     const auto add = panelNamed(read["panels"], "Add");
-    ASSERT_EQ(add["elements"].size(), 1u) << read.dump();
-    EXPECT_LE(add["elements"][0]["size"][0].get<int>(), add["size"][0].get<int>());
-    EXPECT_LE(add["elements"][0]["size"][1].get<int>(), add["size"][1].get<int>());
+    EXPECT_EQ(add["elements"].size(), 1u) << read.dump();
+    expectElementsWithin(add);
 }
 
 // An extension answering every request 2 s late, within its 3 s limit: every placed widget (four kinds,

@@ -337,15 +337,15 @@ void LiveDesktop::reloadRound() {
     {
         const std::lock_guard lock(mutex_);
         if (dueWidgets_.empty()) return;
-        if (!extension_.running()) {
-            // Its next start asks for every widget.
-            dropDue();
-            return;
-        }
         why = roundWhy_;
         what = roundEverything_ ? "every widget"
                : roundKinds_.size() == 1 ? *roundKinds_.begin()
                                          : std::to_string(roundKinds_.size()) + " kinds of widget";
+        if (!extension_.running()) {
+            dropDue();
+            logEvent(why + " of " + what + ": the extension is not running; its next start loads every widget");
+            return;
+        }
     }
     const auto started = Clock::now();
     std::size_t reached = 0;
