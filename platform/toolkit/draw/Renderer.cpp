@@ -77,10 +77,22 @@ PaintRole Renderer::roleOf(const LayoutNode& node, bool background) const {
     return node.style.accentable ? PaintRole::accentContent : PaintRole::content;
 }
 
+// Whether what a node draws itself (a shape, a text, an image) lies wholly outside the widget, where the
+// widget's clip would take it all away: it is not drawn at all, so a view of thousands of texts beyond
+// the widget costs only what shows. A text's glyphs may reach past its frame, by less than a line.
+bool Renderer::outsideWidget(const Rect& frame) const {
+    if (!layout_) return false;
+    const double reach = std::max(32.0, frame.height);
+    return frame.x + frame.width + reach < 0 || frame.y + frame.height + reach < 0 || frame.x - reach > layout_->size.width ||
+           frame.y - reach > layout_->size.height;
+}
+
 void Renderer::drawNode(cairo_t* cr, const LayoutNode& node, bool background) {
     if (!finite(node.frame)) return;
     const ResolvedView& view = *node.view;
     const PaintRole role = roleOf(node, background);
+    const bool leaf = view.is<node::Shape>() || view.is<node::Text>() || view.is<node::Image>();
+    if (leaf && outsideWidget(node.frame)) return;
     if (const auto* shape = view.as<node::Shape>()) {
         drawShape(cr, node, *shape, role);
     } else if (const auto* text = view.as<node::Text>()) {

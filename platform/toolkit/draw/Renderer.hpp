@@ -21,6 +21,7 @@ public:
 
 private:
     void drawNode(cairo_t* cr, const LayoutNode& node, bool background);
+    bool outsideWidget(const Rect& frame) const;
     void drawShape(cairo_t* cr, const LayoutNode& node, const node::Shape& shape, PaintRole role);
     void drawText(cairo_t* cr, const LayoutNode& node, const node::Text& text, PaintRole role);
     void drawImage(cairo_t* cr, const LayoutNode& node, const node::Image& image, PaintRole role);

@@ -62,8 +62,11 @@ struct DesktopSurface::Panel {
     GtkWidget* elementsArea = nullptr;
     std::vector<ShownElement> shownElements;
     cairo_region_t* clickArea = nullptr;  // the widget's rounded rectangle, in points
+    std::size_t made = 0;  // of shownElements, made so far
+    unsigned making = 0;   // the source that makes the rest
 
     ~Panel() {
+        if (making != 0) g_source_remove(making);
         if (window) gtk_widget_destroy(window);
         if (clickArea) cairo_region_destroy(clickArea);
     }
@@ -108,43 +111,60 @@ struct DesktopSurface::Panel {
     }
 
     // The elements as `a11y` lists them: links and buttons as buttons (a link with the link role), the
-    // rest as labels. Elements that did not change keep the objects they have.
+    // rest as labels. Elements that did not change keep the objects they have; new ones are made a batch
+    // at a time, between frames, so that making hundreds never holds the loop up for long.
     void showElements(const std::vector<ShownElement>& elements) {
         if (elements == shownElements) return;
         shownElements = elements;
+        made = 0;
         gtk_container_foreach(GTK_CONTAINER(elementsArea), [](GtkWidget* child, gpointer) { gtk_widget_destroy(child); }, nullptr);
+        if (making == 0 && makeBatch())
+            making = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, [](gpointer data) -> gboolean {
+                auto& panel = *static_cast<Panel*>(data);
+                if (panel.makeBatch()) return G_SOURCE_CONTINUE;
+                panel.making = 0;
+                return G_SOURCE_REMOVE;
+            }, this, nullptr);
+    }
+
+    // Makes the next elements; whether some are left.
+    bool makeBatch() {
+        constexpr std::size_t batch = 32;
+        for (const std::size_t end = std::min(shownElements.size(), made + batch); made < end; ++made) makeElement(shownElements[made]);
+        return made < shownElements.size();
+    }
+
+    void makeElement(const ShownElement& element) {
         using Role = ShownElement::Role;
-        for (const auto& element : elements) {
-            const auto& frame = element.frame;
-            GtkWidget* shown = nullptr;
-            AtkRole atkRole = ATK_ROLE_LABEL;
-            if (element.role == Role::link || element.role == Role::button) {
-                shown = gtk_button_new();
-                atkRole = element.role == Role::link ? ATK_ROLE_LINK : ATK_ROLE_PUSH_BUTTON;
-                // Its centre is where its click is hit-tested.
-                const toolkit::Point centre{frame.x + frame.width / 2, frame.y + frame.height / 2};
-                onClicked(shown, [this, centre] { tap(centre.x, centre.y); });
-                // The pointer becomes a hand over what opens something.
-                g_signal_connect(shown, "realize", G_CALLBACK(+[](GtkWidget* button, gpointer) {
-                                     GdkCursor* hand = gdk_cursor_new_from_name(gtk_widget_get_display(button), "pointer");
-                                     gdk_window_set_cursor(gtk_button_get_event_window(GTK_BUTTON(button)), hand);
-                                     if (hand) g_object_unref(hand);
-                                 }),
-                                 nullptr);
-            } else {
-                // Sized by its frame, the text as drawn, not by its whole string.
-                shown = gtk_label_new(element.label.c_str());
-                gtk_label_set_ellipsize(GTK_LABEL(shown), PANGO_ELLIPSIZE_END);
-                gtk_label_set_width_chars(GTK_LABEL(shown), 0);
-                atkRole = element.role == Role::header ? ATK_ROLE_HEADING : element.role == Role::image ? ATK_ROLE_IMAGE : ATK_ROLE_LABEL;
-            }
-            AtkObject* accessible = gtk_widget_get_accessible(shown);
-            atk_object_set_role(accessible, atkRole);
-            atk_object_set_name(accessible, element.label.c_str());
-            gtk_widget_set_size_request(shown, std::max(1, static_cast<int>(std::ceil(frame.width))), std::max(1, static_cast<int>(std::ceil(frame.height))));
-            gtk_layout_put(GTK_LAYOUT(elementsArea), shown, static_cast<int>(frame.x), static_cast<int>(frame.y));
-            gtk_widget_show(shown);
+        const auto& frame = element.frame;
+        GtkWidget* shown = nullptr;
+        AtkRole atkRole = ATK_ROLE_LABEL;
+        if (element.role == Role::link || element.role == Role::button) {
+            shown = gtk_button_new();
+            atkRole = element.role == Role::link ? ATK_ROLE_LINK : ATK_ROLE_PUSH_BUTTON;
+            // Its centre is where its click is hit-tested.
+            const toolkit::Point centre{frame.x + frame.width / 2, frame.y + frame.height / 2};
+            onClicked(shown, [this, centre] { tap(centre.x, centre.y); });
+            // The pointer becomes a hand over what opens something.
+            g_signal_connect(shown, "realize", G_CALLBACK(+[](GtkWidget* button, gpointer) {
+                                 GdkCursor* hand = gdk_cursor_new_from_name(gtk_widget_get_display(button), "pointer");
+                                 gdk_window_set_cursor(gtk_button_get_event_window(GTK_BUTTON(button)), hand);
+                                 if (hand) g_object_unref(hand);
+                             }),
+                             nullptr);
+        } else {
+            // Sized by its frame, the text as drawn, not by its whole string.
+            shown = gtk_label_new(element.label.c_str());
+            gtk_label_set_ellipsize(GTK_LABEL(shown), PANGO_ELLIPSIZE_END);
+            gtk_label_set_width_chars(GTK_LABEL(shown), 0);
+            atkRole = element.role == Role::header ? ATK_ROLE_HEADING : element.role == Role::image ? ATK_ROLE_IMAGE : ATK_ROLE_LABEL;
         }
+        AtkObject* accessible = gtk_widget_get_accessible(shown);
+        atk_object_set_role(accessible, atkRole);
+        atk_object_set_name(accessible, element.label.c_str());
+        gtk_widget_set_size_request(shown, std::max(1, static_cast<int>(std::ceil(frame.width))), std::max(1, static_cast<int>(std::ceil(frame.height))));
+        gtk_layout_put(GTK_LAYOUT(elementsArea), shown, static_cast<int>(frame.x), static_cast<int>(frame.y));
+        gtk_widget_show(shown);
     }
 
     // A click at (x, y) points: what the page's tap does.
@@ -298,7 +318,7 @@ void DesktopSurface::update() {
                      std::to_string(widget.size.height) + " points, a size no surface is made for: not shown");
             continue;
         }
-        panels_.push_back(std::unique_ptr<Panel>(new Panel{desktop_, *this, opener_, widget.id, (*size)[0], (*size)[1], nullptr, nullptr, {}, nullptr}));
+        panels_.push_back(std::unique_ptr<Panel>(new Panel{desktop_, *this, opener_, widget.id, (*size)[0], (*size)[1], nullptr, nullptr, {}, nullptr, 0, 0}));
     }
     if (!shown.controls.empty()) strip_ = std::make_unique<ControlStrip>(desktop_, shown.controls, appearance_->scheme());
     arrange();
