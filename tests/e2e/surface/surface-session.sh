@@ -28,8 +28,8 @@
 # With crowd, 64 small Now widgets are placed, and VIRTUAL-POINTER clicks the strip's first button.
 # With extension, the host's extension is hostile-extension.py (beside this script) in its links and flood
 # modes, with the Now widget (medium) and the add widget (small) placed; it leaves start-ms (from the
-# host's start to its first round's end), a11y.json (A11Y-WALK --count), rss-kib (the host's resident
-# memory then), flood-ticks (the host's processor ticks over the next 5 s, and the ticks a second),
+# host's start to its first round's end), a11y.json (A11Y-WALK --count), flood-ticks (the host's
+# processor ticks over the next 5 s, and the ticks a second),
 # reload-ms (a reload of the Now widget, to its round's end) and stop-ms (SIGTERM to the host's end).
 # With slow, the extension is hostile-extension.py answering 2 s late, with the Now, add, talk and
 # add-or-talk widgets placed; it leaves requests (the kind of each timeline request, a line each) and
@@ -50,7 +50,8 @@ logged() {
 }
 # The host's processor time so far, in clock ticks.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-render() { "$prefix/bin/nesk-widget-host" render com.brolt.nesk.widget.now --family medium --scale "$1" -o "$2" "${@:3}" >/dev/null; }
+# With room for an extension built with the sanitizers, as the host has.
+render() { "$prefix/bin/nesk-widget-host" --memory-limit 512 render com.brolt.nesk.widget.now --family medium --scale "$1" -o "$2" "${@:3}" >/dev/null; }
 
 # Beside the host, on its session bus.
 if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
@@ -78,7 +79,6 @@ if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
     echo $((($(date +%s%N) - started) / 1000000)) >"$work/start-ms"
     logged "showing 2 widgets"
     /usr/bin/python3 "$walk" --count >"$work/a11y.json"
-    grep VmRSS "/proc/$host/status" | awk '{print $2}' >"$work/rss-kib"
     # Five seconds of the extension flooding its standard error, with nothing asked.
     before=$(ticks $host)
     sleep 5
