@@ -231,7 +231,7 @@ def inner():
         growth = after1000 / after100
         print(f'INFO  surface host resident memory after 100 output scale changes {after100 / 1024:.1f} MB, '
               f'after {changes} {after1000 / 1024:.1f} MB', flush=True)
-        bound_line('PASS' if growth <= 1.05 else 'FAIL', f'  growth, after 100 to after {changes} scale changes', growth, 'x', 1.05)
+        bound_line('PASS' if growth <= 1.05 else 'FAIL', f'  growth, 100 to {changes} output scale changes', growth, 'x', 1.05)
         missed |= growth > 1.05
     finally:
         if watch:
