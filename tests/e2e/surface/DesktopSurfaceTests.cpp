@@ -144,6 +144,20 @@ bool addLaunchLogged(const std::filesystem::path& session) {
            std::string::npos;
 }
 
+// A number the session wrote to a file of its own.
+long long numberIn(const std::filesystem::path& file) {
+    const std::string text = testsupport::readFile(file);
+    return text.empty() ? -1 : std::stoll(text);
+}
+
+// The display server killed at the session's end: the host's own words, and a failure status for the
+// session's service manager to start it again.
+void expectEndedWithTheDisplay(const std::filesystem::path& session) {
+    const std::string log = testsupport::readFile(session / "host.log");
+    EXPECT_EQ(occurrences(log, "the display has gone"), 1u) << log;
+    EXPECT_EQ(numberIn(session / "host-status"), 1) << log;
+}
+
 // One session, in steps: the shots at scale 1 and 2, after a publish and after the desktop turns dark,
 // then what a screen reader reads and does.
 TEST(DesktopSurface, ShowsTheWidgetAsRenderDrawsItFollowsTheDesktopAndReadsAsA11yListsIt) {
@@ -278,7 +292,7 @@ TEST(DesktopSurface, ARealClickOpensTheLinkPressesTheControlAndBesideTheWidgetsR
 
 // On X11 (an Xvfb screen, without a compositor, so what lies around the rounded corners is the black root
 // window): the widget at its place as `render` draws it, and a real pointer's click on its add link opens
-// the link, while a click on a row opens nothing.
+// the link, while a click on a row opens nothing; then the X server goes.
 TEST(DesktopSurface, OnX11ShowsTheWidgetAndARealClickOpensOnlyItsLink) {
     const Session run("x11");
     ASSERT_FALSE(run.path().empty());
@@ -293,12 +307,7 @@ TEST(DesktopSurface, OnX11ShowsTheWidgetAndARealClickOpensOnlyItsLink) {
     EXPECT_EQ(occurrences(log, "opened nesk://add?from=widget"), 1u) << log;
     EXPECT_EQ(occurrences(log, ": opened "), 1u) << "the click on a row opened something:\n" << log;
     EXPECT_TRUE(addLaunchLogged(session));
-}
-
-// A number the session wrote to a file of its own.
-long long numberIn(const std::filesystem::path& file) {
-    const std::string text = testsupport::readFile(file);
-    return text.empty() ? -1 : std::stoll(text);
+    expectEndedWithTheDisplay(session);
 }
 
 nlohmann::json panelNamed(const nlohmann::json& panels, const std::string& name) {
@@ -342,9 +351,8 @@ TEST(DesktopSurface, HoldsTheLongestTitlesShowsAFarPlacedWidgetOnItsOutputAndEnd
     EXPECT_LE(now["size"][0].get<int>(), 800) << read.dump();
     EXPECT_LE(now["size"][1].get<int>(), 600) << read.dump();
     expectElementsWithin(now);
-    // The compositor killed: the host's own words, and a failure status for the service manager.
-    EXPECT_EQ(occurrences(log, "the display has gone"), 1u) << log;
-    EXPECT_EQ(numberIn(session / "host-status"), 1) << log;
+    // The compositor killed.
+    expectEndedWithTheDisplay(session);
 }
 
 // 64 widgets, more than the output holds: the controls' strip is still on the output, and a real click

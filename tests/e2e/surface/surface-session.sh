@@ -15,7 +15,8 @@
 # created: HEADLESS-2, then HEADLESS-1) and ref-place.png. (`output HEADLESS-2 disable` answers success in
 # sway 1.7's headless backend but leaves the output active, so the way back is not shot.)
 # With x11, the session is an 800 x 600 Xvfb screen instead, and it leaves x11-1.png (SCREEN-SHOT's shot of
-# it) and ref-x11.png, after which xdotool clicks the widget's "Add to Nesk" link and then its first row.
+# it) and ref-x11.png, after which xdotool clicks the widget's "Add to Nesk" link and then its first row, and
+# Xvfb is killed (the host's exit status in host-status).
 # With accent, the widget is drawn in the accented rendering: accent-1.png and ref-accent-1.png before the
 # portal names an accent colour, accent-2.png and ref-accent-2.png once it has named #00BF00.
 # With pointer, BACKGROUND-CLICKS covers the output below the widgets and writes the clicks it gets to
@@ -47,6 +48,13 @@ logged() {
   echo "the host never logged \"$1\" ${2:-1} times:" >&2
   cat "$work/host.log" >&2
   return 1
+}
+# The display server (sway or Xvfb) goes: the host's exit status goes to host-status.
+gone() {
+  kill "$DISPLAY_SERVER_PID"
+  local status=0
+  wait $host || status=$?
+  echo $status >"$work/host-status"
 }
 # The host's processor time so far, in clock ticks.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -109,11 +117,7 @@ json.dump(snapshot, open(sys.argv[3], "w"))' "$first" $length "$work/now-$length
       grim -o HEADLESS-1 "$work/titles-$length.png"
     done
     /usr/bin/python3 "$walk" >"$work/a11y.json"
-    # The compositor goes: the host says so and ends with a failure.
-    kill "$SWAY_PID"
-    status=0
-    wait $host || status=$?
-    echo $status >"$work/host-status"
+    gone
     exit 0
   fi
   if [ "$steps" = crowd ]; then
@@ -131,6 +135,7 @@ json.dump(snapshot, open(sys.argv[3], "w"))' "$first" $length "$work/now-$length
     logged "opened nesk://add"
     xdotool mousemove 120 97 click 1
     sleep 1
+    gone
     exit 0
   fi
   if [ "$steps" = accent ]; then
@@ -204,11 +209,11 @@ CONFIG
 if [ "$steps" = x11 ]; then
   Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb=$!
-  trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null || true' EXIT
+  trap 'kill $xvfb 2>/dev/null || true; wait $xvfb 2>/dev/null || true' EXIT
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   [ -s "$work/display" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
   DISPLAY=:$(head -1 "$work/display")
-  export DISPLAY
+  export DISPLAY DISPLAY_SERVER_PID=$xvfb
   unset WAYLAND_DISPLAY
 else
   WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
@@ -217,7 +222,7 @@ else
   for _ in $(seq 100); do ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock >/dev/null 2>&1 && [ -S "$XDG_RUNTIME_DIR/wayland-1" ] && break; sleep 0.1; done
   [ -S "$XDG_RUNTIME_DIR/wayland-1" ] || { echo "sway did not start:" >&2; cat "$work/sway.log" >&2; exit 1; }
   SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock)
-  export WAYLAND_DISPLAY=wayland-1 SWAYSOCK SWAY_PID=$sway
+  export WAYLAND_DISPLAY=wayland-1 SWAYSOCK DISPLAY_SERVER_PID=$sway
 fi
 
 "$prefix/bin/nesk-app" publish "$first" >/dev/null
