@@ -218,6 +218,17 @@ TEST(DesktopSurface, ShowsTheWidgetAsRenderDrawsItFollowsTheDesktopAndReadsAsA11
     ASSERT_EQ(controls["elements"].size(), 2u) << read.dump();
     for (const auto& control : controls["elements"]) EXPECT_EQ(control["role"], "push button");
 
+    // Once the output's scale is 2 (400 x 300 points), the controls' strip moved below the widget, where it
+    // is shown: its middle is not the wallpaper.
+    const std::string log = testsupport::readFile(session / "host.log");
+    const auto strip = log.rfind("the controls (");
+    ASSERT_NE(strip, std::string::npos) << log;
+    int width = 0, height = 0, x = -1, y = -1;
+    ASSERT_EQ(std::sscanf(log.c_str() + strip, "the controls (%d x %d points at %d, %d)", &width, &height, &x, &y), 4) << log;
+    EXPECT_LE(y + height, 300) << log;
+    const Picture atScale2 = picture(session / "shot-2.png");
+    EXPECT_FALSE(sameColour(atScale2.at((x + width / 2) * 2, (y + height / 2) * 2), atScale2.at(atScale2.width - 1, 0))) << log;
+
     // The new snapshot's rows, not the old ones: the two pictures at scale 2 differ.
     EXPECT_GT(testsupport::differingPixels(picture(session / "ref-2.png"), picture(session / "ref-3.png"), 8), 1000u);
 }

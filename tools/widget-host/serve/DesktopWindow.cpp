@@ -1,7 +1,9 @@
 #include "DesktopWindow.hpp"
 
+#include <gdk/gdkwayland.h>
 #include <gtk-layer-shell.h>
 #include <gtk/gtk.h>
+#include <wayland-client.h>
 
 namespace widgethost::serve {
 
@@ -41,6 +43,12 @@ void moveDesktopWindow(GtkWidget* window, GdkMonitor* output, int left, int top)
         if (output && gtk_layer_get_monitor(asWindow) != output) gtk_layer_set_monitor(asWindow, output);
         gtk_layer_set_margin(asWindow, GTK_LAYER_SHELL_EDGE_TOP, top);
         gtk_layer_set_margin(asWindow, GTK_LAYER_SHELL_EDGE_LEFT, left);
+        // The new margins take effect with the surface's next commit, made here: GTK draws a surface that
+        // lies off every output (as a scale change can leave one) only once the compositor asks for a
+        // frame, which it never does there.
+        GdkWindow* shown = gtk_widget_get_window(window);
+        if (shown && GDK_IS_WAYLAND_WINDOW(shown))
+            if (wl_surface* surface = gdk_wayland_window_get_wl_surface(shown)) wl_surface_commit(surface);
         return;
     }
     GdkRectangle area{0, 0, 0, 0};
