@@ -10,10 +10,10 @@ struct Box {
     int x, y, width, height;
 };
 
-// Whether two boxes on one output come closer than the gap.
-bool crowd(const Box& a, const Box& b) {
-    return a.output == b.output && a.x < b.x + b.width + arrangementGap && b.x < a.x + a.width + arrangementGap &&
-           a.y < b.y + b.height + arrangementGap && b.y < a.y + a.height + arrangementGap;
+// Whether two boxes on one output come closer than gap (overlap, for a gap of 0).
+bool closer(const Box& a, const Box& b, int gap) {
+    return a.output == b.output && a.x < b.x + b.width + gap && b.x < a.x + a.width + gap && a.y < b.y + b.height + gap &&
+           b.y < a.y + a.height + gap;
 }
 
 // The box moved inside its output, as far as it fits.
@@ -99,7 +99,7 @@ Arrangement arrange(const std::vector<ArrangedOutput>& outputs, const std::vecto
         std::vector<Box> settled;
         const auto settle = [&](Box box, bool bottom) {
             for (std::size_t tries = 0; tries <= settled.size(); ++tries) {
-                const auto crowded = std::find_if(settled.begin(), settled.end(), [&](const Box& other) { return crowd(box, other); });
+                const auto crowded = std::find_if(settled.begin(), settled.end(), [&](const Box& other) { return closer(box, other, arrangementGap); });
                 if (crowded == settled.end()) break;
                 box.y = bottom ? crowded->y - arrangementGap - box.height : crowded->y + crowded->height + arrangementGap;
             }
@@ -119,13 +119,10 @@ Arrangement arrange(const std::vector<ArrangedOutput>& outputs, const std::vecto
         if (!stripFirst) settleStrip();
         return result;
     };
-    const auto covers = [](const Box& a, const Box& b) {
-        return a.output == b.output && a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-    };
     // The strip gives way to the widgets, below those in its corner; when the crowd leaves it no free place
     // on the output, it keeps its corner and the widgets give way.
     Settled settled = settleAll(false);
-    if (settled.strip && std::any_of(settled.widgets.begin(), settled.widgets.end(), [&](const Box& box) { return covers(box, *settled.strip); }))
+    if (settled.strip && std::any_of(settled.widgets.begin(), settled.widgets.end(), [&](const Box& box) { return closer(box, *settled.strip, 0); }))
         settled = settleAll(true);
     for (const auto& box : settled.widgets) arrangement.widgets.push_back(ArrangedSpot{box.output, box.x, box.y});
     if (settled.strip) arrangement.strip = ArrangedSpot{settled.strip->output, settled.strip->x, settled.strip->y};

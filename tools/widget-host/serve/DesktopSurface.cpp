@@ -56,6 +56,9 @@ struct DesktopSurface::Panel {
     const DesktopSurface& surface;
     UrlOpener& opener;
     std::size_t id;
+    Placement placement;
+    std::string name;
+    double cornerRadius;
     int width;
     int height;
     GtkWidget* window = nullptr;
@@ -71,7 +74,7 @@ struct DesktopSurface::Panel {
         if (clickArea) cairo_region_destroy(clickArea);
     }
 
-    void show(GdkMonitor* output, int left, int top, const std::string& name, double cornerRadius) {
+    void show(GdkMonitor* output, int left, int top) {
         window = makeDesktopWindow(output, left, top, width, height);
         // The picture is all that is drawn: the elements over it are for input and the accessibility tree.
         g_signal_connect(window, "draw", G_CALLBACK(+[](GtkWidget* drawn, cairo_t* cairo, gpointer data) -> gboolean {
@@ -84,13 +87,13 @@ struct DesktopSurface::Panel {
         atk_object_set_role(gtk_widget_get_accessible(elementsArea), ATK_ROLE_PANEL);
         rename(name);
         gtk_container_add(GTK_CONTAINER(window), elementsArea);
-        clickArea = roundedArea(cornerRadius);
+        clickArea = roundedArea();
         gtk_widget_show_all(window);
     }
 
     // Clicks are the widget's only within its rounded rectangle: one on a transparent corner reaches what
     // lies below. The corners are cut in strips of one point.
-    cairo_region_t* roundedArea(double cornerRadius) const {
+    cairo_region_t* roundedArea() const {
         const int r = std::isfinite(cornerRadius) ? std::clamp(static_cast<int>(std::lround(std::min(cornerRadius, 1e6))), 0, std::min(width, height) / 2) : 0;
         cairo_region_t* region = cairo_region_create();
         const cairo_rectangle_int_t middle{0, r, width, height - 2 * r};
@@ -105,7 +108,8 @@ struct DesktopSurface::Panel {
     }
 
     // The widget's name (its kind until the extension has described it).
-    void rename(const std::string& name) {
+    void rename(const std::string& newName) {
+        name = newName;
         gtk_window_set_title(GTK_WINDOW(window), name.c_str());
         atk_object_set_name(gtk_widget_get_accessible(elementsArea), name.c_str());
     }
@@ -280,9 +284,9 @@ void DesktopSurface::show() {
                          this);
     // A new colour scheme or accent colour is a new look of every widget, and of the controls.
     appearance_ = std::make_unique<DesktopAppearance>([this] {
+        // The widgets are drawn again in it (update() redraws those it keeps).
         lookChanged();
         update();
-        for (const auto& panel : panels_) gtk_widget_queue_draw(panel->window);
         if (strip_) strip_->setScheme(appearance_->scheme());
     });
     lookChanged();
@@ -311,6 +315,7 @@ void DesktopSurface::update() {
     }
     panels_.clear();
     strip_.reset();
+    std::vector<const ShownWidget*> made;  // each panel's widget
     for (const auto& widget : shown.widgets) {
         const auto size = surfaceSize(widget.size);
         if (!size) {
@@ -318,16 +323,13 @@ void DesktopSurface::update() {
                      std::to_string(widget.size.height) + " points, a size no surface is made for: not shown");
             continue;
         }
-        panels_.push_back(std::unique_ptr<Panel>(new Panel{desktop_, *this, opener_, widget.id, (*size)[0], (*size)[1], nullptr, nullptr, {}, nullptr, 0, 0}));
+        panels_.push_back(std::unique_ptr<Panel>(new Panel{desktop_, *this, opener_, widget.id, widget.placement, widget.name,
+                                                           widget.cornerRadius, (*size)[0], (*size)[1], nullptr, nullptr, {}, nullptr, 0, 0}));
+        made.push_back(&widget);
     }
     if (!shown.controls.empty()) strip_ = std::make_unique<ControlStrip>(desktop_, shown.controls, appearance_->scheme());
     arrange();
-    for (std::size_t i = 0, p = 0; i < shown.widgets.size() && p < panels_.size(); ++i) {
-        if (shown.widgets[i].id != panels_[p]->id) continue;
-        panels_[p]->rename(shown.widgets[i].name);
-        panels_[p]->showElements(shown.widgets[i].elements);
-        ++p;
-    }
+    for (std::size_t i = 0; i < panels_.size(); ++i) panels_[i]->showElements(made[i]->elements);
 }
 
 void DesktopSurface::arrange() {
@@ -343,12 +345,9 @@ void DesktopSurface::arrange() {
         outputs.push_back(ArrangedOutput{named == names.end() ? std::string() : named->second, outputs_[static_cast<std::size_t>(i)][2],
                                          outputs_[static_cast<std::size_t>(i)][3]});
     }
-    // The panels' placements, from what the desktop says of them now.
-    const auto shown = desktop_.shown(look());
     std::vector<ArrangedWidget> widgets;
     for (const auto& panel : panels_) {
-        const auto widget = std::find_if(shown.widgets.begin(), shown.widgets.end(), [&](const ShownWidget& w) { return w.id == panel->id; });
-        const Placement placement = widget == shown.widgets.end() ? Placement{} : widget->placement;
+        const Placement& placement = panel->placement;
         const double margin = std::isfinite(placement.margin) ? std::clamp(placement.margin, 0.0, 100000.0) : 0.0;
         widgets.push_back(ArrangedWidget{placement.output, placement.anchor, static_cast<int>(std::lround(margin)), panel->width, panel->height});
     }
@@ -363,13 +362,10 @@ void DesktopSurface::arrange() {
     for (std::size_t i = 0; i < panels_.size(); ++i) {
         const auto& spot = arrangement.widgets[i];
         auto& panel = *panels_[i];
-        if (panel.window) {
+        if (panel.window)
             moveDesktopWindow(panel.window, monitorOf(spot), spot.x, spot.y);
-        } else {
-            const auto widget = std::find_if(shown.widgets.begin(), shown.widgets.end(), [&](const ShownWidget& w) { return w.id == panel.id; });
-            panel.show(monitorOf(spot), spot.x, spot.y, widget == shown.widgets.end() ? std::string() : widget->name,
-                       widget == shown.widgets.end() ? 0 : widget->cornerRadius);
-        }
+        else
+            panel.show(monitorOf(spot), spot.x, spot.y);
     }
     // The strip is shown after the widgets, over them should a crowd reach it.
     if (strip_ && arrangement.strip) {

@@ -40,6 +40,14 @@ gboolean end(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+// Ends the loop for a loss the host cannot go on without (the bus, the display): a failure status, for the
+// session's service manager to start the host again.
+void endWithFailure(Ending& ending, std::string why) {
+    ending.why = std::move(why);
+    ending.failed = true;
+    g_main_loop_quit(ending.loop);
+}
+
 void deleteStop(gpointer data) { delete static_cast<Stop*>(data); }
 
 // SIGINT and SIGTERM end the host. GLib catches them with handlers, which (unlike blocked signals) do not
@@ -91,9 +99,7 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
         },
         [&ending](const std::string& reason) {
             logEvent("lost the session bus (" + reason + "): no reload can reach this host any more");
-            ending.why = "stopping: the session bus is gone";
-            ending.failed = true;
-            g_main_loop_quit(ending.loop);
+            endWithFailure(ending, "stopping: the session bus is gone");
         });
     if (!service) {
         std::cerr << "nesk-widget-host: " << service.reason() << "\n";
@@ -108,11 +114,7 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
     // shown there as they come. A desktop the widgets cannot be shown on is said; the page serves them still.
     std::unique_ptr<DesktopSurface> surface;
     if (options.surface) {
-        const auto displayLost = [&ending] {
-            ending.why = "stopping: the display is gone";
-            ending.failed = true;
-            g_main_loop_quit(ending.loop);
-        };
+        const auto displayLost = [&ending] { endWithFailure(ending, "stopping: the display is gone"); };
         if (auto opened = DesktopSurface::open(live, config->rendering, displayLost); !opened) {
             logEvent("cannot show the widgets on the desktop: " + opened.reason() + "; they are on the page only");
         } else {
