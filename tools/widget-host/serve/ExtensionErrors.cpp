@@ -35,12 +35,20 @@ void ExtensionErrors::run() {
     bool cut = false;  // the rest of an overlong line is skipped up to its end
     std::size_t lines = 0;
     std::size_t bytes = 0;
-    bool draining = false;
+    bool draining = false;  // past the bounds: what comes is dropped
+    bool told = false;      // that it is
     const auto log = [&] {
         ++lines;
         logEvent("the extension says: " + line + (cut ? " [cut]" : ""));
         line.clear();
         cut = false;
+    };
+    // Said once, when something beyond the bounds has come.
+    const auto tell = [&] {
+        if (told) return;
+        told = true;
+        logNotice("the extension says more than " + std::to_string(lines) + " lines (" + std::to_string(bytes / 1024) +
+                  " KiB); the rest of what it says is not logged");
     };
     static constexpr std::size_t bufferSize = 64 * 1024;  // a pipe's worth
     std::string buffer(bufferSize, '\0');
@@ -56,13 +64,18 @@ void ExtensionErrors::run() {
         if (got <= 0) break;  // every writer has let go
         bytes += static_cast<std::size_t>(got);
         if (draining) {
+            tell();
             // Read and dropped, at a pace that costs nothing: until the pause is over or the host stops.
             pollfd stop{stop_.descriptor(), POLLIN, 0};
             if (::poll(&stop, 1, drainEveryMilliseconds) != 0) break;
             continue;
         }
-        for (const char* at = buffer.data(); at < buffer.data() + got && !draining;) {
-            const char* end = buffer.data() + got;
+        const char* const end = buffer.data() + got;
+        for (const char* at = buffer.data(); at < end;) {
+            if (draining) {
+                tell();
+                break;
+            }
             const char* newline = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
             const char* stop = newline ? newline : end;
             const std::size_t room = maxLine - line.size();
@@ -71,14 +84,11 @@ void ExtensionErrors::run() {
             if (length > room) cut = true;
             at = newline ? newline + 1 : end;
             if (newline) log();
-            if (lines == maxLines || bytes > maxBytes) {
-                draining = true;
-                logNotice("the extension says more than " + std::to_string(lines) + " lines (" + std::to_string(bytes / 1024) +
-                          " KiB); the rest of what it says is not logged");
-            }
+            draining = lines == maxLines || bytes > maxBytes;
         }
     }
-    if (!line.empty() && !draining) log();
+    // A last line without its end: logged, or, past the bounds, left out.
+    if (!line.empty()) draining ? tell() : log();
 }
 
 }  // namespace widgethost::serve
