@@ -16,8 +16,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <sstream>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -144,6 +145,19 @@ bool addLaunchLogged(const std::filesystem::path& session) {
            std::string::npos;
 }
 
+// Where the host last said it showed the controls' strip, in points; nothing when it never did.
+struct StripShown {
+    int width = 0, height = 0, x = 0, y = 0;
+};
+std::optional<StripShown> lastStripShown(const std::string& log) {
+    const auto at = log.rfind("the controls (");
+    StripShown strip;
+    if (at == std::string::npos ||
+        std::sscanf(log.c_str() + at, "the controls (%d x %d points at %d, %d)", &strip.width, &strip.height, &strip.x, &strip.y) != 4)
+        return std::nullopt;
+    return strip;
+}
+
 // A number the session wrote to a file of its own.
 long long numberIn(const std::filesystem::path& file) {
     const std::string text = testsupport::readFile(file);
@@ -221,13 +235,13 @@ TEST(DesktopSurface, ShowsTheWidgetAsRenderDrawsItFollowsTheDesktopAndReadsAsA11
     // Once the output's scale is 2 (400 x 300 points), the controls' strip moved below the widget, where it
     // is shown: its middle is not the wallpaper.
     const std::string log = testsupport::readFile(session / "host.log");
-    const auto strip = log.rfind("the controls (");
-    ASSERT_NE(strip, std::string::npos) << log;
-    int width = 0, height = 0, x = -1, y = -1;
-    ASSERT_EQ(std::sscanf(log.c_str() + strip, "the controls (%d x %d points at %d, %d)", &width, &height, &x, &y), 4) << log;
-    EXPECT_LE(y + height, 300) << log;
+    const auto strip = lastStripShown(log);
+    ASSERT_TRUE(strip) << log;
+    EXPECT_LE(strip->y + strip->height, 300) << log;
     const Picture atScale2 = picture(session / "shot-2.png");
-    EXPECT_FALSE(sameColour(atScale2.at((x + width / 2) * 2, (y + height / 2) * 2), atScale2.at(atScale2.width - 1, 0))) << log;
+    EXPECT_FALSE(sameColour(atScale2.at((strip->x + strip->width / 2) * 2, (strip->y + strip->height / 2) * 2),
+                            atScale2.at(atScale2.width - 1, 0)))
+        << log;
 
     // The new snapshot's rows, not the old ones: the two pictures at scale 2 differ.
     EXPECT_GT(testsupport::differingPixels(picture(session / "ref-2.png"), picture(session / "ref-3.png"), 8), 1000u);
@@ -372,14 +386,12 @@ TEST(DesktopSurface, KeepsTheControlsOnTheOutputUnderSixtyFourWidgets) {
     const Session run("crowd");
     ASSERT_FALSE(run.path().empty());
     const std::string log = testsupport::readFile(run.path() / "host.log");
-    const auto at = log.rfind("the controls (");
-    ASSERT_NE(at, std::string::npos) << log;
-    int width = 0, height = 0, x = -1, y = -1;
-    ASSERT_EQ(std::sscanf(log.c_str() + at, "the controls (%d x %d points at %d, %d)", &width, &height, &x, &y), 4) << log;
-    EXPECT_GE(x, 0);
-    EXPECT_GE(y, 0);
-    EXPECT_LE(x + width, 800);
-    EXPECT_LE(y + height, 600);
+    const auto strip = lastStripShown(log);
+    ASSERT_TRUE(strip) << log;
+    EXPECT_GE(strip->x, 0);
+    EXPECT_GE(strip->y, 0);
+    EXPECT_LE(strip->x + strip->width, 800);
+    EXPECT_LE(strip->y + strip->height, 600);
     EXPECT_EQ(occurrences(log, "pressed com.brolt.nesk.control.add: ran "), 1u) << log;
 }
 

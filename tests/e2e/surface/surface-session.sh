@@ -56,6 +56,13 @@ gone() {
   wait $host || status=$?
   echo $status >"$work/host-status"
 }
+# The middle of the strip's first button, where the host last said it showed the strip: its left padding
+# and half a button's width in, half its height down.
+strip_button() {
+  local x y height
+  read -r x y height < <(sed -n 's/.*the controls ([0-9]* x \([0-9]*\) points at \([0-9]*\), \([0-9]*\)).*/\2 \3 \1/p' "$work/host.log" | tail -1)
+  echo $((x + 12 + 42)) $((y + height / 2))
+}
 # The host's processor time so far, in clock ticks.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 # With room for an extension built with the sanitizers, as the host has.
@@ -122,8 +129,7 @@ json.dump(snapshot, open(sys.argv[3], "w"))' "$first" $length "$work/now-$length
   fi
   if [ "$steps" = crowd ]; then
     logged "showing 64 widgets and the controls"
-    read -r x y height < <(sed -n 's/.*the controls ([0-9]* x \([0-9]*\) points at \([0-9]*\), \([0-9]*\)).*/\2 \3 \1/p' "$work/host.log" | tail -1)
-    "$pointer" 800 600 $((x + 12 + 42)) $((y + height / 2))
+    "$pointer" 800 600 $(strip_button)
     logged "pressed com.brolt.nesk.control.add: ran"
     exit 0
   fi
@@ -148,11 +154,9 @@ json.dump(snapshot, open(sys.argv[3], "w"))' "$first" $length "$work/now-$length
     exit 0
   fi
   if [ "$steps" = pointer ]; then
-    # The first button of the strip: its left padding and half its width in, half its height down.
-    read -r x y height < <(sed -n 's/.*the controls ([0-9]* x \([0-9]*\) points at \([0-9]*\), \([0-9]*\)).*/\2 \3 \1/p' "$work/host.log" | tail -1)
     # The add link's centre and the first row's title, in points from the widget's corner (16, 16), then
-    # the widget's transparent top-left corner, outside its rounded rectangle.
-    "$pointer" 800 600 308 50 120 97 17 17 400 500 $((x + 12 + 42)) $((y + height / 2))
+    # the widget's transparent top-left corner, outside its rounded rectangle, then the strip's first button.
+    "$pointer" 800 600 308 50 120 97 17 17 400 500 $(strip_button)
     logged "opened nesk://add"
     logged "pressed com.brolt.nesk.control.add: ran"
     exit 0
