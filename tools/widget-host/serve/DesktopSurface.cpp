@@ -21,6 +21,11 @@
 namespace widgethost::serve {
 namespace {
 
+using desktop::ArrangedOutput;
+using desktop::ArrangedSize;
+using desktop::ArrangedSpot;
+using desktop::ArrangedWidget;
+
 // The largest widget a surface is made for, in points a side: four times it in pixels, at the highest
 // scale an output has, stays well within what Cairo's image surfaces (32,767 pixels a side) can hold.
 constexpr double largestSurface = 2048;
@@ -347,13 +352,15 @@ void DesktopSurface::arrange() {
     }
     std::vector<ArrangedWidget> widgets;
     for (const auto& panel : panels_) {
-        const Placement& placement = panel->placement;
-        const double margin = std::isfinite(placement.margin) ? std::clamp(placement.margin, 0.0, 100000.0) : 0.0;
-        widgets.push_back(ArrangedWidget{placement.output, placement.anchor, static_cast<int>(std::lround(margin)), panel->width, panel->height});
+        const desktop::Place& place = panel->placement.place;
+        const auto offset = [](double value) {
+            return static_cast<int>(std::lround(std::isfinite(value) ? std::clamp(value, -desktop::maxOffset, desktop::maxOffset) : 0.0));
+        };
+        widgets.push_back(ArrangedWidget{place.output, place.anchor, offset(place.x), offset(place.y), panel->width, panel->height});
     }
     std::optional<ArrangedSize> strip;
     if (strip_) strip = ArrangedSize{strip_->width(), strip_->height()};
-    const auto arrangement = widgethost::serve::arrange(outputs, widgets, strip);
+    const auto arrangement = desktop::arrange(outputs, widgets, strip);
     for (const auto& name : arrangement.unknownOutputs)
         if (toldOutputs_.insert(name).second) logEvent("no output is named " + name + ": its widgets are shown on the first output until it comes");
     const auto monitorOf = [&](const ArrangedSpot& spot) { return spot.output ? monitors[*spot.output] : nullptr; };

@@ -280,7 +280,7 @@ bool LiveDesktop::loadCatalog() {
         if (const auto* widget = std::get_if<widgetkit::wire::WidgetMember>(&member)) {
             if (widget->kind.empty()) continue;
             names[widget->kind] = widget->displayName;
-            for (const auto family : widget->families) everyWidget.push_back(Placement{widget->kind, family});
+            for (const auto family : widget->families) everyWidget.push_back(Placement{"", widget->kind, family, {}});
         } else {
             const auto& control = std::get<widgetkit::wire::ControlMember>(member);
             if (control.kind.empty()) continue;
@@ -609,9 +609,10 @@ nlohmann::json LiveDesktop::describe(const Look& look) {
                            {"height", widget.size.height},
                            {"cornerRadius", widget.cornerRadius},
                            {"generation", widget.generation},
-                           {"output", widget.placement.output},
-                           {"anchor", static_cast<int>(widget.placement.anchor)},
-                           {"margin", widget.placement.margin},
+                           {"output", widget.placement.place.output},
+                           {"anchor", static_cast<int>(widget.placement.place.anchor)},
+                           {"x", widget.placement.place.x},
+                           {"y", widget.placement.place.y},
                            {"problem", widget.problem},
                            {"picture", picture.str()},
                            {"elements", std::move(elements)}});

@@ -27,6 +27,13 @@ namespace {
 
 using namespace widgethost::serve;
 using toolkit::WidgetFamily;
+using widgethost::desktop::Place;
+
+// The placements read, without the ids given to them as they were read.
+std::vector<Placement> withoutIds(std::vector<Placement> placements) {
+    for (auto& placement : placements) placement.id.clear();
+    return placements;
+}
 
 TEST(DesktopConfig, ReadsPlacementsInOrder) {
     const auto config = DesktopConfig::parse(
@@ -34,21 +41,22 @@ TEST(DesktopConfig, ReadsPlacementsInOrder) {
             {"kind": "com.example.clock", "family": "extra-large"}])");
     ASSERT_TRUE(config) << config.reason();
     ASSERT_TRUE(config->placements);
-    EXPECT_EQ(*config->placements, (std::vector<Placement>{{"com.example.clock", WidgetFamily::systemMedium},
-                                                           {"com.example.clock", WidgetFamily::systemSmall},
-                                                           {"com.example.clock", WidgetFamily::systemExtraLarge}}));
+    EXPECT_EQ(withoutIds(*config->placements), (std::vector<Placement>{{"", "com.example.clock", WidgetFamily::systemMedium, {}},
+                                                                       {"", "com.example.clock", WidgetFamily::systemSmall, {}},
+                                                                       {"", "com.example.clock", WidgetFamily::systemExtraLarge, {}}}));
 }
 
-// Where each widget sits on the desktop surface: the output, the anchor and the margin, each optional.
+// Where each widget sits on the desktop surface: the output, the anchor and the margin (its offset from the
+// edges the anchor holds to), each optional.
 TEST(DesktopConfig, ReadsWhereEachWidgetSitsOnTheDesktop) {
     const auto config = DesktopConfig::parse(
         R"([{"kind": "k", "family": "small", "output": "DP-1", "anchor": "bottom-right", "margin": 24},
             {"kind": "k", "family": "small", "anchor": "center", "margin": 0}, {"kind": "k", "family": "small"}])");
     ASSERT_TRUE(config) << config.reason();
     ASSERT_TRUE(config->placements);
-    EXPECT_EQ(*config->placements, (std::vector<Placement>{{"k", WidgetFamily::systemSmall, "DP-1", Anchor::bottomRight, 24},
-                                                           {"k", WidgetFamily::systemSmall, "", Anchor::center, 0},
-                                                           {"k", WidgetFamily::systemSmall, "", Anchor::topLeft, 16}}));
+    EXPECT_EQ(withoutIds(*config->placements), (std::vector<Placement>{{"", "k", WidgetFamily::systemSmall, Place{"DP-1", Anchor::bottomRight, 24, 24}},
+                                                                       {"", "k", WidgetFamily::systemSmall, Place{"", Anchor::center, 0, 0}},
+                                                                       {"", "k", WidgetFamily::systemSmall, Place{"", Anchor::topLeft, 16, 16}}}));
     for (const std::string& wrong : {std::string(R"("output": "")"), std::string(R"("output": 1)"),
                                      R"("output": ")" + std::string(65, 'o') + '"', std::string(R"("anchor": "middle")"),
                                      std::string(R"("anchor": 3)"), std::string(R"("margin": -1)"), std::string(R"("margin": 1001)"),

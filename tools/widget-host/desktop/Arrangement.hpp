@@ -1,23 +1,24 @@
 #pragma once
 
-#include "DesktopConfig.hpp"
+#include "Place.hpp"
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace widgethost::serve {
+namespace widgethost::desktop {
 
 // Where each widget, and the controls' strip, is shown on the outputs: pure arithmetic on sizes in points,
 // given the outputs as they are now.
 //
-// A widget goes on the output its placement names, or on the first one while that one is not plugged in
-// (its stored place is never rewritten). Widgets sharing an output and an anchor sit side by side, 16
-// points apart, in rows as wide as the output holds, growing away from the anchor; a widget that would
-// crowd one before it moves off it, away from its anchor's edge. The controls' strip sits in the first
+// A widget goes on the output its place names, or on the first one while that one is not plugged in (its
+// stored place is never rewritten), at its anchor and offset. Widgets sharing a whole place (an output, an
+// anchor and an offset: a file that names only anchors, say) sit side by side, 16 points apart, in rows as
+// wide as the output holds, growing away from the anchor; a widget that would crowd one before it moves
+// off it, away from its anchor's edge. The controls' strip sits in the first
 // output's top-right corner, below the widgets there; when they leave it no free place on the output, it
-// keeps its corner and the widgets give way, so that it can always be pressed. Whatever its margin or the
+// keeps its corner and the widgets give way, so that it can always be pressed. Whatever its offset or the
 // crowd, a widget is shown inside its output (at its top-left corner when it is larger than the output).
 struct ArrangedOutput {
     std::string name;  // connector name; empty when unknown
@@ -27,7 +28,7 @@ struct ArrangedOutput {
 struct ArrangedWidget {
     std::string output;  // empty: the first
     Anchor anchor = Anchor::topLeft;
-    int margin = 16;
+    int x = 16, y = 16;  // the place's offset from its anchor (Place)
     int width = 0, height = 0;
 };
 
@@ -53,4 +54,4 @@ inline constexpr int arrangementGap = 16;
 Arrangement arrange(const std::vector<ArrangedOutput>& outputs, const std::vector<ArrangedWidget>& widgets,
                     std::optional<ArrangedSize> strip);
 
-}  // namespace widgethost::serve
+}  // namespace widgethost::desktop

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace widgethost::serve {
+namespace widgethost::desktop {
 namespace {
 
 struct Box {
@@ -39,18 +39,21 @@ Arrangement arrange(const std::vector<ArrangedOutput>& outputs, const std::vecto
         return first;
     };
 
-    // The groups of widgets sharing an output and an anchor, in the order they first come.
+    // The groups of widgets sharing a whole place, in the order they first come.
     struct Group {
         std::optional<std::size_t> output;
         Anchor anchor;
-        int margin;
+        int x, y;
         std::vector<std::size_t> members;
     };
     std::vector<Group> groups;
     for (std::size_t i = 0; i < widgets.size(); ++i) {
         const auto output = outputNamed(widgets[i].output);
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.output == output && g.anchor == widgets[i].anchor; });
-        if (group == groups.end()) group = groups.insert(groups.end(), Group{output, widgets[i].anchor, widgets[i].margin, {}});
+        const ArrangedWidget& widget = widgets[i];
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+            return g.output == output && g.anchor == widget.anchor && g.x == widget.x && g.y == widget.y;
+        });
+        if (group == groups.end()) group = groups.insert(groups.end(), Group{output, widget.anchor, widget.x, widget.y, {}});
         group->members.push_back(i);
     }
 
@@ -63,10 +66,13 @@ Arrangement arrange(const std::vector<ArrangedOutput>& outputs, const std::vecto
             int height = 0;
             std::vector<std::size_t> members;
         };
+        const int column = static_cast<int>(group.anchor) % 3;  // left, centre, right
+        const int line = static_cast<int>(group.anchor) / 3;    // top, middle, bottom
+        // A row is as wide as the output between the group's offset from its edge and the same on the other side.
+        const int rowLimit = areaWidth - 2 * (column == 1 ? arrangementGap : group.x);
         std::vector<Row> rows(1);
         for (const std::size_t i : group.members) {
-            if (areaWidth > 0 && !rows.back().members.empty() &&
-                rows.back().width + arrangementGap + widgets[i].width > areaWidth - 2 * group.margin)
+            if (areaWidth > 0 && !rows.back().members.empty() && rows.back().width + arrangementGap + widgets[i].width > rowLimit)
                 rows.emplace_back();
             Row& row = rows.back();
             row.width += (row.members.empty() ? 0 : arrangementGap) + widgets[i].width;
@@ -75,11 +81,9 @@ Arrangement arrange(const std::vector<ArrangedOutput>& outputs, const std::vecto
         }
         int total = -arrangementGap;
         for (const auto& row : rows) total += row.height + arrangementGap;
-        const int column = static_cast<int>(group.anchor) % 3;  // left, centre, right
-        const int line = static_cast<int>(group.anchor) / 3;    // top, middle, bottom
-        int y = line == 0 ? group.margin : line == 1 ? (areaHeight - total) / 2 : areaHeight - group.margin - total;
+        int y = line == 0 ? group.y : line == 1 ? (areaHeight - total) / 2 + group.y : areaHeight - group.y - total;
         for (const auto& row : rows) {
-            int x = column == 0 ? group.margin : column == 1 ? (areaWidth - row.width) / 2 : areaWidth - group.margin - row.width;
+            int x = column == 0 ? group.x : column == 1 ? (areaWidth - row.width) / 2 + group.x : areaWidth - group.x - row.width;
             for (const std::size_t i : row.members) {
                 // Bottom-anchored widgets sit on the row's bottom line, the others on its top line.
                 boxes[i] = Box{group.output, x, line == 2 ? y + row.height - widgets[i].height : y, widgets[i].width, widgets[i].height};
@@ -129,4 +133,4 @@ Arrangement arrange(const std::vector<ArrangedOutput>& outputs, const std::vecto
     return arrangement;
 }
 
-}  // namespace widgethost::serve
+}  // namespace widgethost::desktop

@@ -1,5 +1,5 @@
 // Where the widgets and the controls' strip are shown, given the outputs: sizes in points, worked out by
-// hand from the rules (16 points between widgets and from the edges the strip keeps, margins as placed).
+// hand from the rules (16 points between widgets and from the edges the strip keeps, offsets as placed).
 #include "Arrangement.hpp"
 
 #include <gtest/gtest.h>
@@ -9,12 +9,12 @@
 
 namespace {
 
-using widgethost::serve::Anchor;
-using widgethost::serve::arrange;
-using widgethost::serve::ArrangedOutput;
-using widgethost::serve::ArrangedSize;
-using widgethost::serve::ArrangedSpot;
-using widgethost::serve::ArrangedWidget;
+using widgethost::desktop::Anchor;
+using widgethost::desktop::arrange;
+using widgethost::desktop::ArrangedOutput;
+using widgethost::desktop::ArrangedSize;
+using widgethost::desktop::ArrangedSpot;
+using widgethost::desktop::ArrangedWidget;
 
 const std::vector<ArrangedOutput> twoOutputs{{"HEADLESS-1", 800, 600}, {"HEADLESS-2", 640, 480}};
 constexpr int medium = 329, mediumHeight = 155, small = 155;
@@ -25,14 +25,19 @@ TEST(Arrangement, PlacesEachWidgetOnItsOutputAtItsAnchorAndAlwaysInside) {
         ArrangedWidget widget;
         ArrangedSpot spot;
     } cases[] = {
-        {"the default: the first output's top-left corner, 16 in", {"", Anchor::topLeft, 16, medium, mediumHeight}, {0, 16, 16}},
-        {"its own output's bottom-right corner, 24 in", {"HEADLESS-2", Anchor::bottomRight, 24, medium, mediumHeight}, {1, 640 - 24 - medium, 480 - 24 - mediumHeight}},
-        {"centred", {"HEADLESS-2", Anchor::center, 16, medium, mediumHeight}, {1, (640 - medium) / 2, (480 - mediumHeight) / 2}},
-        {"the middle of the bottom edge", {"", Anchor::bottom, 0, medium, mediumHeight}, {0, (800 - medium) / 2, 600 - mediumHeight}},
-        {"a margin of 1,000 on an 800 x 600 output: inside, at its far corner", {"", Anchor::topLeft, 1000, medium, mediumHeight},
+        {"the default: the first output's top-left corner, 16 in", {"", Anchor::topLeft, 16, 16, medium, mediumHeight}, {0, 16, 16}},
+        {"its own output's bottom-right corner, 24 in", {"HEADLESS-2", Anchor::bottomRight, 24, 24, medium, mediumHeight}, {1, 640 - 24 - medium, 480 - 24 - mediumHeight}},
+        {"centred", {"HEADLESS-2", Anchor::center, 0, 0, medium, mediumHeight}, {1, (640 - medium) / 2, (480 - mediumHeight) / 2}},
+        {"the middle of the bottom edge", {"", Anchor::bottom, 0, 0, medium, mediumHeight}, {0, (800 - medium) / 2, 600 - mediumHeight}},
+        {"a margin of 1,000 on an 800 x 600 output: inside, at its far corner", {"", Anchor::topLeft, 1000, 1000, medium, mediumHeight},
          {0, 800 - medium, 600 - mediumHeight}},
-        {"the same from the bottom-right corner", {"HEADLESS-1", Anchor::bottomRight, 1000, medium, mediumHeight}, {0, 0, 0}},
-        {"larger than its output: at its top-left corner", {"HEADLESS-2", Anchor::bottomRight, 16, 700, 500}, {1, 0, 0}},
+        {"the same from the bottom-right corner", {"HEADLESS-1", Anchor::bottomRight, 1000, 1000, medium, mediumHeight}, {0, 0, 0}},
+        {"larger than its output: at its top-left corner", {"HEADLESS-2", Anchor::bottomRight, 16, 16, 700, 500}, {1, 0, 0}},
+        {"an offset from the centre, right and up", {"HEADLESS-2", Anchor::center, 40, -30, medium, mediumHeight},
+         {1, (640 - medium) / 2 + 40, (480 - mediumHeight) / 2 - 30}},
+        {"the right edge, 24 in and 100 below its middle", {"HEADLESS-1", Anchor::right, 24, 100, small, small},
+         {0, 800 - 24 - small, (600 - small) / 2 + 100}},
+        {"a negative offset from a corner: inside all the same", {"", Anchor::topLeft, -50, -50, small, small}, {0, 0, 0}},
     };
     for (const auto& c : cases) {
         const auto arranged = arrange(twoOutputs, {c.widget}, std::nullopt);
@@ -45,12 +50,21 @@ TEST(Arrangement, PlacesEachWidgetOnItsOutputAtItsAnchorAndAlwaysInside) {
 TEST(Arrangement, WidgetsOfOneAnchorSitInRowsAndAnUnknownOutputIsTheFirstAndNamedOnce) {
     // Four small widgets at the top-left of a 640-point output: 16 + 3 x (155 + 16) fits 3 a row (528 of
     // the 608 between the margins), the fourth starts a row below.
-    std::vector<ArrangedWidget> widgets(4, ArrangedWidget{"DP-9", Anchor::topLeft, 16, small, small});
+    std::vector<ArrangedWidget> widgets(4, ArrangedWidget{"DP-9", Anchor::topLeft, 16, 16, small, small});
     const std::vector<ArrangedOutput> one{{"HEADLESS-2", 640, 480}};
     const auto arranged = arrange(one, widgets, std::nullopt);
     const std::vector<ArrangedSpot> expected{{0, 16, 16}, {0, 187, 16}, {0, 358, 16}, {0, 16, 187}};
     EXPECT_EQ(arranged.widgets, expected);
     EXPECT_EQ(arranged.unknownOutputs, std::vector<std::string>{"DP-9"});
+
+    // Places of their own are not a row: each widget is where it was put, unless it crowds one before it.
+    //   +------------------------------+     a at 16, 16; b at 400, 16 (its own place);
+    //   | a         b                  |     c at 100, 16 overlaps a: it moves below a,
+    //   | c                            |     16 points apart (16 + 155 + 16 = 187)
+    const auto apart = arrange(one, {{"", Anchor::topLeft, 16, 16, small, small}, {"", Anchor::topLeft, 400, 16, small, small},
+                                     {"", Anchor::topLeft, 100, 16, small, small}}, std::nullopt);
+    const std::vector<ArrangedSpot> own{{0, 16, 16}, {0, 400, 16}, {0, 100, 187}};
+    EXPECT_EQ(apart.widgets, own);
 
     // No output at all: nothing to be on, nothing said.
     const auto nowhere = arrange({}, widgets, ArrangedSize{200, 80});
@@ -62,7 +76,7 @@ TEST(Arrangement, WidgetsOfOneAnchorSitInRowsAndAnUnknownOutputIsTheFirstAndName
 TEST(Arrangement, TheControlsStripGivesWayToWidgetsButKeepsAFreePlaceOnItsOutputWhateverTheirNumber) {
     const ArrangedSize strip{200, 80};
     // A widget in the top-right corner: the strip goes below it, 16 points apart.
-    const auto one = arrange(twoOutputs, {{"", Anchor::topRight, 16, small, small}}, strip);
+    const auto one = arrange(twoOutputs, {{"", Anchor::topRight, 16, 16, small, small}}, strip);
     EXPECT_EQ(one.widgets[0], (ArrangedSpot{0, 800 - 16 - small, 16}));
     EXPECT_EQ(*one.strip, (ArrangedSpot{0, 800 - 16 - 200, 16 + small + 16}));
 
@@ -70,7 +84,7 @@ TEST(Arrangement, TheControlsStripGivesWayToWidgetsButKeepsAFreePlaceOnItsOutput
     // points apart. Below them all the strip would only be kept at the bottom edge, over the widgets kept
     // there: it keeps its corner instead, and the two widgets under it move 16 points below it; what does
     // not fit is kept at the bottom edge (y = 445), clear of the strip.
-    const std::vector<ArrangedWidget> crowd(64, ArrangedWidget{"", Anchor::topRight, 16, small, small});
+    const std::vector<ArrangedWidget> crowd(64, ArrangedWidget{"", Anchor::topRight, 16, 16, small, small});
     const auto arranged = arrange(twoOutputs, crowd, strip);
     ASSERT_TRUE(arranged.strip.has_value());
     EXPECT_EQ(*arranged.strip, (ArrangedSpot{0, 800 - 16 - 200, 16}));

@@ -1,0 +1,269 @@
+#include "DesktopModel.hpp"
+
+#include "foundation/UUID.hpp"
+#include "toolkit/metrics/WidgetMetrics.hpp"
+#include "toolkit/view/EnvironmentNames.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace widgethost::desktop {
+namespace {
+
+// The grid a free spot is sought on, and the room it keeps from the output's edges and other widgets.
+constexpr int spotGrid = 8;
+
+struct Box {
+    double x, y, width, height;
+};
+
+Box boxOf(toolkit::WidgetFamily family) {
+    const auto size = toolkit::WidgetMetrics::size(family);
+    return {0, 0, size.width, size.height};
+}
+
+// Where a widget of size sits on an output of size, at place (its top-left corner, in points).
+Box boxAt(const Place& place, Box size, double outputWidth, double outputHeight) {
+    const int column = static_cast<int>(place.anchor) % 3, line = static_cast<int>(place.anchor) / 3;
+    size.x = column == 0 ? place.x : column == 1 ? (outputWidth - size.width) / 2 + place.x : outputWidth - place.x - size.width;
+    size.y = line == 0 ? place.y : line == 1 ? (outputHeight - size.height) / 2 + place.y : outputHeight - place.y - size.height;
+    return size;
+}
+
+bool closer(const Box& a, const Box& b, double gap) {
+    return a.x < b.x + b.width + gap && b.x < a.x + a.width + gap && a.y < b.y + b.height + gap && b.y < a.y + a.height + gap;
+}
+
+std::string listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+std::string points(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+}  // namespace
+
+DesktopModel::DesktopModel(DesktopDocument document)
+    : everyWidget_(!document.widgets), rendering_(document.rendering) {
+    if (document.widgets) widgets_ = std::move(*document.widgets);
+}
+
+void DesktopModel::setCatalog(std::vector<widgetkit::wire::WidgetMember> catalog) {
+    catalog_ = std::move(catalog);
+    catalogKnown_ = true;
+    if (everyWidget_) placeEveryWidget();
+}
+
+void DesktopModel::placeEveryWidget() {
+    everyWidget_ = false;
+    for (const auto& member : catalog_)
+        for (const auto family : member.families)
+            if (widgets_.size() < maxWidgets) widgets_.push_back(WidgetInstance{foundation::UUID::random().uuidString(), member.kind, family, Place{}});
+    tell(DesktopChange::Kind::replaced, "");
+}
+
+void DesktopModel::setOutputs(std::vector<ArrangedOutput> outputs) {
+    outputs_ = std::move(outputs);
+}
+
+const WidgetInstance* DesktopModel::widget(const std::string& id) const {
+    const auto found = std::find_if(widgets_.begin(), widgets_.end(), [&](const WidgetInstance& widget) { return widget.id == id; });
+    return found == widgets_.end() ? nullptr : &*found;
+}
+
+WidgetInstance* DesktopModel::find(const std::string& id) {
+    return const_cast<WidgetInstance*>(std::as_const(*this).widget(id));
+}
+
+const widgetkit::wire::WidgetMember* DesktopModel::member(const std::string& kind) const {
+    const auto found = std::find_if(catalog_.begin(), catalog_.end(), [&](const auto& member) { return member.kind == kind; });
+    return found == catalog_.end() ? nullptr : &*found;
+}
+
+bool DesktopModel::available(const WidgetInstance& widget) const {
+    const auto* offered = member(widget.kind);
+    return offered != nullptr && std::find(offered->families.begin(), offered->families.end(), widget.family) != offered->families.end();
+}
+
+DesktopDocument DesktopModel::document() const {
+    DesktopDocument document;
+    if (!everyWidget_) document.widgets = widgets_;
+    document.rendering = rendering_;
+    return document;
+}
+
+foundation::Result<void> DesktopModel::checkKindAndFamily(const std::string& kind, toolkit::WidgetFamily family) const {
+    if (!catalogKnown_) return foundation::Failure{"the extension's widgets are not known yet"};
+    const auto* offered = member(kind);
+    if (offered == nullptr) return foundation::Failure{"the extension offers no widget of kind \"" + kind.substr(0, 256) + "\""};
+    if (std::find(offered->families.begin(), offered->families.end(), family) == offered->families.end()) {
+        std::vector<std::string> families;
+        for (const auto offeredFamily : offered->families) families.emplace_back(toolkit::shortName(offeredFamily));
+        return foundation::Failure{kind + " is not offered in the " + std::string(toolkit::shortName(family)) + " family (it is in " +
+                                   listed(families) + ")"};
+    }
+    return {};
+}
+
+foundation::Result<std::optional<std::size_t>> DesktopModel::checkOutput(const std::string& output) const {
+    if (outputs_.empty()) return std::optional<std::size_t>();
+    if (output.empty()) return std::optional<std::size_t>(0);
+    for (std::size_t i = 0; i < outputs_.size(); ++i)
+        if (outputs_[i].name == output) return std::optional<std::size_t>(i);
+    std::vector<std::string> names;
+    for (const auto& known : outputs_) names.push_back(known.name.empty() ? "one without a name" : known.name);
+    return foundation::Failure{"no output is named " + output.substr(0, 64) + " (there " + (names.size() == 1 ? "is " : "are ") + listed(names) + ")"};
+}
+
+foundation::Result<void> DesktopModel::checkPlace(const Place& place, toolkit::WidgetFamily family) const {
+    if (!std::isfinite(place.x) || !std::isfinite(place.y) || std::fabs(place.x) > maxOffset || std::fabs(place.y) > maxOffset)
+        return foundation::Failure{"x and y must be numbers of points from " + points(-maxOffset) + " to " + points(maxOffset)};
+    auto output = checkOutput(place.output);
+    if (!output) return output.failure();
+    if (!*output) return {};
+    const auto& on = outputs_[**output];
+    const Box box = boxAt(place, boxOf(family), on.width, on.height);
+    if (!closer(box, Box{0, 0, static_cast<double>(on.width), static_cast<double>(on.height)}, 0))
+        return foundation::Failure{points(place.x) + ", " + points(place.y) + " from " + std::string(name(place.anchor)) + " is off " +
+                                   (on.name.empty() ? std::string("the output") : on.name) + " (" + std::to_string(on.width) + " x " +
+                                   std::to_string(on.height) + " points)"};
+    return {};
+}
+
+std::optional<Place> DesktopModel::freeSpot(const std::string& output, toolkit::WidgetFamily family) const {
+    const auto index = checkOutput(output);
+    if (!index || !*index) return Place{output, Anchor::topLeft, 16, 16};
+    const auto& on = outputs_[**index];
+    // Where the widgets on that output are shown now, and the strip's corner on the first.
+    std::vector<ArrangedWidget> arranged;
+    for (const auto& widget : widgets_) {
+        const auto size = toolkit::WidgetMetrics::size(widget.family);
+        arranged.push_back(ArrangedWidget{widget.place.output, widget.place.anchor, static_cast<int>(std::lround(widget.place.x)),
+                                          static_cast<int>(std::lround(widget.place.y)), static_cast<int>(std::lround(size.width)),
+                                          static_cast<int>(std::lround(size.height))});
+    }
+    const auto shown = arrange(outputs_, arranged, reserved_);
+    std::vector<Box> taken;
+    for (std::size_t i = 0; i < shown.widgets.size(); ++i)
+        if (shown.widgets[i].output == *index && available(widgets_[i]))
+            taken.push_back(Box{static_cast<double>(shown.widgets[i].x), static_cast<double>(shown.widgets[i].y), static_cast<double>(arranged[i].width),
+                                static_cast<double>(arranged[i].height)});
+    if (shown.strip && shown.strip->output == *index)
+        taken.push_back(Box{static_cast<double>(shown.strip->x), static_cast<double>(shown.strip->y), static_cast<double>(reserved_->width),
+                            static_cast<double>(reserved_->height)});
+
+    // Row by row from the top-left corner, 16 points in from the edges and from every other widget.
+    const Box size = boxOf(family);
+    for (int y = arrangementGap; y + size.height <= on.height - arrangementGap; y += spotGrid)
+        for (int x = arrangementGap; x + size.width <= on.width - arrangementGap; x += spotGrid) {
+            const Box box{static_cast<double>(x), static_cast<double>(y), size.width, size.height};
+            if (std::none_of(taken.begin(), taken.end(), [&](const Box& other) { return closer(box, other, arrangementGap); }))
+                return Place{output, Anchor::topLeft, static_cast<double>(x), static_cast<double>(y)};
+        }
+    return std::nullopt;
+}
+
+foundation::Result<std::string> DesktopModel::add(const std::string& kind, toolkit::WidgetFamily family, const std::string& output,
+                                                  const std::optional<Place>& place) {
+    if (auto offered = checkKindAndFamily(kind, family); !offered) return offered.failure();
+    if (widgets_.size() >= maxWidgets)
+        return foundation::Failure{std::to_string(maxWidgets) + " widgets are placed already, as many as the desktop holds: remove one first"};
+    Place where;
+    if (place) {
+        where = *place;
+        where.output = output;
+        if (auto fits = checkPlace(where, family); !fits) return fits.failure();
+    } else {
+        if (auto known = checkOutput(output); !known) return known.failure();
+        const auto free = freeSpot(output, family);
+        if (!free)
+            return foundation::Failure{"no free spot is left on " + (output.empty() ? std::string("the first output") : output) + " for a " +
+                                       std::string(toolkit::shortName(family)) + " widget"};
+        where = *free;
+    }
+    remember();
+    WidgetInstance widget{foundation::UUID::random().uuidString(), kind, family, std::move(where)};
+    widgets_.push_back(widget);
+    tell(DesktopChange::Kind::added, widget.id);
+    return widget.id;
+}
+
+foundation::Result<void> DesktopModel::remove(const std::string& id) {
+    const auto found = std::find_if(widgets_.begin(), widgets_.end(), [&](const WidgetInstance& widget) { return widget.id == id; });
+    if (found == widgets_.end()) return foundation::Failure{"no widget has the id " + id.substr(0, 64)};
+    remember();
+    widgets_.erase(found);
+    tell(DesktopChange::Kind::removed, id);
+    return {};
+}
+
+foundation::Result<void> DesktopModel::move(const std::string& id, const Place& place) {
+    WidgetInstance* found = find(id);
+    if (found == nullptr) return foundation::Failure{"no widget has the id " + id.substr(0, 64)};
+    if (auto fits = checkPlace(place, found->family); !fits) return fits.failure();
+    if (found->place == place) return {};
+    remember();
+    found->place = place;
+    tell(DesktopChange::Kind::moved, id);
+    return {};
+}
+
+foundation::Result<void> DesktopModel::resize(const std::string& id, toolkit::WidgetFamily family) {
+    WidgetInstance* found = find(id);
+    if (found == nullptr) return foundation::Failure{"no widget has the id " + id.substr(0, 64)};
+    if (auto offered = checkKindAndFamily(found->kind, family); !offered) return offered.failure();
+    if (found->family == family) return {};
+    remember();
+    found->family = family;
+    tell(DesktopChange::Kind::resized, id);
+    return {};
+}
+
+foundation::Result<void> DesktopModel::undo() {
+    if (history_.empty()) return foundation::Failure{"nothing to undo"};
+    widgets_ = std::move(history_.back().widgets);
+    rendering_ = history_.back().rendering;
+    history_.pop_back();
+    tell(DesktopChange::Kind::replaced, "");
+    return {};
+}
+
+void DesktopModel::replace(DesktopDocument document) {
+    remember();
+    rendering_ = document.rendering;
+    widgets_ = document.widgets ? std::move(*document.widgets) : std::vector<WidgetInstance>{};
+    everyWidget_ = !document.widgets;
+    if (everyWidget_ && catalogKnown_) placeEveryWidget();
+    else tell(DesktopChange::Kind::replaced, "");
+}
+
+void DesktopModel::remember() {
+    history_.push_back(Snapshot{widgets_, rendering_});
+    if (history_.size() > undoSteps) history_.pop_front();
+}
+
+std::size_t DesktopModel::listen(std::function<void(const DesktopChange&)> listener) {
+    listeners_.emplace(++lastListener_, std::move(listener));
+    return lastListener_;
+}
+
+void DesktopModel::stopListening(std::size_t listener) {
+    listeners_.erase(listener);
+}
+
+void DesktopModel::tell(DesktopChange::Kind kind, const std::string& id) {
+    const DesktopChange change{kind, id};
+    for (const auto& [number, listener] : listeners_) listener(change);
+}
+
+}  // namespace widgethost::desktop

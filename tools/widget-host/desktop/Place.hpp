@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace widgethost::desktop {
+
+// Where on its output a widget is anchored: a corner, the middle of an edge, or the centre. The values run
+// row by row from the top-left corner: value % 3 is the column (left, centre, right), value / 3 the line
+// (top, middle, bottom).
+enum class Anchor { topLeft, top, topRight, left, center, right, bottomLeft, bottom, bottomRight };
+
+// The names the file, the command line and the bus give anchors: "top-left", "top", ... "bottom-right".
+std::optional<Anchor> anchorNamed(std::string_view name);
+std::string_view name(Anchor anchor);
+// The names, for a message: "top-left, top, ... or bottom-right".
+std::string anchorChoices();
+
+// Where a widget sits: on the output of that connector name (empty: the first output), at an anchor, and
+// offset from it in points. On an axis the anchor holds to an edge, the offset runs from that edge inwards;
+// on an axis it centres, from the centre, positive to the right and downwards.
+struct Place {
+    std::string output;
+    Anchor anchor = Anchor::topLeft;
+    double x = 16, y = 16;
+    friend bool operator==(const Place&, const Place&) = default;
+};
+
+// The largest offset a place takes, either way, in points.
+inline constexpr double maxOffset = 16384;
+
+}  // namespace widgethost::desktop
