@@ -251,11 +251,19 @@ CommandLine::Parsed CommandLine::parse(int argc, char** argv) {
         if (auto reason = takeOption(global_, i); !reason.empty()) return {{}, usageError(reason)};
     }
     if (i == args.size()) return {{}, usageError("a subcommand is required")};
-    const std::string& name = args[i++];
+    // A command's name is one word, or two for one of a group ("widgets list").
     const Entry* entry = nullptr;
-    for (const auto& candidate : commands_)
-        if (candidate.name == name) entry = &candidate;
-    if (entry == nullptr) return {{}, usageError(name + " is not a subcommand")};
+    for (const auto& candidate : commands_) {
+        const bool twoWords = candidate.name.find(' ') != std::string::npos;
+        if (twoWords ? i + 1 < args.size() && candidate.name == args[i] + " " + args[i + 1] : candidate.name == args[i]) entry = &candidate;
+    }
+    if (entry == nullptr) {
+        bool group = false;
+        for (const auto& candidate : commands_) group = group || candidate.name.rfind(args[i] + " ", 0) == 0;
+        if (group) return {{}, usageError(args[i] + " needs one of its subcommands" + (i + 1 < args.size() ? ", not " + args[i + 1] : std::string()))};
+        return {{}, usageError(args[i] + " is not a subcommand")};
+    }
+    i += entry->name.find(' ') == std::string::npos ? 1 : 2;
 
     command_.name_ = entry->name;
     entry->build(command_);
@@ -278,7 +286,7 @@ CommandLine::Parsed CommandLine::parse(int argc, char** argv) {
             if (auto reason = takeOption(command_, i); !reason.empty()) return {{}, usageError(reason)};
             continue;
         }
-        if (nextPositional == positionals.size()) return {{}, usageError("unexpected argument " + arg + " for " + name)};
+        if (nextPositional == positionals.size()) return {{}, usageError("unexpected argument " + arg + " for " + entry->name)};
         Option& positional = *positionals[nextPositional++];
         positional.given_ = true;
         for (const auto& check : positional.checks_)

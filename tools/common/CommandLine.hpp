@@ -92,7 +92,8 @@ public:
 
     // The program's own options, given before the command.
     Command& options() { return global_; }
-    // A command; build adds its options, and runs only for the command the line names.
+    // A command; build adds its options, and runs only for the command the line names. A name of two words
+    // ("widgets list") is one of a group of commands, named by both.
     void command(std::string name, std::string description, std::function<void(Command&)> build);
 
     struct Parsed {

@@ -38,6 +38,11 @@ struct Program {
             });
         });
         line.command("other", "another command", [](tools::Command& other) { other.runs([] { return 0; }); });
+        line.command("group one", "a command of a group", [&](tools::Command& one) {
+            one.positional("KIND", kind, "widget kind").required();
+            one.runs([] { return 11; });
+        });
+        line.command("group two", "another of the group", [](tools::Command& two) { two.runs([] { return 12; }); });
         std::vector<char*> argv{const_cast<char*>("program")};
         for (auto& arg : args) argv.push_back(arg.data());
         return line.parse(static_cast<int>(argv.size()), argv.data());
@@ -58,6 +63,16 @@ TEST(CommandLine, TakesEachKindOfArgument) {
     EXPECT_EQ(p.output, "out.png");
     EXPECT_EQ(p.scale, 1.5);
 
+    // A command of a group is named by both its words.
+    Program grouped;
+    const auto one = grouped.parse({"group", "one", "k"});
+    ASSERT_TRUE(one.run);
+    EXPECT_EQ(one.run(), 11);
+    EXPECT_EQ(grouped.kind, "k");
+    const auto two = Program().parse({"--timeout", "5", "group", "two"});
+    ASSERT_TRUE(two.run);
+    EXPECT_EQ(two.run(), 12);
+
     Program dashes;
     ASSERT_TRUE(dashes.parse({"draw", "--", "--json"}).run);  // after --, everything is positional
     EXPECT_EQ(dashes.kind, "--json");
@@ -65,7 +80,7 @@ TEST(CommandLine, TakesEachKindOfArgument) {
 }
 
 TEST(CommandLine, HelpEndsTheProgramWithoutAnError) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"-h"}, {"draw", "--help"}, {"--timeout", "5", "draw", "k", "-h"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"-h"}, {"draw", "--help"}, {"group", "one", "--help"}, {"--timeout", "5", "draw", "k", "-h"}}) {
         Program p;
         const auto parsed = p.parse(args);
         EXPECT_FALSE(parsed.run) << args.front();
@@ -92,6 +107,9 @@ TEST(CommandLine, RefusesEveryUsageError) {
         {"draw", "k", "-o", "f", "--scale", "9"},
         {"draw", "k", "nan"},                      // a positional number that is not finite
         {"draw", "k", "--scale", "2"},             // the command's own check
+        {"group"},                                 // a group without its command
+        {"group", "three"},                        // not one of the group's
+        {"group", "one"},                          // the group's command without its positional
     };
     for (const auto& args : lines) {
         std::string line;

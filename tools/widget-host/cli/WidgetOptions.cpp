@@ -40,10 +40,14 @@ std::vector<std::string> shortNames(std::span<const toolkit::EnvironmentName<Val
 
 void addWidgetOptions(tools::Command& command, WidgetOptions& options) {
     command.positional("KIND", options.kind, "widget kind, e.g. com.brolt.nesk.widget.now").required();
-    command.option("--family", options.family, "widget size").oneOf(shortNames(toolkit::familyNames()));
+    addFamilyOption(command, options.family, "widget size");
     command.option("--scheme", options.scheme, "colour scheme").oneOf(shortNames(toolkit::schemeNames()));
     command.option("--mode", options.mode, "rendering mode").oneOf(shortNames(toolkit::modeNames()));
     addLocaleOption(command, options.locale, "locale, e.g. en or pl_PL (default: the user's)");
+}
+
+tools::Option& addFamilyOption(tools::Command& command, std::string& family, std::string help) {
+    return command.option("--family", family, std::move(help)).oneOf(shortNames(toolkit::familyNames()));
 }
 
 void addPreviewFlag(tools::Command& command, WidgetOptions& options) {

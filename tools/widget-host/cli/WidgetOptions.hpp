@@ -27,6 +27,8 @@ struct WidgetOptions {
 // Each command takes exactly the options it honours: every widget command KIND and the environment
 // options (--family, --scheme, --mode, --locale); the flags below only where the command acts on them.
 void addWidgetOptions(tools::Command& command, WidgetOptions& options);
+// --family: one of the families' short names (small, medium, ...).
+tools::Option& addFamilyOption(tools::Command& command, std::string& family, std::string help);
 // --preview: ask as the widget gallery does (only a snapshot request reads it).
 void addPreviewFlag(tools::Command& command, WidgetOptions& options);
 // --json: print the reply as JSON.

@@ -6,6 +6,7 @@
 #include "JSONOutput.hpp"
 #include "ToolMain.hpp"
 #include "WidgetOptions.hpp"
+#include "WidgetsCommands.hpp"
 #include "serve/ServeCommand.hpp"
 
 #include "CommandLine.hpp"
@@ -246,6 +247,10 @@ int run(int argc, char** argv) {
         serve::addReloadOptions(command, reloadOptions);
         command.runs([&] { return serve::reloadCommand(reloadOptions); });
     });
+
+    // The person's desktop, as desktop.json holds it.
+    WidgetsOptions widgets;
+    addWidgetsCommands(line, widgets, host);
 
     const auto parsed = line.parse(argc, argv);
     if (!parsed.run) return parsed.exitCode;

@@ -1,5 +1,7 @@
 #include "DesktopDocument.hpp"
 
+#include "InstanceId.hpp"
+
 #include "foundation/UUID.hpp"
 #include "toolkit/view/EnvironmentNames.hpp"
 
@@ -30,7 +32,7 @@ foundation::Result<double> offset(const Json& item, const char* key, const std::
     return found->get<double>();
 }
 
-foundation::Result<WidgetInstance> parseWidget(const Json& item, const std::string& where, bool current) {
+foundation::Result<WidgetInstance> parseWidget(const Json& item, std::size_t index, const std::string& where, bool current) {
     if (!item.is_object() || !item.contains("kind") || !item["kind"].is_string() || !item.contains("family") || !item["family"].is_string())
         return foundation::Failure{where + "needs \"kind\" and \"family\" texts"};
     WidgetInstance widget;
@@ -49,7 +51,8 @@ foundation::Result<WidgetInstance> parseWidget(const Json& item, const std::stri
     } else if (current) {
         return foundation::Failure{where + "needs its \"id\""};
     } else {
-        widget.id = foundation::UUID::random().uuidString();
+        // The same widget of the same file has the same id each time the file is read, until one is stored.
+        widget.id = instanceIdFor(std::to_string(index) + "\n" + widget.kind + "\n" + family);
     }
 
     if (const auto output = item.find("output"); output != item.end()) {
@@ -92,7 +95,7 @@ foundation::Result<std::vector<WidgetInstance>> parseWidgets(const Json& json, b
     std::set<std::string> ids;
     for (std::size_t i = 0; i < json.size(); ++i) {
         const std::string where = "widget " + std::to_string(i + 1) + ": ";
-        auto widget = parseWidget(json[i], where, current);
+        auto widget = parseWidget(json[i], i, where, current);
         if (!widget) return widget.failure();
         if (!ids.insert(widget->id).second) return foundation::Failure{where + "its id " + widget->id + " is another widget's too"};
         widgets.push_back(std::move(*widget));

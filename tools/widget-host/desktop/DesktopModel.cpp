@@ -1,6 +1,7 @@
 #include "DesktopModel.hpp"
 
-#include "foundation/UUID.hpp"
+#include "InstanceId.hpp"
+
 #include "toolkit/metrics/WidgetMetrics.hpp"
 #include "toolkit/view/EnvironmentNames.hpp"
 
@@ -68,7 +69,8 @@ void DesktopModel::placeEveryWidget() {
     everyWidget_ = false;
     for (const auto& member : catalog_)
         for (const auto family : member.families)
-            if (widgets_.size() < maxWidgets) widgets_.push_back(WidgetInstance{foundation::UUID::random().uuidString(), member.kind, family, Place{}});
+            if (widgets_.size() < maxWidgets)
+                widgets_.push_back(WidgetInstance{instanceIdFor(member.kind + "\n" + std::string(toolkit::shortName(family))), member.kind, family, Place{}});
     tell(DesktopChange::Kind::replaced, "");
 }
 
@@ -192,7 +194,7 @@ foundation::Result<std::string> DesktopModel::add(const std::string& kind, toolk
         where = *free;
     }
     remember();
-    WidgetInstance widget{foundation::UUID::random().uuidString(), kind, family, std::move(where)};
+    WidgetInstance widget{randomInstanceId(), kind, family, std::move(where)};
     widgets_.push_back(widget);
     tell(DesktopChange::Kind::added, widget.id);
     return widget.id;

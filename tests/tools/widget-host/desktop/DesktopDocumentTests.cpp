@@ -75,6 +75,8 @@ TEST(DesktopDocument, ReadsEarlierFormsGivingEachWidgetAnIdAndItsMarginAsItsOffs
         const auto& widget = document->widgets->front();
         EXPECT_EQ(widget.place, c.place) << c.text;
         EXPECT_TRUE(foundation::UUID::parse(widget.id)) << widget.id;
+        // Read again, the same widget has the same id: one can be named before any is stored.
+        EXPECT_EQ(DesktopDocument::parse(c.text)->widgets, document->widgets) << c.text;
         // Written in the current form, it reads back the same, ids and all.
         const auto again = DesktopDocument::parse(document->text());
         ASSERT_TRUE(again) << again.reason();

@@ -186,6 +186,9 @@ TEST(DesktopModel, KeepsWidgetsTheExtensionNoLongerOffersAndPlacesEveryWidgetWit
     EXPECT_EQ(every.widgets()[1].kind, "com.example.now");
     EXPECT_EQ(every.widgets()[1].family, WidgetFamily::systemMedium);
     EXPECT_NE(every.widgets()[0].id, every.widgets()[1].id);
+    DesktopModel again{DesktopDocument{}};
+    again.setCatalog(catalog);
+    EXPECT_EQ(again.widgets(), every.widgets());  // the same ids each time, until a file keeps them
 
     // Without outputs (the file edited without a host), a name is taken as given, at its top-left.
     DesktopModel offline = emptyDesktop();

@@ -1,0 +1,229 @@
+#include "WidgetsCommands.hpp"
+
+#include "JSONOutput.hpp"
+#include "ToolMain.hpp"
+#include "WidgetOptions.hpp"
+
+#include "DesktopFile.hpp"
+#include "DesktopModel.hpp"
+
+#include "toolkit/view/EnvironmentNames.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+namespace widgethost {
+namespace {
+
+using desktop::DesktopFile;
+using desktop::DesktopModel;
+using widgetkit::wire::WidgetMember;
+
+std::optional<DesktopFile> fileOf(const WidgetsOptions& options) {
+    if (!options.desktop.empty()) return DesktopFile{options.desktop};
+    return DesktopFile::standard();
+}
+
+// The widgets the extension offers, in the bundle's order; nothing, said on stderr, when it cannot say.
+std::optional<std::vector<WidgetMember>> offered(Host& host, const std::string& locale, int& exitCode) {
+    const auto reply = host.ask<widgetkit::wire::CatalogReply>(widgetkit::wire::CatalogRequest{locale}, locale, exitCode);
+    if (!reply) return std::nullopt;
+    std::vector<WidgetMember> widgets;
+    for (const auto& member : reply->members)
+        if (const auto* widget = std::get_if<WidgetMember>(&member)) widgets.push_back(*widget);
+    return widgets;
+}
+
+// The desktop as the file holds it, with what the extension offers; nothing, said on stderr, when either
+// cannot be had. A file that cannot be used is never edited: the person mends it or moves it away.
+std::optional<DesktopModel> openDesktop(Host& host, const WidgetsOptions& options, const std::optional<DesktopFile>& file, int& exitCode) {
+    exitCode = 1;
+    if (!file) {
+        tools::fail(program, "no folder for desktop.json: HOME and XDG_CONFIG_HOME are not set (or --desktop FILE)");
+        return std::nullopt;
+    }
+    auto document = file->read();
+    if (!document) {
+        tools::fail(program, document.reason() + "; mend the file or move it away: it is not edited");
+        return std::nullopt;
+    }
+    auto widgets = offered(host, localeOrTheUsers(options.locale), exitCode);
+    if (!widgets) return std::nullopt;
+    DesktopModel model(std::move(*document));
+    model.setCatalog(std::move(*widgets));
+    return model;
+}
+
+nlohmann::json jsonNumber(double value) {
+    if (std::trunc(value) == value) return static_cast<long long>(value);
+    return value;
+}
+
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+int list(Host& host, const WidgetsOptions& options) {
+    const auto file = fileOf(options);
+    int exitCode = 0;
+    const auto model = openDesktop(host, options, file, exitCode);
+    if (!model) return exitCode;
+    if (options.json) {
+        nlohmann::json widgets = nlohmann::json::array();
+        for (const auto& widget : model->widgets())
+            widgets.push_back({{"id", widget.id},
+                               {"kind", widget.kind},
+                               {"family", toolkit::shortName(widget.family)},
+                               {"output", widget.place.output},
+                               {"anchor", desktop::name(widget.place.anchor)},
+                               {"x", jsonNumber(widget.place.x)},
+                               {"y", jsonNumber(widget.place.y)},
+                               {"available", model->available(widget)}});
+        tools::printJSON(widgets);
+        return 0;
+    }
+    std::string text;
+    for (const auto& widget : model->widgets()) {
+        text += widget.id + "  " + widget.kind + "  " + std::string(toolkit::shortName(widget.family)) + "  " +
+                std::string(desktop::name(widget.place.anchor)) + " " + number(widget.place.x) + ", " + number(widget.place.y) + "  " +
+                (widget.place.output.empty() ? std::string("the first output") : widget.place.output) +
+                (model->available(widget) ? "" : "  (unavailable: the extension does not offer it)") + "\n";
+    }
+    tools::print(text);
+    return 0;
+}
+
+int catalog(Host& host, const WidgetsOptions& options) {
+    int exitCode = 0;
+    const auto widgets = offered(host, localeOrTheUsers(options.locale), exitCode);
+    if (!widgets) return exitCode;
+    if (options.json) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const auto& widget : *widgets) {
+            nlohmann::json families = nlohmann::json::array();
+            for (const auto family : widget.families) families.push_back(toolkit::shortName(family));
+            out.push_back({{"kind", widget.kind}, {"name", widget.displayName}, {"description", widget.description}, {"families", families}});
+        }
+        tools::printJSON(out);
+        return 0;
+    }
+    std::string text;
+    for (const auto& widget : *widgets) {
+        text += widget.kind + "\n  name: " + widget.displayName + "\n  description: " + widget.description + "\n  families:";
+        for (const auto family : widget.families) text += " " + std::string(toolkit::shortName(family));
+        text += "\n";
+    }
+    tools::print(text);
+    return 0;
+}
+
+// Opens the desktop, makes the edit and writes the file: 0, or 1 with the reason on stderr.
+template <class Edit>
+int edit(Host& host, const WidgetsOptions& options, Edit makeEdit) {
+    const auto file = fileOf(options);
+    int exitCode = 0;
+    auto model = openDesktop(host, options, file, exitCode);
+    if (!model) return exitCode;
+    const auto made = makeEdit(*model);
+    if (!made) return tools::fail(program, made.reason());
+    if (auto written = file->write(model->document()); !written) return tools::fail(program, written.reason() + "; the desktop is as it was");
+    return 0;
+}
+
+desktop::Anchor anchorOf(const WidgetsOptions& options) {
+    return desktop::anchorNamed(options.anchor).value_or(desktop::Anchor::topLeft);
+}
+
+toolkit::WidgetFamily familyOf(const WidgetsOptions& options) {
+    return toolkit::familyNamed(options.family).value_or(toolkit::WidgetFamily::systemSmall);
+}
+
+std::vector<std::string> anchorNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i <= static_cast<int>(desktop::Anchor::bottomRight); ++i) names.emplace_back(desktop::name(static_cast<desktop::Anchor>(i)));
+    return names;
+}
+
+void addFileOption(tools::Command& command, WidgetsOptions& options) {
+    command.option("--desktop", options.desktop, "the desktop file (default: $XDG_CONFIG_HOME/nesk-widget-host/desktop.json)");
+}
+
+void addPlaceOptions(tools::Command& command, WidgetsOptions& options, bool required) {
+    command.option("--output", options.output, "the output's connector name, e.g. DP-1 (default: the first output)");
+    auto& anchor = command.option("--anchor", options.anchor, "the corner, edge or centre it holds to").oneOf(anchorNames());
+    auto& x = command.option("--x", options.x, "points from the anchor, rightwards (inwards from a left or right edge)")
+                  .range(-desktop::maxOffset, desktop::maxOffset);
+    auto& y = command.option("--y", options.y, "points from the anchor, downwards (inwards from a top or bottom edge)")
+                  .range(-desktop::maxOffset, desktop::maxOffset);
+    if (required) {
+        anchor.required(), x.required(), y.required();
+        return;
+    }
+    command.validate([](const tools::Command& given) {
+        const int named = given.given("--anchor") + given.given("--x") + given.given("--y");
+        return named == 0 || named == 3 ? std::string() : std::string("--anchor, --x and --y go together");
+    });
+}
+
+}  // namespace
+
+void addWidgetsCommands(tools::CommandLine& line, WidgetsOptions& options, std::optional<Host>& host) {
+    line.command("widgets list", "list the widgets placed on the desktop, with their ids and places", [&](tools::Command& command) {
+        command.flag("--json", options.json, "print them as JSON");
+        addFileOption(command, options);
+        command.runs([&] { return list(*host, options); });
+    });
+    line.command("widgets catalog", "list the widgets that can be added, with their names, descriptions and families",
+                 [&](tools::Command& command) {
+                     command.flag("--json", options.json, "print them as JSON");
+                     addLocaleOption(command, options.locale, "locale of the names and descriptions");
+                     command.runs([&] { return catalog(*host, options); });
+                 });
+    line.command("widgets add", "place a widget on the desktop and print its id", [&](tools::Command& command) {
+        command.positional("KIND", options.kind, "widget kind, e.g. com.brolt.nesk.widget.now").required();
+        addFamilyOption(command, options.family, "widget size").required();
+        addPlaceOptions(command, options, false);
+        addFileOption(command, options);
+        command.runs([&] {
+            std::string id;
+            const int status = edit(*host, options, [&](DesktopModel& model) -> foundation::Result<void> {
+                std::optional<desktop::Place> place;
+                if (!options.anchor.empty()) place = desktop::Place{options.output, anchorOf(options), options.x, options.y};
+                auto added = model.add(options.kind, familyOf(options), options.output, place);
+                if (!added) return added.failure();
+                id = *added;
+                return {};
+            });
+            if (status == 0) tools::print(id + "\n");
+            return status;
+        });
+    });
+    line.command("widgets remove", "take a widget off the desktop", [&](tools::Command& command) {
+        command.positional("ID", options.id, "the widget's id, as widgets list prints it").required();
+        addFileOption(command, options);
+        command.runs([&] { return edit(*host, options, [&](DesktopModel& model) { return model.remove(options.id); }); });
+    });
+    line.command("widgets move", "give a widget another place", [&](tools::Command& command) {
+        command.positional("ID", options.id, "the widget's id, as widgets list prints it").required();
+        addPlaceOptions(command, options, true);
+        addFileOption(command, options);
+        command.runs([&] {
+            return edit(*host, options, [&](DesktopModel& model) -> foundation::Result<void> {
+                const auto* widget = model.widget(options.id);
+                // Without --output it stays on its output.
+                const std::string output = options.output.empty() && widget != nullptr ? widget->place.output : options.output;
+                return model.move(options.id, desktop::Place{output, anchorOf(options), options.x, options.y});
+            });
+        });
+    });
+    line.command("widgets resize", "show a widget in another family of its kind", [&](tools::Command& command) {
+        command.positional("ID", options.id, "the widget's id, as widgets list prints it").required();
+        addFamilyOption(command, options.family, "widget size").required();
+        addFileOption(command, options);
+        command.runs([&] { return edit(*host, options, [&](DesktopModel& model) { return model.resize(options.id, familyOf(options)); }); });
+    });
+}
+
+}  // namespace widgethost
