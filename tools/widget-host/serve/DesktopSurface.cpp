@@ -12,9 +12,11 @@
 #include <glib-unix.h>
 #include <gtk-layer-shell.h>
 #include <gtk/gtk.h>
+#include <poll.h>
 #include <wayland-client.h>
 
 #include <algorithm>
+
 #include <array>
 #include <cmath>
 
@@ -236,22 +238,62 @@ Look DesktopSurface::look() const {
 }
 
 // The display's connection closing (the compositor or X server has gone) is heard before GTK's own
-// source reads from it, which would end the process without a word of the host's.
+// source touches it, which would end the process without a word of the host's: GTK's source flushes what
+// is waiting to be sent as it prepares to wait, and a flush to a closed connection ends the process. The
+// watch is a source of a higher priority that looks at the connection as it prepares: once it finds it
+// closed it is ready, and the loop prepares no source of a lower priority, GTK's among them.
+namespace {
+
+struct DisplayWatch {
+    GSource source;
+    int descriptor;
+    gpointer tag;
+    DesktopSurface* surface;
+};
+
+bool hungUp(int descriptor) {
+    pollfd looked{descriptor, 0, 0};
+    return ::poll(&looked, 1, 0) > 0 && (looked.revents & (POLLHUP | POLLERR)) != 0;
+}
+
+GSourceFuncs displayWatchFuncs = {
+    [](GSource* source, gint* timeout) -> gboolean {
+        *timeout = -1;
+        return hungUp(reinterpret_cast<DisplayWatch*>(source)->descriptor);
+    },
+    [](GSource* source) -> gboolean {
+        auto* watch = reinterpret_cast<DisplayWatch*>(source);
+        return (g_source_query_unix_fd(source, watch->tag) & (G_IO_HUP | G_IO_ERR)) != 0;
+    },
+    [](GSource* source, GSourceFunc, gpointer) -> gboolean {
+        reinterpret_cast<DisplayWatch*>(source)->surface->displayClosed();
+        return G_SOURCE_REMOVE;
+    },
+    nullptr, nullptr, nullptr,
+};
+
+}  // namespace
+
 void DesktopSurface::watchDisplay() {
     GdkDisplay* display = gdk_display_get_default();
     int descriptor = -1;
     if (GDK_IS_WAYLAND_DISPLAY(display)) descriptor = wl_display_get_fd(gdk_wayland_display_get_wl_display(display));
     else if (GDK_IS_X11_DISPLAY(display)) descriptor = ConnectionNumber(gdk_x11_display_get_xdisplay(display));
     if (descriptor < 0) return;
-    displayWatch_ = g_unix_fd_add_full(G_PRIORITY_HIGH, descriptor, static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR),
-                                       [](int, GIOCondition, gpointer data) -> gboolean {
-                                           auto& surface = *static_cast<DesktopSurface*>(data);
-                                           surface.displayWatch_ = 0;
-                                           logEvent("the display has gone: the widgets cannot be shown any more");
-                                           surface.displayLost_();
-                                           return G_SOURCE_REMOVE;
-                                       },
-                                       this, nullptr);
+    GSource* source = g_source_new(&displayWatchFuncs, sizeof(DisplayWatch));
+    auto* watch = reinterpret_cast<DisplayWatch*>(source);
+    watch->descriptor = descriptor;
+    watch->surface = this;
+    watch->tag = g_source_add_unix_fd(source, descriptor, static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR));
+    g_source_set_priority(source, G_PRIORITY_HIGH);
+    displayWatch_ = g_source_attach(source, nullptr);
+    g_source_unref(source);
+}
+
+void DesktopSurface::displayClosed() {
+    displayWatch_ = 0;
+    logEvent("the display has gone: the widgets cannot be shown any more");
+    displayLost_();
 }
 
 // Once the display has told all there is of the change (the new output's name and size come after it).

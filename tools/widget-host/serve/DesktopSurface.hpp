@@ -54,6 +54,9 @@ public:
 
     struct Panel;
 
+    // Called by the watch on the display's connection when it has closed: logs it and calls displayLost once.
+    void displayClosed();
+
 private:
     DesktopSurface(LiveDesktop& desktop, toolkit::WidgetRenderingMode rendering, DisplayLost displayLost);
     void update();
