@@ -252,11 +252,14 @@ CommandLine::Parsed CommandLine::parse(int argc, char** argv) {
     }
     if (i == args.size()) return {{}, usageError("a subcommand is required")};
     // A command's name is one word, or two for one of a group ("widgets list").
+    const auto names = [&](const std::string& name) {
+        const std::size_t space = name.find(' ');
+        if (space == std::string::npos) return name == args[i];
+        return i + 1 < args.size() && name.compare(0, space, args[i]) == 0 && name.compare(space + 1, std::string::npos, args[i + 1]) == 0;
+    };
     const Entry* entry = nullptr;
-    for (const auto& candidate : commands_) {
-        const bool twoWords = candidate.name.find(' ') != std::string::npos;
-        if (twoWords ? i + 1 < args.size() && candidate.name == args[i] + " " + args[i + 1] : candidate.name == args[i]) entry = &candidate;
-    }
+    for (const auto& candidate : commands_)
+        if (names(candidate.name)) entry = &candidate;
     if (entry == nullptr) {
         bool group = false;
         for (const auto& candidate : commands_) group = group || candidate.name.rfind(args[i] + " ", 0) == 0;
