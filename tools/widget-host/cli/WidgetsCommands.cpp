@@ -55,7 +55,7 @@ std::optional<DesktopModel> openDesktop(Host& host, const WidgetsOptions& option
 }
 
 nlohmann::json jsonNumber(double value) {
-    if (std::trunc(value) == value) return static_cast<long long>(value);
+    if (static_cast<double>(static_cast<long long>(value)) == value) return static_cast<long long>(value);
     return value;
 }
 

@@ -145,7 +145,7 @@ foundation::Result<DesktopDocument> DesktopDocument::parse(std::string_view text
 
 std::string DesktopDocument::text() const {
     const auto number = [](double value) {
-        return std::trunc(value) == value ? nlohmann::ordered_json(static_cast<long long>(value)) : nlohmann::ordered_json(value);
+        return static_cast<double>(static_cast<long long>(value)) == value ? nlohmann::ordered_json(static_cast<long long>(value)) : nlohmann::ordered_json(value);
     };
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     out["version"] = version;

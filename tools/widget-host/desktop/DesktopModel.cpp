@@ -33,6 +33,12 @@ Box boxAt(const Place& place, Box size, double outputWidth, double outputHeight)
     return size;
 }
 
+// The nearest whole number of points (a place is at most maxOffset from its anchor). Rounded here rather
+// than with lround(), which would make every start of the host load the maths library.
+int whole(double value) {
+    return static_cast<int>(value < 0 ? value - 0.5 : value + 0.5);
+}
+
 bool closer(const Box& a, const Box& b, double gap) {
     return a.x < b.x + b.width + gap && b.x < a.x + a.width + gap && a.y < b.y + b.height + gap && b.y < a.y + a.height + gap;
 }
@@ -150,9 +156,8 @@ std::optional<Place> DesktopModel::freeSpot(const std::string& output, toolkit::
     std::vector<ArrangedWidget> arranged;
     for (const auto& widget : widgets_) {
         const auto size = toolkit::WidgetMetrics::size(widget.family);
-        arranged.push_back(ArrangedWidget{widget.place.output, widget.place.anchor, static_cast<int>(std::lround(widget.place.x)),
-                                          static_cast<int>(std::lround(widget.place.y)), static_cast<int>(std::lround(size.width)),
-                                          static_cast<int>(std::lround(size.height))});
+        arranged.push_back(ArrangedWidget{widget.place.output, widget.place.anchor, whole(widget.place.x), whole(widget.place.y),
+                                          whole(size.width), whole(size.height)});
     }
     const auto shown = arrange(outputs_, arranged, reserved_);
     std::vector<Box> taken;
