@@ -9,8 +9,6 @@
 
 #include "toolkit/view/EnvironmentNames.hpp"
 
-#include <cmath>
-#include <cstdio>
 
 namespace widgethost {
 namespace {
@@ -59,12 +57,6 @@ nlohmann::json jsonNumber(double value) {
     return value;
 }
 
-std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
 int list(Host& host, const WidgetsOptions& options) {
     const auto file = fileOf(options);
     int exitCode = 0;
@@ -87,7 +79,7 @@ int list(Host& host, const WidgetsOptions& options) {
     std::string text;
     for (const auto& widget : model->widgets()) {
         text += widget.id + "  " + widget.kind + "  " + std::string(toolkit::shortName(widget.family)) + "  " +
-                std::string(desktop::name(widget.place.anchor)) + " " + number(widget.place.x) + ", " + number(widget.place.y) + "  " +
+                std::string(desktop::name(widget.place.anchor)) + " " + desktop::pointsText(widget.place.x) + ", " + desktop::pointsText(widget.place.y) + "  " +
                 (widget.place.output.empty() ? std::string("the first output") : widget.place.output) +
                 (model->available(widget) ? "" : "  (unavailable: the extension does not offer it)") + "\n";
     }
@@ -140,19 +132,13 @@ toolkit::WidgetFamily familyOf(const WidgetsOptions& options) {
     return toolkit::familyNamed(options.family).value_or(toolkit::WidgetFamily::systemSmall);
 }
 
-std::vector<std::string> anchorNames() {
-    std::vector<std::string> names;
-    for (int i = 0; i <= static_cast<int>(desktop::Anchor::bottomRight); ++i) names.emplace_back(desktop::name(static_cast<desktop::Anchor>(i)));
-    return names;
-}
-
 void addFileOption(tools::Command& command, WidgetsOptions& options) {
     command.option("--desktop", options.desktop, "the desktop file (default: $XDG_CONFIG_HOME/nesk-widget-host/desktop.json)");
 }
 
 void addPlaceOptions(tools::Command& command, WidgetsOptions& options, bool required) {
     command.option("--output", options.output, "the output's connector name, e.g. DP-1 (default: the first output)");
-    auto& anchor = command.option("--anchor", options.anchor, "the corner, edge or centre it holds to").oneOf(anchorNames());
+    auto& anchor = command.option("--anchor", options.anchor, "the corner, edge or centre it holds to").oneOf(desktop::anchorNames());
     auto& x = command.option("--x", options.x, "points from the anchor, rightwards (inwards from a left or right edge)")
                   .range(-desktop::maxOffset, desktop::maxOffset);
     auto& y = command.option("--y", options.y, "points from the anchor, downwards (inwards from a top or bottom edge)")

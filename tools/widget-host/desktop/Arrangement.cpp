@@ -66,10 +66,8 @@ Arrangement arrange(const std::vector<ArrangedOutput>& outputs, const std::vecto
             int height = 0;
             std::vector<std::size_t> members;
         };
-        const int column = static_cast<int>(group.anchor) % 3;  // left, centre, right
-        const int line = static_cast<int>(group.anchor) / 3;    // top, middle, bottom
         // A row is as wide as the output between the group's offset from its edge and the same on the other side.
-        const int rowLimit = areaWidth - 2 * (column == 1 ? arrangementGap : group.x);
+        const int rowLimit = areaWidth - 2 * (column(group.anchor) == 1 ? arrangementGap : group.x);
         std::vector<Row> rows(1);
         for (const std::size_t i : group.members) {
             if (areaWidth > 0 && !rows.back().members.empty() && rows.back().width + arrangementGap + widgets[i].width > rowLimit)
@@ -81,12 +79,13 @@ Arrangement arrange(const std::vector<ArrangedOutput>& outputs, const std::vecto
         }
         int total = -arrangementGap;
         for (const auto& row : rows) total += row.height + arrangementGap;
-        int y = line == 0 ? group.y : line == 1 ? (areaHeight - total) / 2 + group.y : areaHeight - group.y - total;
+        int y = anchoredAt(group.anchor, group.x, group.y, ArrangedSize{0, total}, areaWidth, areaHeight).y;
         for (const auto& row : rows) {
-            int x = column == 0 ? group.x : column == 1 ? (areaWidth - row.width) / 2 + group.x : areaWidth - group.x - row.width;
+            int x = anchoredAt(group.anchor, group.x, group.y, ArrangedSize{row.width, total}, areaWidth, areaHeight).x;
             for (const std::size_t i : row.members) {
                 // Bottom-anchored widgets sit on the row's bottom line, the others on its top line.
-                boxes[i] = Box{group.output, x, line == 2 ? y + row.height - widgets[i].height : y, widgets[i].width, widgets[i].height};
+                const bool bottom = line(group.anchor) == 2;
+                boxes[i] = Box{group.output, x, bottom ? y + row.height - widgets[i].height : y, widgets[i].width, widgets[i].height};
                 x += widgets[i].width + arrangementGap;
             }
             y += row.height + arrangementGap;
@@ -119,7 +118,7 @@ Arrangement arrange(const std::vector<ArrangedOutput>& outputs, const std::vecto
         };
         if (stripFirst) settleStrip();
         for (std::size_t i = 0; i < widgets.size(); ++i)
-            result.widgets.push_back(settle(boxes[i], static_cast<int>(widgets[i].anchor) / 3 == 2));
+            result.widgets.push_back(settle(boxes[i], line(widgets[i].anchor) == 2));
         if (!stripFirst) settleStrip();
         return result;
     };
@@ -131,6 +130,30 @@ Arrangement arrange(const std::vector<ArrangedOutput>& outputs, const std::vecto
     for (const auto& box : settled.widgets) arrangement.widgets.push_back(ArrangedSpot{box.output, box.x, box.y});
     if (settled.strip) arrangement.strip = ArrangedSpot{settled.strip->output, settled.strip->x, settled.strip->y};
     return arrangement;
+}
+
+ArrangedPoint anchoredAt(Anchor anchor, int x, int y, ArrangedSize size, int areaWidth, int areaHeight) {
+    const int across = column(anchor), down = line(anchor);
+    return ArrangedPoint{across == 0 ? x : across == 1 ? (areaWidth - size.width) / 2 + x : areaWidth - x - size.width,
+                         down == 0 ? y : down == 1 ? (areaHeight - size.height) / 2 + y : areaHeight - y - size.height};
+}
+
+std::optional<ArrangedPoint> firstFreeSpot(const std::vector<ArrangedOutput>& outputs, const std::vector<ArrangedWidget>& widgets,
+                                           std::optional<ArrangedSize> strip, std::size_t output, ArrangedSize size, int grid) {
+    if (output >= outputs.size() || grid <= 0) return std::nullopt;
+    const auto shown = arrange(outputs, widgets, strip);
+    std::vector<Box> taken;
+    for (std::size_t i = 0; i < widgets.size(); ++i)
+        taken.push_back(Box{shown.widgets[i].output, shown.widgets[i].x, shown.widgets[i].y, widgets[i].width, widgets[i].height});
+    if (shown.strip) taken.push_back(Box{shown.strip->output, shown.strip->x, shown.strip->y, strip->width, strip->height});
+    const auto& on = outputs[output];
+    for (int y = arrangementGap; y + size.height <= on.height - arrangementGap; y += grid)
+        for (int x = arrangementGap; x + size.width <= on.width - arrangementGap; x += grid) {
+            const Box box{output, x, y, size.width, size.height};
+            if (std::none_of(taken.begin(), taken.end(), [&](const Box& other) { return closer(box, other, arrangementGap); }))
+                return ArrangedPoint{x, y};
+        }
+    return std::nullopt;
 }
 
 }  // namespace widgethost::desktop

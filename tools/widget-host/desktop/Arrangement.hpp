@@ -42,6 +42,11 @@ struct ArrangedSize {
     int width = 0, height = 0;
 };
 
+struct ArrangedPoint {
+    int x = 0, y = 0;
+    friend bool operator==(const ArrangedPoint&, const ArrangedPoint&) = default;
+};
+
 struct Arrangement {
     std::vector<ArrangedSpot> widgets;  // one per widget, in order
     std::optional<ArrangedSpot> strip;  // when there is a strip
@@ -53,5 +58,15 @@ inline constexpr int arrangementGap = 16;
 
 Arrangement arrange(const std::vector<ArrangedOutput>& outputs, const std::vector<ArrangedWidget>& widgets,
                     std::optional<ArrangedSize> strip);
+
+// The top-left corner of a box of size held at anchor, offset x, y from it (Place), in an area of areaWidth
+// x areaHeight: in points from the area's top-left corner, inside it or not.
+ArrangedPoint anchoredAt(Anchor anchor, int x, int y, ArrangedSize size, int areaWidth, int areaHeight);
+
+// The first spot free for a box of size on outputs[output], as a top-left corner: row by row from the
+// output's top-left corner on a grid of `grid` points, arrangementGap points from its edges, from every
+// widget where arrange() shows it and from the strip; nothing when the output has no such spot.
+std::optional<ArrangedPoint> firstFreeSpot(const std::vector<ArrangedOutput>& outputs, const std::vector<ArrangedWidget>& widgets,
+                                           std::optional<ArrangedSize> strip, std::size_t output, ArrangedSize size, int grid);
 
 }  // namespace widgethost::desktop

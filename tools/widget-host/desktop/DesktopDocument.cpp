@@ -73,16 +73,15 @@ foundation::Result<WidgetInstance> parseWidget(const Json& item, std::size_t ind
         if (!margin.is_number() || !(margin.get<double>() >= 0) || margin.get<double>() > maxMargin)
             return foundation::Failure{where + "the margin must be a number of points from 0 to 1000"};
         // A margin holds the widget off the edges its anchor holds to; on an axis it centres, it is centred.
-        const int column = static_cast<int>(widget.place.anchor) % 3, line = static_cast<int>(widget.place.anchor) / 3;
-        widget.place.x = column == 1 ? 0 : margin.get<double>();
-        widget.place.y = line == 1 ? 0 : margin.get<double>();
+        widget.place.x = column(widget.place.anchor) == 1 ? 0 : margin.get<double>();
+        widget.place.y = line(widget.place.anchor) == 1 ? 0 : margin.get<double>();
     } else {
         auto x = offset(item, "x", where), y = offset(item, "y", where);
         if (!x) return x.failure();
         if (!y) return y.failure();
         widget.place.x = *x, widget.place.y = *y;
-        if (!item.contains("x") && static_cast<int>(widget.place.anchor) % 3 == 1) widget.place.x = 0;
-        if (!item.contains("y") && static_cast<int>(widget.place.anchor) / 3 == 1) widget.place.y = 0;
+        if (!item.contains("x") && column(widget.place.anchor) == 1) widget.place.x = 0;
+        if (!item.contains("y") && line(widget.place.anchor) == 1) widget.place.y = 0;
     }
     return widget;
 }

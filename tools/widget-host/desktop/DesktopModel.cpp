@@ -7,31 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 namespace widgethost::desktop {
 namespace {
 
-// The grid a free spot is sought on, and the room it keeps from the output's edges and other widgets.
+// The grid a free spot is sought on.
 constexpr int spotGrid = 8;
-
-struct Box {
-    double x, y, width, height;
-};
-
-Box boxOf(toolkit::WidgetFamily family) {
-    const auto size = toolkit::WidgetMetrics::size(family);
-    return {0, 0, size.width, size.height};
-}
-
-// Where a widget of size sits on an output of size, at place (its top-left corner, in points).
-Box boxAt(const Place& place, Box size, double outputWidth, double outputHeight) {
-    const int column = static_cast<int>(place.anchor) % 3, line = static_cast<int>(place.anchor) / 3;
-    size.x = column == 0 ? place.x : column == 1 ? (outputWidth - size.width) / 2 + place.x : outputWidth - place.x - size.width;
-    size.y = line == 0 ? place.y : line == 1 ? (outputHeight - size.height) / 2 + place.y : outputHeight - place.y - size.height;
-    return size;
-}
 
 // The nearest whole number of points (a place is at most maxOffset from its anchor). Rounded here rather
 // than with lround(), which would make every start of the host load the maths library.
@@ -39,8 +21,9 @@ int whole(double value) {
     return static_cast<int>(value < 0 ? value - 0.5 : value + 0.5);
 }
 
-bool closer(const Box& a, const Box& b, double gap) {
-    return a.x < b.x + b.width + gap && b.x < a.x + a.width + gap && a.y < b.y + b.height + gap && b.y < a.y + a.height + gap;
+ArrangedSize sizeOf(toolkit::WidgetFamily family) {
+    const auto size = toolkit::WidgetMetrics::size(family);
+    return ArrangedSize{whole(size.width), whole(size.height)};
 }
 
 std::string listed(const std::vector<std::string>& names) {
@@ -49,12 +32,6 @@ std::string listed(const std::vector<std::string>& names) {
         if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
         text += names[i];
     }
-    return text;
-}
-
-std::string points(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
     return text;
 }
 
@@ -135,14 +112,15 @@ foundation::Result<std::optional<std::size_t>> DesktopModel::checkOutput(const s
 
 foundation::Result<void> DesktopModel::checkPlace(const Place& place, toolkit::WidgetFamily family) const {
     if (!std::isfinite(place.x) || !std::isfinite(place.y) || std::fabs(place.x) > maxOffset || std::fabs(place.y) > maxOffset)
-        return foundation::Failure{"x and y must be numbers of points from " + points(-maxOffset) + " to " + points(maxOffset)};
+        return foundation::Failure{"x and y must be numbers of points from " + pointsText(-maxOffset) + " to " + pointsText(maxOffset)};
     auto output = checkOutput(place.output);
     if (!output) return output.failure();
     if (!*output) return {};
     const auto& on = outputs_[**output];
-    const Box box = boxAt(place, boxOf(family), on.width, on.height);
-    if (!closer(box, Box{0, 0, static_cast<double>(on.width), static_cast<double>(on.height)}, 0))
-        return foundation::Failure{points(place.x) + ", " + points(place.y) + " from " + std::string(name(place.anchor)) + " is off " +
+    const ArrangedSize size = sizeOf(family);
+    const ArrangedPoint at = anchoredAt(place.anchor, whole(place.x), whole(place.y), size, on.width, on.height);
+    if (at.x >= on.width || at.x + size.width <= 0 || at.y >= on.height || at.y + size.height <= 0)
+        return foundation::Failure{pointsText(place.x) + ", " + pointsText(place.y) + " from " + std::string(name(place.anchor)) + " is off " +
                                    (on.name.empty() ? std::string("the output") : on.name) + " (" + std::to_string(on.width) + " x " +
                                    std::to_string(on.height) + " points)"};
     return {};
@@ -151,33 +129,17 @@ foundation::Result<void> DesktopModel::checkPlace(const Place& place, toolkit::W
 std::optional<Place> DesktopModel::freeSpot(const std::string& output, toolkit::WidgetFamily family) const {
     const auto index = checkOutput(output);
     if (!index || !*index) return Place{output, Anchor::topLeft, 16, 16};
-    const auto& on = outputs_[**index];
-    // Where the widgets on that output are shown now, and the strip's corner on the first.
-    std::vector<ArrangedWidget> arranged;
-    for (const auto& widget : widgets_) {
-        const auto size = toolkit::WidgetMetrics::size(widget.family);
-        arranged.push_back(ArrangedWidget{widget.place.output, widget.place.anchor, whole(widget.place.x), whole(widget.place.y),
-                                          whole(size.width), whole(size.height)});
-    }
-    const auto shown = arrange(outputs_, arranged, reserved_);
-    std::vector<Box> taken;
-    for (std::size_t i = 0; i < shown.widgets.size(); ++i)
-        if (shown.widgets[i].output == *index && available(widgets_[i]))
-            taken.push_back(Box{static_cast<double>(shown.widgets[i].x), static_cast<double>(shown.widgets[i].y), static_cast<double>(arranged[i].width),
-                                static_cast<double>(arranged[i].height)});
-    if (shown.strip && shown.strip->output == *index)
-        taken.push_back(Box{static_cast<double>(shown.strip->x), static_cast<double>(shown.strip->y), static_cast<double>(reserved_->width),
-                            static_cast<double>(reserved_->height)});
-
-    // Row by row from the top-left corner, 16 points in from the edges and from every other widget.
-    const Box size = boxOf(family);
-    for (int y = arrangementGap; y + size.height <= on.height - arrangementGap; y += spotGrid)
-        for (int x = arrangementGap; x + size.width <= on.width - arrangementGap; x += spotGrid) {
-            const Box box{static_cast<double>(x), static_cast<double>(y), size.width, size.height};
-            if (std::none_of(taken.begin(), taken.end(), [&](const Box& other) { return closer(box, other, arrangementGap); }))
-                return Place{output, Anchor::topLeft, static_cast<double>(x), static_cast<double>(y)};
+    // Clear of the widgets shown (those the extension offers) and of the strip's corner.
+    std::vector<ArrangedWidget> shown;
+    for (const auto& widget : widgets_)
+        if (available(widget)) {
+            const ArrangedSize size = sizeOf(widget.family);
+            shown.push_back(ArrangedWidget{widget.place.output, widget.place.anchor, whole(widget.place.x), whole(widget.place.y), size.width,
+                                           size.height});
         }
-    return std::nullopt;
+    const auto spot = firstFreeSpot(outputs_, shown, reserved_, **index, sizeOf(family), spotGrid);
+    if (!spot) return std::nullopt;
+    return Place{output, Anchor::topLeft, static_cast<double>(spot->x), static_cast<double>(spot->y)};
 }
 
 foundation::Result<std::string> DesktopModel::add(const std::string& kind, toolkit::WidgetFamily family, const std::string& output,

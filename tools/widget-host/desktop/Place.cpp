@@ -1,5 +1,6 @@
 #include "Place.hpp"
 
+#include <cstdio>
 #include <utility>
 
 namespace widgethost::desktop {
@@ -23,6 +24,12 @@ std::string_view name(Anchor anchor) {
     return anchors[static_cast<std::size_t>(anchor)].first;
 }
 
+std::vector<std::string> anchorNames() {
+    std::vector<std::string> names;
+    for (const auto& [text, anchor] : anchors) names.emplace_back(text);
+    return names;
+}
+
 std::string anchorChoices() {
     std::string choices;
     for (std::size_t i = 0; i < std::size(anchors); ++i) {
@@ -30,6 +37,12 @@ std::string anchorChoices() {
         choices += anchors[i].first;
     }
     return choices;
+}
+
+std::string pointsText(double points) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", points);
+    return text;
 }
 
 }  // namespace widgethost::desktop

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace widgethost::desktop {
 
@@ -11,9 +12,14 @@ namespace widgethost::desktop {
 // (top, middle, bottom).
 enum class Anchor { topLeft, top, topRight, left, center, right, bottomLeft, bottom, bottomRight };
 
+// The anchor's column (0 left, 1 centre, 2 right) and line (0 top, 1 middle, 2 bottom).
+constexpr int column(Anchor anchor) { return static_cast<int>(anchor) % 3; }
+constexpr int line(Anchor anchor) { return static_cast<int>(anchor) / 3; }
+
 // The names the file, the command line and the bus give anchors: "top-left", "top", ... "bottom-right".
 std::optional<Anchor> anchorNamed(std::string_view name);
 std::string_view name(Anchor anchor);
+std::vector<std::string> anchorNames();
 // The names, for a message: "top-left, top, ... or bottom-right".
 std::string anchorChoices();
 
@@ -29,5 +35,8 @@ struct Place {
 
 // The largest offset a place takes, either way, in points.
 inline constexpr double maxOffset = 16384;
+
+// A number of points as a person reads it: 16, -200, 40.5.
+std::string pointsText(double points);
 
 }  // namespace widgethost::desktop

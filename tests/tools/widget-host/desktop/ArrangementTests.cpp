@@ -12,9 +12,11 @@ namespace {
 using widgethost::desktop::Anchor;
 using widgethost::desktop::arrange;
 using widgethost::desktop::ArrangedOutput;
+using widgethost::desktop::ArrangedPoint;
 using widgethost::desktop::ArrangedSize;
 using widgethost::desktop::ArrangedSpot;
 using widgethost::desktop::ArrangedWidget;
+using widgethost::desktop::firstFreeSpot;
 
 const std::vector<ArrangedOutput> twoOutputs{{"HEADLESS-1", 800, 600}, {"HEADLESS-2", 640, 480}};
 constexpr int medium = 329, mediumHeight = 155, small = 155;
@@ -106,6 +108,23 @@ TEST(Arrangement, TheControlsStripGivesWayToWidgetsButKeepsAFreePlaceOnItsOutput
     // On an output narrower than the strip, the strip is at its left edge, still whole on it.
     const auto narrow = arrange({{"", 150, 600}}, {}, strip);
     EXPECT_EQ(*narrow.strip, (ArrangedSpot{0, 0, 16}));
+}
+
+TEST(Arrangement, FindsTheFirstFreeSpotRowByRowOnItsGridOrNone) {
+    // A small widget at 16, 16 of the 640 x 480 output: the next small one 16 points to its right, on the
+    // 8-point grid from 16 (16 + 155 + 16 = 187: 192); a crowd fills the output, then there is none.
+    //   +---------------------------+
+    //   | [a ] [b ] [c ]            |   c: 192 + 155 + 16 = 363, the grid's 368
+    std::vector<ArrangedWidget> widgets{{"HEADLESS-2", Anchor::topLeft, 16, 16, small, small}};
+    EXPECT_EQ(firstFreeSpot(twoOutputs, widgets, std::nullopt, 1, {small, small}, 8), (ArrangedPoint{192, 16}));
+    widgets.push_back({"HEADLESS-2", Anchor::topLeft, 192, 16, small, small});
+    EXPECT_EQ(firstFreeSpot(twoOutputs, widgets, std::nullopt, 1, {small, small}, 8), (ArrangedPoint{368, 16}));
+    // The other output is free; the strip's corner on the first is not.
+    EXPECT_EQ(firstFreeSpot(twoOutputs, widgets, std::nullopt, 0, {small, small}, 8), (ArrangedPoint{16, 16}));
+    EXPECT_EQ(firstFreeSpot(twoOutputs, {}, ArrangedSize{700, 80}, 0, {small, small}, 8), (ArrangedPoint{16, 112}));
+    // Larger than the output less its edges, or an output that is not there: nowhere.
+    EXPECT_FALSE(firstFreeSpot(twoOutputs, {}, std::nullopt, 1, {620, small}, 8));
+    EXPECT_FALSE(firstFreeSpot(twoOutputs, {}, std::nullopt, 2, {small, small}, 8));
 }
 
 }  // namespace
