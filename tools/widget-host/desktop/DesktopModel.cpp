@@ -207,15 +207,6 @@ foundation::Result<void> DesktopModel::undo() {
     return {};
 }
 
-void DesktopModel::replace(DesktopDocument document) {
-    remember();
-    rendering_ = document.rendering;
-    widgets_ = document.widgets ? std::move(*document.widgets) : std::vector<WidgetInstance>{};
-    everyWidget_ = !document.widgets;
-    if (everyWidget_ && catalogKnown_) placeEveryWidget();
-    else tell(DesktopChange::Kind::replaced, "");
-}
-
 void DesktopModel::remember() {
     history_.push_back(Snapshot{widgets_, rendering_});
     if (history_.size() > undoSteps) history_.pop_front();

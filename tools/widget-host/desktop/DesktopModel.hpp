@@ -24,7 +24,7 @@ struct DesktopChange {
         removed,   // the widget of id is gone
         moved,     // the widget of id has another place
         resized,   // the widget of id shows another family
-        replaced,  // any number of widgets changed at once (an undo, the file edited by hand): read them all
+        replaced,  // any number of widgets changed at once (an undo, every widget placed): read them all
     };
     Kind kind;
     std::string id;  // empty for replaced
@@ -44,8 +44,6 @@ public:
     // What the extension offers, in the bundle's order. Until it is known, an operation naming a kind or
     // a family is refused; a document without widgets places every kind in each of its families once it is.
     void setCatalog(std::vector<widgetkit::wire::WidgetMember> catalog);
-    const std::vector<widgetkit::wire::WidgetMember>& catalog() const { return catalog_; }
-    bool knowsCatalog() const { return catalogKnown_; }
     // The outputs as they are now, sizes in points. None: not known (the file edited without a host), so
     // output names are taken as given and a widget added without a place goes at its output's top-left.
     void setOutputs(std::vector<ArrangedOutput> outputs);
@@ -60,7 +58,6 @@ public:
     bool available(const WidgetInstance& widget) const;
     // The document the file is to hold.
     DesktopDocument document() const;
-    toolkit::WidgetRenderingMode rendering() const { return rendering_; }
 
     // Places a widget of kind in family on output (empty: the first), at place, or, without one, at the
     // first free spot of that output; the new widget's id.
@@ -72,9 +69,6 @@ public:
     foundation::Result<void> resize(const std::string& id, toolkit::WidgetFamily family);
     // Takes back the last edit (as many as undoSteps, for the life of the model).
     foundation::Result<void> undo();
-    bool canUndo() const { return !history_.empty(); }
-    // Takes a document read anew (the file edited by hand): its widgets replace every widget, one edit to undo.
-    void replace(DesktopDocument document);
 
     // listener is called after every change, on the thread that made it. The number given back ends it.
     std::size_t listen(std::function<void(const DesktopChange&)> listener);
