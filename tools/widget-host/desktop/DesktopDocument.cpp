@@ -27,8 +27,8 @@ foundation::Result<double> offset(const Json& item, const char* key, const std::
     const auto found = item.find(key);
     if (found == item.end()) return 16.0;
     if (!found->is_number() || !std::isfinite(found->get<double>()) || std::fabs(found->get<double>()) > maxOffset)
-        return foundation::Failure{where + "\"" + key + "\" must be a number of points from " + std::to_string(static_cast<int>(-maxOffset)) +
-                                   " to " + std::to_string(static_cast<int>(maxOffset))};
+        return foundation::Failure{where + "\"" + key + "\" must be a number of points from " + pointsText(-maxOffset) + " to " +
+                                   pointsText(maxOffset)};
     return found->get<double>();
 }
 
