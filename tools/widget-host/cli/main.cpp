@@ -7,7 +7,7 @@
 #include "ToolMain.hpp"
 #include "WidgetOptions.hpp"
 #include "WidgetsCommands.hpp"
-#include "serve/ServeCommand.hpp"
+#include "ServeCommand.hpp"
 
 #include "CommandLine.hpp"
 #include "foundation/Date.hpp"
