@@ -13,7 +13,8 @@
 //
 // Result<void> is an operation that gives back nothing but can fail; `return {};` is its success. Where
 // callers tell failures apart by kind rather than read them, the kind takes Failure's place:
-// Result<Store, StoreFailure>, with failure() in place of reason().
+// Result<Store, StoreFailure>, with failure() in place of reason(); a kind that also carries a sentence
+// (a member `reason`) keeps reason() too.
 
 #include <concepts>
 #include <optional>
@@ -28,6 +29,12 @@ namespace foundation {
 // Why an operation failed.
 struct Failure {
     std::string reason;
+};
+
+// A failure's kind that says why in a sentence, as Failure does.
+template <class Why>
+concept hasReason = requires(const Why& why) {
+    { why.reason } -> std::convertible_to<const std::string&>;
 };
 
 template <class T, class Why = Failure>
@@ -59,7 +66,7 @@ public:
 
     // Why it failed; only for a result that is not ok.
     const Why& failure() const { return std::get<1>(state_); }
-    const std::string& reason() const requires std::is_same_v<Why, Failure> { return failure().reason; }
+    const std::string& reason() const requires hasReason<Why> { return failure().reason; }
 
     // A result is equal to a value when it holds that value.
     friend bool operator==(const Result& result, const T& value) requires std::equality_comparable<T> {
@@ -69,7 +76,7 @@ public:
 private:
     void check() const {
         if (ok()) return;
-        if constexpr (std::is_same_v<Why, Failure>) throw std::runtime_error(failure().reason);
+        if constexpr (hasReason<Why>) throw std::runtime_error(failure().reason);
         else throw std::runtime_error("the operation failed");
     }
 
@@ -87,7 +94,7 @@ public:
 
     // Why it failed; only for a result that is not ok.
     const Why& failure() const { return *failure_; }
-    const std::string& reason() const requires std::is_same_v<Why, Failure> { return failure_->reason; }
+    const std::string& reason() const requires hasReason<Why> { return failure_->reason; }
 
 private:
     std::optional<Why> failure_;

@@ -174,7 +174,7 @@ void addWidgetsCommands(tools::CommandLine& line, WidgetsOptions& options, std::
         addFileOption(command, options);
         command.runs([&] {
             std::string id;
-            const int status = edit(*host, options, [&](DesktopModel& model) -> foundation::Result<void> {
+            const int status = edit(*host, options, [&](DesktopModel& model) -> desktop::Edit<void> {
                 std::optional<desktop::Place> place;
                 if (!options.anchor.empty()) place = desktop::Place{options.output, anchorOf(options), options.x, options.y};
                 auto added = model.add(options.kind, familyOf(options), options.output, place);
@@ -196,7 +196,7 @@ void addWidgetsCommands(tools::CommandLine& line, WidgetsOptions& options, std::
         addPlaceOptions(command, options, true);
         addFileOption(command, options);
         command.runs([&] {
-            return edit(*host, options, [&](DesktopModel& model) -> foundation::Result<void> {
+            return edit(*host, options, [&](DesktopModel& model) -> desktop::Edit<void> {
                 const auto* widget = model.widget(options.id);
                 // Without --output it stays on its output.
                 const std::string output = options.output.empty() && widget != nullptr ? widget->place.output : options.output;

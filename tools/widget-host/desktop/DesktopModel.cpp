@@ -87,32 +87,32 @@ DesktopDocument DesktopModel::document() const {
     return document;
 }
 
-foundation::Result<void> DesktopModel::checkKindAndFamily(const std::string& kind, toolkit::WidgetFamily family) const {
-    if (!catalogKnown_) return foundation::Failure{"the extension's widgets are not known yet"};
+Edit<void> DesktopModel::checkKindAndFamily(const std::string& kind, toolkit::WidgetFamily family) const {
+    if (!catalogKnown_) return Refusal{Refusal::Kind::notReady, "the extension's widgets are not known yet"};
     const auto* offered = member(kind);
-    if (offered == nullptr) return foundation::Failure{"the extension offers no widget of kind \"" + kind.substr(0, 256) + "\""};
+    if (offered == nullptr) return Refusal{Refusal::Kind::unknownKind, "the extension offers no widget of kind \"" + kind.substr(0, 256) + "\""};
     if (std::find(offered->families.begin(), offered->families.end(), family) == offered->families.end()) {
         std::vector<std::string> families;
         for (const auto offeredFamily : offered->families) families.emplace_back(toolkit::shortName(offeredFamily));
-        return foundation::Failure{kind + " is not offered in the " + std::string(toolkit::shortName(family)) + " family (it is in " +
+        return Refusal{Refusal::Kind::unknownFamily, kind + " is not offered in the " + std::string(toolkit::shortName(family)) + " family (it is in " +
                                    listed(families) + ")"};
     }
     return {};
 }
 
-foundation::Result<std::optional<std::size_t>> DesktopModel::checkOutput(const std::string& output) const {
+Edit<std::optional<std::size_t>> DesktopModel::checkOutput(const std::string& output) const {
     if (outputs_.empty()) return std::optional<std::size_t>();
     if (output.empty()) return std::optional<std::size_t>(0);
     for (std::size_t i = 0; i < outputs_.size(); ++i)
         if (outputs_[i].name == output) return std::optional<std::size_t>(i);
     std::vector<std::string> names;
     for (const auto& known : outputs_) names.push_back(known.name.empty() ? "one without a name" : known.name);
-    return foundation::Failure{"no output is named " + output.substr(0, 64) + " (there " + (names.size() == 1 ? "is " : "are ") + listed(names) + ")"};
+    return Refusal{Refusal::Kind::unknownOutput, "no output is named " + output.substr(0, 64) + " (there " + (names.size() == 1 ? "is " : "are ") + listed(names) + ")"};
 }
 
-foundation::Result<void> DesktopModel::checkPlace(const Place& place, toolkit::WidgetFamily family) const {
+Edit<void> DesktopModel::checkPlace(const Place& place, toolkit::WidgetFamily family) const {
     if (!std::isfinite(place.x) || !std::isfinite(place.y) || std::fabs(place.x) > maxOffset || std::fabs(place.y) > maxOffset)
-        return foundation::Failure{"x and y must be numbers of points from " + pointsText(-maxOffset) + " to " + pointsText(maxOffset)};
+        return Refusal{Refusal::Kind::badPlace, "x and y must be numbers of points from " + pointsText(-maxOffset) + " to " + pointsText(maxOffset)};
     auto output = checkOutput(place.output);
     if (!output) return output.failure();
     if (!*output) return {};
@@ -120,7 +120,7 @@ foundation::Result<void> DesktopModel::checkPlace(const Place& place, toolkit::W
     const ArrangedSize size = sizeOf(family);
     const ArrangedPoint at = anchoredAt(place.anchor, whole(place.x), whole(place.y), size, on.width, on.height);
     if (at.x >= on.width || at.x + size.width <= 0 || at.y >= on.height || at.y + size.height <= 0)
-        return foundation::Failure{pointsText(place.x) + ", " + pointsText(place.y) + " from " + std::string(name(place.anchor)) + " is off " +
+        return Refusal{Refusal::Kind::badPlace, pointsText(place.x) + ", " + pointsText(place.y) + " from " + std::string(name(place.anchor)) + " is off " +
                                    (on.name.empty() ? std::string("the output") : on.name) + " (" + std::to_string(on.width) + " x " +
                                    std::to_string(on.height) + " points)"};
     return {};
@@ -142,11 +142,11 @@ std::optional<Place> DesktopModel::freeSpot(const std::string& output, toolkit::
     return Place{output, Anchor::topLeft, static_cast<double>(spot->x), static_cast<double>(spot->y)};
 }
 
-foundation::Result<std::string> DesktopModel::add(const std::string& kind, toolkit::WidgetFamily family, const std::string& output,
+Edit<std::string> DesktopModel::add(const std::string& kind, toolkit::WidgetFamily family, const std::string& output,
                                                   const std::optional<Place>& place) {
     if (auto offered = checkKindAndFamily(kind, family); !offered) return offered.failure();
     if (widgets_.size() >= maxWidgets)
-        return foundation::Failure{std::to_string(maxWidgets) + " widgets are placed already, as many as the desktop holds: remove one first"};
+        return Refusal{Refusal::Kind::full, std::to_string(maxWidgets) + " widgets are placed already, as many as the desktop holds: remove one first"};
     Place where;
     if (place) {
         where = *place;
@@ -156,7 +156,7 @@ foundation::Result<std::string> DesktopModel::add(const std::string& kind, toolk
         if (auto known = checkOutput(output); !known) return known.failure();
         const auto free = freeSpot(output, family);
         if (!free)
-            return foundation::Failure{"no free spot is left on " + (output.empty() ? std::string("the first output") : output) + " for a " +
+            return Refusal{Refusal::Kind::noFreeSpot, "no free spot is left on " + (output.empty() ? std::string("the first output") : output) + " for a " +
                                        std::string(toolkit::shortName(family)) + " widget"};
         where = *free;
     }
@@ -167,18 +167,18 @@ foundation::Result<std::string> DesktopModel::add(const std::string& kind, toolk
     return widget.id;
 }
 
-foundation::Result<void> DesktopModel::remove(const std::string& id) {
+Edit<void> DesktopModel::remove(const std::string& id) {
     const auto found = std::find_if(widgets_.begin(), widgets_.end(), [&](const WidgetInstance& widget) { return widget.id == id; });
-    if (found == widgets_.end()) return foundation::Failure{"no widget has the id " + id.substr(0, 64)};
+    if (found == widgets_.end()) return Refusal{Refusal::Kind::unknownWidget, "no widget has the id " + id.substr(0, 64)};
     remember();
     widgets_.erase(found);
     tell(DesktopChange::Kind::removed, id);
     return {};
 }
 
-foundation::Result<void> DesktopModel::move(const std::string& id, const Place& place) {
+Edit<void> DesktopModel::move(const std::string& id, const Place& place) {
     WidgetInstance* found = find(id);
-    if (found == nullptr) return foundation::Failure{"no widget has the id " + id.substr(0, 64)};
+    if (found == nullptr) return Refusal{Refusal::Kind::unknownWidget, "no widget has the id " + id.substr(0, 64)};
     if (auto fits = checkPlace(place, found->family); !fits) return fits.failure();
     if (found->place == place) return {};
     remember();
@@ -187,9 +187,9 @@ foundation::Result<void> DesktopModel::move(const std::string& id, const Place& 
     return {};
 }
 
-foundation::Result<void> DesktopModel::resize(const std::string& id, toolkit::WidgetFamily family) {
+Edit<void> DesktopModel::resize(const std::string& id, toolkit::WidgetFamily family) {
     WidgetInstance* found = find(id);
-    if (found == nullptr) return foundation::Failure{"no widget has the id " + id.substr(0, 64)};
+    if (found == nullptr) return Refusal{Refusal::Kind::unknownWidget, "no widget has the id " + id.substr(0, 64)};
     if (auto offered = checkKindAndFamily(found->kind, family); !offered) return offered.failure();
     if (found->family == family) return {};
     remember();
@@ -198,13 +198,35 @@ foundation::Result<void> DesktopModel::resize(const std::string& id, toolkit::Wi
     return {};
 }
 
-foundation::Result<void> DesktopModel::undo() {
-    if (history_.empty()) return foundation::Failure{"nothing to undo"};
+Edit<void> DesktopModel::undo() {
+    if (history_.empty()) return Refusal{Refusal::Kind::nothingToUndo, "nothing to undo"};
     widgets_ = std::move(history_.back().widgets);
     rendering_ = history_.back().rendering;
     history_.pop_back();
     tell(DesktopChange::Kind::replaced, "");
     return {};
+}
+
+void DesktopModel::takeIn(DesktopDocument document) {
+    remember();
+    rendering_ = document.rendering;
+    everyWidget_ = !document.widgets;
+    widgets_ = document.widgets ? std::move(*document.widgets) : std::vector<WidgetInstance>{};
+    if (everyWidget_ && catalogKnown_) {
+        placeEveryWidget();
+        return;
+    }
+    tell(DesktopChange::Kind::replaced, "");
+}
+
+DesktopModel::Checkpoint DesktopModel::checkpoint() const { return Checkpoint{Snapshot{widgets_, rendering_}, everyWidget_, history_}; }
+
+void DesktopModel::rollBack(Checkpoint checkpoint) {
+    widgets_ = std::move(checkpoint.now.widgets);
+    rendering_ = checkpoint.now.rendering;
+    everyWidget_ = checkpoint.everyWidget;
+    history_ = std::move(checkpoint.history);
+    tell(DesktopChange::Kind::replaced, "");
 }
 
 void DesktopModel::remember() {

@@ -2,6 +2,7 @@
 
 #include "Arrangement.hpp"
 #include "DesktopDocument.hpp"
+#include "Refusal.hpp"
 #include "WidgetInstance.hpp"
 
 #include "foundation/Result.hpp"
@@ -61,28 +62,47 @@ public:
 
     // Places a widget of kind in family on output (empty: the first), at place, or, without one, at the
     // first free spot of that output; the new widget's id.
-    foundation::Result<std::string> add(const std::string& kind, toolkit::WidgetFamily family, const std::string& output,
+    Edit<std::string> add(const std::string& kind, toolkit::WidgetFamily family, const std::string& output,
                                         const std::optional<Place>& place = std::nullopt);
-    foundation::Result<void> remove(const std::string& id);
-    foundation::Result<void> move(const std::string& id, const Place& place);
+    Edit<void> remove(const std::string& id);
+    Edit<void> move(const std::string& id, const Place& place);
     // Shows the widget in another family of its kind; it keeps its place, so its anchor's corner stays put.
-    foundation::Result<void> resize(const std::string& id, toolkit::WidgetFamily family);
+    Edit<void> resize(const std::string& id, toolkit::WidgetFamily family);
     // Takes back the last edit (as many as undoSteps, for the life of the model).
-    foundation::Result<void> undo();
+    Edit<void> undo();
+    // Shows what the document holds instead (the file edited by hand), as an edit that can be undone.
+    void takeIn(DesktopDocument document);
+
+    // The widgets and the edits that can be undone, as they are now, to come back to should what follows
+    // not be kept (the file could not be written).
+    struct Checkpoint;
+    Checkpoint checkpoint() const;
+    void rollBack(Checkpoint checkpoint);
+
+    // What the extension offers, as setCatalog() was last given it.
+    const std::vector<widgetkit::wire::WidgetMember>& catalog() const { return catalog_; }
+    bool catalogKnown() const { return catalogKnown_; }
+    toolkit::WidgetRenderingMode rendering() const { return rendering_; }
 
     // listener is called after every change, on the thread that made it. The number given back ends it.
     std::size_t listen(std::function<void(const DesktopChange&)> listener);
     void stopListening(std::size_t listener);
 
-private:
     struct Snapshot {
         std::vector<WidgetInstance> widgets;
         toolkit::WidgetRenderingMode rendering;
     };
+    struct Checkpoint {
+        Snapshot now;
+        bool everyWidget;
+        std::deque<Snapshot> history;
+    };
+
+private:
     const widgetkit::wire::WidgetMember* member(const std::string& kind) const;
-    foundation::Result<void> checkKindAndFamily(const std::string& kind, toolkit::WidgetFamily family) const;
-    foundation::Result<std::optional<std::size_t>> checkOutput(const std::string& output) const;
-    foundation::Result<void> checkPlace(const Place& place, toolkit::WidgetFamily family) const;
+    Edit<void> checkKindAndFamily(const std::string& kind, toolkit::WidgetFamily family) const;
+    Edit<std::optional<std::size_t>> checkOutput(const std::string& output) const;
+    Edit<void> checkPlace(const Place& place, toolkit::WidgetFamily family) const;
     std::optional<Place> freeSpot(const std::string& output, toolkit::WidgetFamily family) const;
     WidgetInstance* find(const std::string& id);
     void placeEveryWidget();

@@ -86,30 +86,32 @@ TEST(DesktopModel, RefusesAnEditItCannotMakeSayingWhyAndChangesNothing) {
     const double nan = std::numeric_limits<double>::quiet_NaN(), infinity = std::numeric_limits<double>::infinity();
     const struct {
         const char* what;
-        foundation::Result<void> result;
+        Edit<void> result;
+        Refusal::Kind kind;
         const char* reason;
     } cases[] = {
-        {"an unknown kind", model.add("com.example.none", WidgetFamily::systemSmall, "").failure(),
+        {"an unknown kind", model.add("com.example.none", WidgetFamily::systemSmall, "").failure(), Refusal::Kind::unknownKind,
          "the extension offers no widget of kind \"com.example.none\""},
-        {"a family the kind lacks", model.add("com.example.add", WidgetFamily::systemLarge, "").failure(),
+        {"a family the kind lacks", model.add("com.example.add", WidgetFamily::systemLarge, "").failure(), Refusal::Kind::unknownFamily,
          "com.example.add is not offered in the large family (it is in small)"},
-        {"an output that is not there", model.add("com.example.now", WidgetFamily::systemSmall, "DP-7").failure(),
+        {"an output that is not there", model.add("com.example.now", WidgetFamily::systemSmall, "DP-7").failure(), Refusal::Kind::unknownOutput,
          "no output is named DP-7 (there are HEADLESS-1 and HEADLESS-2)"},
-        {"an unknown id", model.remove("0B7E5F4C-1D2A-4C3B-9E8F-7A6B5C4D3E2F"), "no widget has the id 0B7E5F4C-1D2A-4C3B-9E8F-7A6B5C4D3E2F"},
-        {"a move of an unknown id", model.move("nobody", Place{}), "no widget has the id nobody"},
-        {"a resize to a family the kind lacks", model.resize(id, WidgetFamily::systemExtraLarge),
+        {"an unknown id", model.remove("0B7E5F4C-1D2A-4C3B-9E8F-7A6B5C4D3E2F"), Refusal::Kind::unknownWidget, "no widget has the id 0B7E5F4C-1D2A-4C3B-9E8F-7A6B5C4D3E2F"},
+        {"a move of an unknown id", model.move("nobody", Place{}), Refusal::Kind::unknownWidget, "no widget has the id nobody"},
+        {"a resize to a family the kind lacks", model.resize(id, WidgetFamily::systemExtraLarge), Refusal::Kind::unknownFamily,
          "com.example.now is not offered in the extra-large family (it is in small and medium)"},
-        {"NaN", model.move(id, Place{"", Anchor::topLeft, nan, 16}), "x and y must be numbers of points from -16384 to 16384"},
-        {"infinity", model.move(id, Place{"", Anchor::topLeft, 16, -infinity}), "x and y must be numbers of points from -16384 to 16384"},
-        {"off the output", model.move(id, Place{"HEADLESS-2", Anchor::topLeft, 640, 16}),
+        {"NaN", model.move(id, Place{"", Anchor::topLeft, nan, 16}), Refusal::Kind::badPlace, "x and y must be numbers of points from -16384 to 16384"},
+        {"infinity", model.move(id, Place{"", Anchor::topLeft, 16, -infinity}), Refusal::Kind::badPlace, "x and y must be numbers of points from -16384 to 16384"},
+        {"off the output", model.move(id, Place{"HEADLESS-2", Anchor::topLeft, 640, 16}), Refusal::Kind::badPlace,
          "640, 16 from top-left is off HEADLESS-2 (640 x 480 points)"},
-        {"off the output from the other corner", model.move(id, Place{"", Anchor::bottomRight, -200, 0}),
+        {"off the output from the other corner", model.move(id, Place{"", Anchor::bottomRight, -200, 0}), Refusal::Kind::badPlace,
          "-200, 0 from bottom-right is off HEADLESS-1 (800 x 600 points)"},
-        {"a move onto an output that is not there", model.move(id, Place{"DP-7", Anchor::topLeft, 16, 16}),
+        {"a move onto an output that is not there", model.move(id, Place{"DP-7", Anchor::topLeft, 16, 16}), Refusal::Kind::unknownOutput,
          "no output is named DP-7 (there are HEADLESS-1 and HEADLESS-2)"},
     };
     for (const auto& c : cases) {
         ASSERT_FALSE(c.result) << c.what;
+        EXPECT_EQ(c.result.failure().kind, c.kind) << c.what;
         EXPECT_EQ(c.result.reason(), c.reason) << c.what;
     }
     EXPECT_EQ(model.widgets(), before);
@@ -122,6 +124,7 @@ TEST(DesktopModel, RefusesAnEditItCannotMakeSayingWhyAndChangesNothing) {
     while (model.widgets().size() < 64) ASSERT_TRUE(model.add("com.example.add", WidgetFamily::systemSmall, "", Place{}));
     const auto full = model.add("com.example.add", WidgetFamily::systemSmall, "", Place{});
     ASSERT_FALSE(full);
+    EXPECT_EQ(full.failure().kind, Refusal::Kind::full);
     EXPECT_EQ(full.reason(), "64 widgets are placed already, as many as the desktop holds: remove one first");
 }
 
