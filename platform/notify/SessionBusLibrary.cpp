@@ -35,7 +35,9 @@ const SessionBusLibrary* SessionBusLibrary::get() {
                               resolve(library, "sd_bus_call", functions.call) &&
                               resolve(library, "sd_bus_message_unref", functions.messageUnref) &&
                               resolve(library, "sd_bus_error_has_name", functions.errorHasName) &&
-                              resolve(library, "sd_bus_error_free", functions.errorFree);
+                              resolve(library, "sd_bus_error_free", functions.errorFree) &&
+                              resolve(library, "sd_bus_message_enter_container", functions.messageEnterContainer) &&
+                              resolve(library, "sd_bus_message_exit_container", functions.messageExitContainer);
         return complete ? &functions : nullptr;
     }();
     return loaded;

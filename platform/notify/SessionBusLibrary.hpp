@@ -28,6 +28,9 @@ struct SessionBusLibrary {
     decltype(&::sd_bus_message_unref) messageUnref = nullptr;
     decltype(&::sd_bus_error_has_name) errorHasName = nullptr;
     decltype(&::sd_bus_error_free) errorFree = nullptr;
+    // Replies that hold arrays and structures (the widget host's lists).
+    decltype(&::sd_bus_message_enter_container) messageEnterContainer = nullptr;
+    decltype(&::sd_bus_message_exit_container) messageExitContainer = nullptr;
 
     // The library, loaded once on first use (and kept for the life of the process); nothing when
     // libsystemd cannot be loaded or lacks one of the functions.

@@ -185,7 +185,7 @@ try {
   check(await until('the handler to open the link', () => logLines(/Opening Nesk in add mode, from widget/).length === 1),
         'clicking the Now widget\'s add button delivers nesk://add?from=widget to the handler');
   await now.getByText('Send invoice to Acme').click();
-  await until('the host to log the tap', () => host.log.some((l) => /tap on widget 1 at .*: no link/.test(l)), 5000);
+  await until('the host to log the tap', () => host.log.some((l) => /tap on widget [0-9A-F-]+ at .*: no link/.test(l)), 5000);
   await sleep(500);
   check(logLines(/Opening Nesk/).length === 1, 'clicking a row delivers nothing');
 

@@ -307,7 +307,7 @@ TEST(DesktopSurface, ARealClickOpensTheLinkPressesTheControlAndBesideTheWidgetsR
     ASSERT_FALSE(run.path().empty());
     const auto& session = run.path();
     const std::string log = testsupport::readFile(session / "host.log");
-    EXPECT_EQ(occurrences(log, "click on widget 0: opened nesk://add?from=widget"), 1u) << log;
+    EXPECT_EQ(occurrences(log, ": opened nesk://add?from=widget"), 1u) << log;
     EXPECT_EQ(occurrences(log, ": opened "), 1u) << "the click on a row opened something:\n" << log;
     EXPECT_TRUE(addLaunchLogged(session));
     EXPECT_EQ(occurrences(log, "pressed com.brolt.nesk.control.add: ran "), 1u) << log;

@@ -1,6 +1,7 @@
 #include "WidgetsCommands.hpp"
 
 #include "JSONOutput.hpp"
+#include "RunningHost.hpp"
 #include "ToolMain.hpp"
 #include "WidgetOptions.hpp"
 
@@ -16,6 +17,19 @@ namespace {
 using desktop::DesktopFile;
 using desktop::DesktopModel;
 using widgetkit::wire::WidgetMember;
+
+// The host running on the session bus, whose desktop is edited through it; nothing when none runs, or
+// when a file is named (a host following that file takes the edit in as it is written).
+std::unique_ptr<RunningHost> runningHost(const WidgetsOptions& options) {
+    if (!options.desktop.empty()) return nullptr;
+    return RunningHost::find();
+}
+
+// The answer of the running host: 0, or 1 with its reason.
+int answered(const foundation::Result<void>& result) {
+    if (!result) return tools::fail(program, result.reason());
+    return 0;
+}
 
 std::optional<DesktopFile> fileOf(const WidgetsOptions& options) {
     if (!options.desktop.empty()) return DesktopFile{options.desktop};
@@ -57,10 +71,26 @@ nlohmann::json jsonNumber(double value) {
     return value;
 }
 
+// The running host's desktop, as it shows it.
+std::optional<DesktopModel> runningDesktop(RunningHost& running) {
+    auto widgets = running.widgets();
+    auto offered = widgets ? running.catalog() : foundation::Failure{widgets.reason()};
+    if (!offered) {
+        tools::fail(program, offered.reason());
+        return std::nullopt;
+    }
+    desktop::DesktopDocument document;
+    document.widgets = std::move(*widgets);
+    DesktopModel model(std::move(document));
+    model.setCatalog(std::move(*offered));
+    return model;
+}
+
 int list(Host& host, const WidgetsOptions& options) {
-    const auto file = fileOf(options);
-    int exitCode = 0;
-    const auto model = openDesktop(host, options, file, exitCode);
+    int exitCode = 1;
+    std::optional<DesktopModel> model;
+    if (auto running = runningHost(options)) model = runningDesktop(*running);
+    else model = openDesktop(host, options, fileOf(options), exitCode);
     if (!model) return exitCode;
     if (options.json) {
         nlohmann::json widgets = nlohmann::json::array();
@@ -89,7 +119,15 @@ int list(Host& host, const WidgetsOptions& options) {
 
 int catalog(Host& host, const WidgetsOptions& options) {
     int exitCode = 0;
-    const auto widgets = offered(host, localeOrTheUsers(options.locale), exitCode);
+    std::optional<std::vector<WidgetMember>> widgets;
+    // The running host's, in its locale, unless another is asked for.
+    if (auto running = options.locale.empty() ? runningHost(options) : nullptr) {
+        auto listed = running->catalog();
+        if (!listed) return tools::fail(program, listed.reason());
+        widgets = std::move(*listed);
+    } else {
+        widgets = offered(host, localeOrTheUsers(options.locale), exitCode);
+    }
     if (!widgets) return exitCode;
     if (options.json) {
         nlohmann::json out = nlohmann::json::array();
@@ -173,6 +211,19 @@ void addWidgetsCommands(tools::CommandLine& line, WidgetsOptions& options, std::
         addPlaceOptions(command, options, false);
         addFileOption(command, options);
         command.runs([&] {
+            if (auto running = runningHost(options)) {
+                auto added = running->add(options.kind, options.family, options.output);
+                if (!added) return tools::fail(program, added.reason());
+                // Given a place, it is moved there; one that cannot be taken takes the widget away again.
+                if (!options.anchor.empty()) {
+                    if (auto moved = running->move(*added, desktop::Place{options.output, anchorOf(options), options.x, options.y}); !moved) {
+                        (void)running->remove(*added);
+                        return tools::fail(program, moved.reason());
+                    }
+                }
+                tools::print(*added + "\n");
+                return 0;
+            }
             std::string id;
             const int status = edit(*host, options, [&](DesktopModel& model) -> desktop::Edit<void> {
                 std::optional<desktop::Place> place;
@@ -189,13 +240,26 @@ void addWidgetsCommands(tools::CommandLine& line, WidgetsOptions& options, std::
     line.command("widgets remove", "take a widget off the desktop", [&](tools::Command& command) {
         command.positional("ID", options.id, "the widget's id, as widgets list prints it").required();
         addFileOption(command, options);
-        command.runs([&] { return edit(*host, options, [&](DesktopModel& model) { return model.remove(options.id); }); });
+        command.runs([&] {
+            if (auto running = runningHost(options)) return answered(running->remove(options.id));
+            return edit(*host, options, [&](DesktopModel& model) { return model.remove(options.id); });
+        });
     });
     line.command("widgets move", "give a widget another place", [&](tools::Command& command) {
         command.positional("ID", options.id, "the widget's id, as widgets list prints it").required();
         addPlaceOptions(command, options, true);
         addFileOption(command, options);
         command.runs([&] {
+            if (auto running = runningHost(options)) {
+                std::string output = options.output;
+                if (output.empty()) {
+                    auto widgets = running->widgets();
+                    if (!widgets) return tools::fail(program, widgets.reason());
+                    for (const auto& widget : *widgets)
+                        if (widget.id == options.id) output = widget.place.output;
+                }
+                return answered(running->move(options.id, desktop::Place{output, anchorOf(options), options.x, options.y}));
+            }
             return edit(*host, options, [&](DesktopModel& model) -> desktop::Edit<void> {
                 const auto* widget = model.widget(options.id);
                 // Without --output it stays on its output.
@@ -208,7 +272,16 @@ void addWidgetsCommands(tools::CommandLine& line, WidgetsOptions& options, std::
         command.positional("ID", options.id, "the widget's id, as widgets list prints it").required();
         addFamilyOption(command, options.family, "widget size").required();
         addFileOption(command, options);
-        command.runs([&] { return edit(*host, options, [&](DesktopModel& model) { return model.resize(options.id, familyOf(options)); }); });
+        command.runs([&] {
+            if (auto running = runningHost(options)) return answered(running->resize(options.id, options.family));
+            return edit(*host, options, [&](DesktopModel& model) { return model.resize(options.id, familyOf(options)); });
+        });
+    });
+    line.command("widgets undo", "take back the last edit of the desktop (the running host's)", [&](tools::Command& command) {
+        command.runs([&] {
+            if (auto running = RunningHost::find()) return answered(running->undo());
+            return tools::fail(program, "no widget host is running on this session bus: undo takes back the edits a running host made");
+        });
     });
 }
 

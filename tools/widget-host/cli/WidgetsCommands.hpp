@@ -9,10 +9,11 @@
 
 namespace widgethost {
 
-// `widgets list`, `catalog`, `add`, `remove`, `move` and `resize`: the person's desktop as desktop.json
-// holds it, edited with the desktop model's rules (the kinds and families the extension offers, one place
-// each, 64 widgets at most) and written whole or not at all. They edit the file; a live host running reads
-// it when it starts.
+// `widgets list`, `catalog`, `add`, `remove`, `move`, `resize` and `undo`: the person's desktop, edited with
+// the desktop model's rules (the kinds and families the extension offers, one place each, 64 widgets at
+// most). While a host runs on the session bus they go through it (RunningHost), which shows the edit at
+// once and saves it; otherwise, or with --desktop FILE, they edit desktop.json itself, written whole or not
+// at all (a host following that file takes the change in). Undo is the running host's alone.
 struct WidgetsOptions {
     std::string desktop;  // the file; empty: $XDG_CONFIG_HOME/nesk-widget-host/desktop.json
     bool json = false;

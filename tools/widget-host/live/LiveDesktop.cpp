@@ -13,7 +13,6 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 namespace widgethost::serve {
 namespace {
@@ -22,10 +21,8 @@ using Clock = std::chrono::steady_clock;
 // The worker sleeps until it is given work, the running extension ends (its process descriptor), or a
 // stopped one's back-off is over; and looks at a running extension's memory this often while idle.
 constexpr std::chrono::seconds idleLook{30};
-// Bounds on what the host keeps for an extension, whatever it offers or is asked: widgets placed by
-// default (a desktop file places at most as many), controls shown, distinct kinds a round's log line
+// Bounds on what the host keeps for an extension, whatever it offers or is asked: controls shown, distinct kinds a round's log line
 // names, presses waiting.
-constexpr std::size_t maxPlacedWidgets = 64;
 constexpr std::size_t maxControls = 16;
 constexpr std::size_t maxWaitingKinds = 256;
 constexpr std::size_t maxWaitingPresses = 8;
@@ -48,11 +45,6 @@ ShownElement::Role role(const toolkit::AccessibilityNode& element) {
     if (element.traits.contains(AccessibilityTraits::isHeader)) return Role::header;
     if (element.traits.contains(AccessibilityTraits::isImage)) return Role::image;
     return Role::text;
-}
-
-const char* roleName(ShownElement::Role role) {
-    using Role = ShownElement::Role;
-    return role == Role::link ? "link" : role == Role::button ? "button" : role == Role::header ? "header" : role == Role::image ? "image" : "text";
 }
 
 bool isPlainImageName(const std::string& name) {
@@ -116,16 +108,7 @@ std::unique_ptr<LiveDesktop> LiveDesktop::make(Options options, ExtensionLaunche
 
 LiveDesktop::LiveDesktop(Options options, ExtensionLauncher launch, std::unique_ptr<toolkit::WidgetDrawing> drawing)
     : options_(std::move(options)), extension_(std::move(launch), options_.limits), drawing_(std::move(drawing)) {
-    // Placed widgets show the placeholder look until the extension has described them.
-    if (options_.placements) {
-        for (const auto& placement : *options_.placements) {
-            PlacedWidget widget;
-            widget.placement = placement;
-            widget.name = placement.kind;
-            widgets_.push_back(std::move(widget));
-        }
-        showPlaceholders("starting the extension");
-    }
+    problem_ = "starting the extension";
 }
 
 LiveDesktop::~LiveDesktop() { stop(); }
@@ -274,13 +257,13 @@ bool LiveDesktop::loadCatalog() {
     }
     const auto& catalog = std::get<widgetkit::wire::CatalogReply>(*reply);
     std::map<std::string, std::string> names;
-    std::vector<Placement> everyWidget;
+    std::vector<widgetkit::wire::WidgetMember> offered;
     std::vector<Control> controls;
     for (const auto& member : catalog.members) {
         if (const auto* widget = std::get_if<widgetkit::wire::WidgetMember>(&member)) {
             if (widget->kind.empty()) continue;
             names[widget->kind] = widget->displayName;
-            for (const auto family : widget->families) everyWidget.push_back(Placement{"", widget->kind, family, {}});
+            offered.push_back(*widget);
         } else {
             const auto& control = std::get<widgetkit::wire::ControlMember>(member);
             if (control.kind.empty()) continue;
@@ -301,33 +284,10 @@ bool LiveDesktop::loadCatalog() {
         resources_ = resources;
     }
     widgetNames_ = names;
+    for (auto& widget : widgets_)
+        if (const auto name = names.find(widget.placement.kind); name != names.end()) widget.name = name->second;
     controls_ = controls;
-    if (!catalogLoaded_) {
-        catalogLoaded_ = true;
-        std::vector<PlacedWidget> placed;
-        const auto& wanted = options_.placements ? *options_.placements : everyWidget;
-        for (const auto& placement : wanted) {
-            const bool offered = std::any_of(everyWidget.begin(), everyWidget.end(), [&](const Placement& offer) {
-                return offer.kind == placement.kind && offer.family == placement.family;
-            });
-            if (!offered) {
-                logEvent("the extension offers no widget " + describeWidget(placement) + ": not placed");
-                continue;
-            }
-            if (placed.size() == maxPlacedWidgets) {
-                logEvent("the extension offers more widgets than the " + std::to_string(maxPlacedWidgets) +
-                         " placed; " + describeWidget(placement) + " and those after it are not placed");
-                break;
-            }
-            PlacedWidget widget;
-            widget.placement = placement;
-            widget.name = names[placement.kind];
-            placed.push_back(std::move(widget));
-        }
-        dropDue();
-        widgets_ = std::move(placed);
-        logEvent("placed " + std::to_string(widgets_.size()) + " widgets");
-    }
+    offered_ = std::move(offered);
     return true;
 }
 
@@ -351,7 +311,7 @@ void LiveDesktop::reloadRound() {
     std::size_t reached = 0;
     for (;;) {
         // The next request: the first look due of the first widget due.
-        std::size_t index = 0;
+        std::string id;
         std::size_t look = 0;
         std::uint64_t since = 0;
         Placement placement;
@@ -365,8 +325,8 @@ void LiveDesktop::reloadRound() {
                          " for the next one, first");
                 return;
             }
-            index = dueWidgets_.front();
-            const auto& widget = widgets_[index];
+            id = dueWidgets_.front();
+            const auto& widget = *find(id);
             while (!widget.due.test(look)) ++look;
             since = widget.dueSince;
             placement = widget.placement;
@@ -393,7 +353,9 @@ void LiveDesktop::reloadRound() {
         if (!problem.empty()) logEvent(problem + "; showing the placeholder look");
 
         const std::lock_guard lock(mutex_);
-        auto& widget = widgets_[index];
+        PlacedWidget* found = find(id);
+        if (found == nullptr || dueWidgets_.empty() || dueWidgets_.front() != id) continue;  // removed meanwhile
+        auto& widget = *found;
         if (widget.dueSince != since) continue;  // asked for again meanwhile: it starts over
         widget.fresh[look] = std::move(view);
         widget.due.reset(look);
@@ -414,6 +376,7 @@ void LiveDesktop::reloadRound() {
         dueWidgets_.pop_front();
         ++reached;
         drawForWatchers(widget);
+        shareViews(widget);
         changed();
     }
     logEvent(why + " of " + what + ": asked " + std::to_string(reached) + " widget" + (reached == 1 ? "" : "s") +
@@ -450,15 +413,10 @@ void LiveDesktop::reload(const std::optional<std::string>& kind) {
 std::size_t LiveDesktop::queueReload(const std::optional<std::string>& kind, const std::string& why) {
     const bool nothingWaits = dueWidgets_.empty();
     std::size_t marked = 0;
-    for (std::size_t i = 0; i < widgets_.size(); ++i) {
-        auto& widget = widgets_[i];
+    for (auto& widget : widgets_) {
         if (kind && widget.placement.kind != *kind) continue;
         ++marked;
-        // A widget already waiting keeps its turn and is asked afresh in every look.
-        if (widget.due.none()) dueWidgets_.push_back(i);
-        widget.due.set();
-        widget.fresh = {};
-        ++widget.dueSince;
+        queueWidget(widget);
     }
     if (marked == 0) return 0;
     if (nothingWaits) {
@@ -471,12 +429,119 @@ std::size_t LiveDesktop::queueReload(const std::optional<std::string>& kind, con
     return marked;
 }
 
+void LiveDesktop::queueWidget(PlacedWidget& widget) {
+    // A widget already waiting keeps its turn and is asked afresh in every look.
+    if (widget.due.none()) dueWidgets_.push_back(widget.placement.id);
+    widget.due.set();
+    widget.fresh = {};
+    ++widget.dueSince;
+}
+
 void LiveDesktop::dropDue() {
-    for (const std::size_t i : dueWidgets_) {
-        widgets_[i].due.reset();
-        widgets_[i].fresh = {};
+    for (const auto& id : dueWidgets_) {
+        PlacedWidget& widget = *find(id);
+        widget.due.reset();
+        widget.fresh = {};
     }
     dueWidgets_.clear();
+}
+
+LiveDesktop::PlacedWidget* LiveDesktop::find(const std::string& id) {
+    const auto found = std::find_if(widgets_.begin(), widgets_.end(), [&](const PlacedWidget& widget) { return widget.placement.id == id; });
+    return found == widgets_.end() ? nullptr : &*found;
+}
+
+void LiveDesktop::shareViews(const PlacedWidget& from) {
+    for (auto& widget : widgets_) {
+        if (&widget == &from || widget.due.none() || widget.placement.kind != from.placement.kind || widget.placement.family != from.placement.family)
+            continue;
+        widget.views = from.views;
+        widget.problem = from.problem;
+        widget.rendered.clear();
+        widget.generation = from.generation;
+        widget.due.reset();
+        widget.fresh = {};
+        dueWidgets_.erase(std::find(dueWidgets_.begin(), dueWidgets_.end(), widget.placement.id));
+        drawForWatchers(widget);
+    }
+}
+
+void LiveDesktop::setPlacements(std::vector<Placement> placements) {
+    if (placements.size() > maxPlacedWidgets) {
+        logEvent(std::to_string(placements.size()) + " widgets are placed; the " + std::to_string(placements.size() - maxPlacedWidgets) +
+                 " after the first " + std::to_string(maxPlacedWidgets) + " are not shown");
+        placements.resize(maxPlacedWidgets);
+    }
+    bool asked = false;
+    {
+        const std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        std::vector<PlacedWidget> placed;
+        placed.reserve(placements.size());
+        for (auto& placement : placements) {
+            PlacedWidget* kept = find(placement.id);
+            // The same widget, moved or not: it shows what it showed.
+            if (kept != nullptr && kept->placement.kind == placement.kind && kept->placement.family == placement.family) {
+                kept->placement = std::move(placement);
+                placed.push_back(std::move(*kept));
+                continue;
+            }
+            PlacedWidget widget;
+            widget.placement = std::move(placement);
+            const auto name = widgetNames_.find(widget.placement.kind);
+            widget.name = name != widgetNames_.end() ? name->second : widget.placement.kind;
+            // Another widget of its kind and family, already shown, shows the same entry.
+            const auto twin = std::find_if(placed.begin(), placed.end(), [&](const PlacedWidget& other) {
+                return other.placement.kind == widget.placement.kind && other.placement.family == widget.placement.family && other.due.none();
+            });
+            const auto* sibling = twin != placed.end() ? &*twin : nullptr;
+            if (sibling == nullptr)
+                for (const auto& other : widgets_)
+                    if (other.placement.id != widget.placement.id && other.placement.kind == widget.placement.kind &&
+                        other.placement.family == widget.placement.family && other.due.none() && other.views[0])
+                        sibling = &other;
+            if (sibling != nullptr && sibling->views[0]) {
+                widget.views = sibling->views;
+                widget.problem = sibling->problem;
+                widget.generation = sibling->generation;
+            } else {
+                for (std::size_t s = 0; s < schemes.size(); ++s)
+                    for (std::size_t m = 0; m < modes.size(); ++m)
+                        widget.views[s * modes.size() + m] = placeholderLook(environmentFor(widget.placement, Look{schemes[s], modes[m]}));
+                widget.problem = problem_.empty() ? "asking the extension" : problem_;
+                widget.generation = generation_ + 1;
+                widget.due.set();  // marked, and queued below once the vector holds it
+            }
+            placed.push_back(std::move(widget));
+        }
+        // What is due now: what was due and is still placed, in its turn, and then the new widgets.
+        std::deque<std::string> due;
+        for (const auto& id : dueWidgets_)
+            if (std::any_of(placed.begin(), placed.end(), [&](const PlacedWidget& widget) { return widget.placement.id == id && widget.due.any(); }))
+                due.push_back(id);
+        widgets_ = std::move(placed);
+        dueWidgets_ = std::move(due);
+        for (auto& widget : widgets_)
+            if (widget.due.any() && std::find(dueWidgets_.begin(), dueWidgets_.end(), widget.placement.id) == dueWidgets_.end()) {
+                widget.due.reset();
+                if (dueWidgets_.empty()) {
+                    roundWhy_ = "placing";
+                    roundEverything_ = false;
+                    roundKinds_.clear();
+                }
+                if (roundKinds_.size() < maxWaitingKinds) roundKinds_.insert(widget.placement.kind);
+                queueWidget(widget);
+                asked = true;
+            }
+        for (auto& widget : widgets_) drawForWatchers(widget);
+        changed();
+    }
+    if (asked) wake_.signal();
+}
+
+std::optional<std::vector<widgetkit::wire::WidgetMember>> LiveDesktop::offered() {
+    const std::lock_guard lock(mutex_);
+    return offered_;
 }
 
 std::uint64_t LiveDesktop::press(const std::string& controlKind, PressDone done) {
@@ -579,72 +644,39 @@ ShownDesktop LiveDesktop::shown(const Look& look) {
     ShownDesktop desktop;
     desktop.generation = generation_;
     desktop.problem = problem_;
-    for (std::size_t id = 0; id < widgets_.size(); ++id) {
-        auto& widget = widgets_[id];
+    for (auto& widget : widgets_) {
         const auto& picture = rendered(widget, look);
-        desktop.widgets.push_back(ShownWidget{id, widget.placement, widget.name, picture.layout.size, picture.layout.cornerRadius,
+        desktop.widgets.push_back(ShownWidget{widget.placement.id, widget.placement, widget.name, picture.layout.size, picture.layout.cornerRadius,
                                               widget.generation, widget.problem, picture.elements});
     }
     for (const auto& control : controls_) desktop.controls.push_back(ShownControl{control.kind, control.title, control.name});
     return desktop;
 }
 
-nlohmann::json LiveDesktop::describe(const Look& look) {
-    const auto desktop = shown(look);
-    nlohmann::json widgets = nlohmann::json::array();
-    for (const auto& widget : desktop.widgets) {
-        nlohmann::json elements = nlohmann::json::array();
-        for (const auto& element : widget.elements)
-            elements.push_back({{"label", element.label},
-                                {"role", roleName(element.role)},
-                                {"frame", {element.frame.x, element.frame.y, element.frame.width, element.frame.height}}});
-        std::ostringstream picture;
-        picture << "/picture/" << widget.id << "?scheme=" << toolkit::shortName(look.scheme) << "&mode=" << toolkit::shortName(look.mode)
-                << "&scale=" << look.scale << "&v=" << widget.generation;
-        widgets.push_back({{"id", widget.id},
-                           {"kind", widget.placement.kind},
-                           {"family", toolkit::shortName(widget.placement.family)},
-                           {"name", widget.name},
-                           {"width", widget.size.width},
-                           {"height", widget.size.height},
-                           {"cornerRadius", widget.cornerRadius},
-                           {"generation", widget.generation},
-                           {"output", widget.placement.place.output},
-                           {"anchor", static_cast<int>(widget.placement.place.anchor)},
-                           {"x", widget.placement.place.x},
-                           {"y", widget.placement.place.y},
-                           {"problem", widget.problem},
-                           {"picture", picture.str()},
-                           {"elements", std::move(elements)}});
-    }
-    nlohmann::json controls = nlohmann::json::array();
-    for (const auto& control : desktop.controls)
-        controls.push_back({{"kind", control.kind}, {"title", control.title}, {"name", control.name},
-                            {"image", "/control-image/" + control.kind}});
-    return {{"generation", desktop.generation}, {"problem", desktop.problem}, {"widgets", std::move(widgets)}, {"controls", std::move(controls)}};
-}
-
-std::optional<std::string> LiveDesktop::picture(std::size_t id, const Look& look) {
+std::optional<std::string> LiveDesktop::picture(const std::string& id, const Look& look) {
     const std::lock_guard lock(mutex_);
-    if (id >= widgets_.size()) return std::nullopt;
-    auto& widget = widgets_[id];
+    PlacedWidget* found = find(id);
+    if (found == nullptr) return std::nullopt;
+    auto& widget = *found;
     auto& picture = rendered(widget, look);
     if (picture.png.empty()) picture.png = drawing_->renderPNG(picture.layout, environmentFor(widget.placement, look), look.scale);
     return picture.png;
 }
 
-bool LiveDesktop::draw(std::size_t id, const Look& look, cairo_t* cairo, const toolkit::Color& tint) {
+bool LiveDesktop::draw(const std::string& id, const Look& look, cairo_t* cairo, const toolkit::Color& tint) {
     const std::lock_guard lock(mutex_);
-    if (id >= widgets_.size()) return false;
-    auto& widget = widgets_[id];
+    PlacedWidget* found = find(id);
+    if (found == nullptr) return false;
+    auto& widget = *found;
     drawing_->draw(cairo, rendered(widget, look).layout, environmentFor(widget.placement, look), tint);
     return true;
 }
 
-foundation::Result<std::optional<std::string>> LiveDesktop::hitTest(std::size_t id, const Look& look, toolkit::Point point) {
+foundation::Result<std::optional<std::string>> LiveDesktop::hitTest(const std::string& id, const Look& look, toolkit::Point point) {
     const std::lock_guard lock(mutex_);
-    if (id >= widgets_.size()) return foundation::Failure{"no such widget"};
-    auto& widget = widgets_[id];
+    PlacedWidget* found = find(id);
+    if (found == nullptr) return foundation::Failure{"no such widget"};
+    auto& widget = *found;
     // A widget showing the placeholder look opens nothing.
     if (!widget.problem.empty()) return std::optional<std::string>();
     const auto& layout = rendered(widget, look).layout;

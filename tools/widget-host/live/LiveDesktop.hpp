@@ -1,13 +1,12 @@
 #pragma once
 
-#include "DesktopConfig.hpp"
 #include "ExtensionSupervisor.hpp"
+#include "WidgetInstance.hpp"
 
 #include "foundation/WakeUp.hpp"
 
 #include "toolkit/Drawing.hpp"
-
-#include <nlohmann/json.hpp>
+#include "widgetkit/WireMessages.hpp"
 
 #include <array>
 #include <bitset>
@@ -24,6 +23,10 @@
 #include <vector>
 
 namespace widgethost::serve {
+
+// A widget placed on the desktop: the desktop model's instance (its id, kind, family and place).
+using Anchor = desktop::Anchor;
+using Placement = desktop::WidgetInstance;
 
 // How a picture is asked for: colour scheme and rendering mode (the page's), and pixels per point.
 struct Look {
@@ -48,7 +51,7 @@ struct ShownElement {
 
 // A placed widget as a face shows it in one look.
 struct ShownWidget {
-    std::size_t id = 0;
+    std::string id;  // the instance's
     Placement placement;
     std::string name;  // the kind's display name (the kind until the extension has described it)
     toolkit::Size size;
@@ -73,6 +76,10 @@ struct ShownDesktop {
 
 // The live desktop: the placed widgets, what each shows, and the one extension behind them.
 //
+// Which widgets are placed, and where, is the desktop model's (DesktopKeeper's), which hands each
+// arrangement here (setPlacements); what the extension offers goes back to it (offered()). A widget keeps
+// what it shows for as long as its id, kind and family stay: a move draws nothing again.
+//
 // One worker thread owns the extension (through ExtensionSupervisor): it starts and restarts it, asks for
 // timelines when a reload is asked for, and presses controls. When a placed widget is reloaded the host asks
 // its timeline in each of the six colour-scheme and rendering-mode environments at once, so that whichever
@@ -82,7 +89,6 @@ struct ShownDesktop {
 class LiveDesktop {
 public:
     struct Options {
-        std::optional<std::vector<Placement>> placements;  // nothing: every widget in each of its families
         std::string locale;
         HostLimits limits;
         // A reload round asks no longer than this (it always finishes the request it has begun); what it
@@ -100,6 +106,14 @@ public:
     void start();
     // Ends the worker and the extension.
     void stop();
+
+    // The widgets placed from now on, in order, each with its own id (the first maxPlacedWidgets of them):
+    // those new, or shown in another family, are asked for their timelines (showing the placeholder look
+    // until they have them, or what another widget of their kind and family shows); those gone are forgotten.
+    void setPlacements(std::vector<Placement> placements);
+    static constexpr std::size_t maxPlacedWidgets = 64;
+    // The widgets the extension offers, in its bundle's order; nothing until its catalog has been read.
+    std::optional<std::vector<widgetkit::wire::WidgetMember>> offered();
 
     // Queues a reload of the placed widgets of kind (every widget when nothing). Reloads that wait
     // coalesce: a kind asked for again adds nothing, and a reload of every widget takes in every kind.
@@ -124,16 +138,14 @@ public:
     // What the faces show in look: the widgets with their accessibility elements, the controls, and why
     // the extension is not running, if it is not.
     ShownDesktop shown(const Look& look);
-    // The same as the page reads it, with each widget's picture address.
-    nlohmann::json describe(const Look& look);
     // The PNG of widget id in look; nothing for an unknown id.
-    std::optional<std::string> picture(std::size_t id, const Look& look);
+    std::optional<std::string> picture(const std::string& id, const Look& look);
     // Draws widget id in look onto cairo, in points from its origin, the accented rendering tinted with
     // tint; false for an unknown id.
-    bool draw(std::size_t id, const Look& look, cairo_t* cairo, const toolkit::Color& tint);
+    bool draw(const std::string& id, const Look& look, cairo_t* cairo, const toolkit::Color& tint);
     // The URL a tap at point (points from the widget's top-left corner) opens in look; nothing when the tap
     // hits no link; a failure for an id that names no widget.
-    foundation::Result<std::optional<std::string>> hitTest(std::size_t id, const Look& look, toolkit::Point point);
+    foundation::Result<std::optional<std::string>> hitTest(const std::string& id, const Look& look, toolkit::Point point);
     // The SVG of the image a control's label names; nothing for an unknown control or an unreadable image.
     std::optional<std::string> controlImage(const std::string& controlKind);
 
@@ -198,6 +210,10 @@ private:
     bool stopping();
     // Marks the placed widgets of kind (every widget when nothing) due for a reload; how many; with mutex_ held.
     std::size_t queueReload(const std::optional<std::string>& kind, const std::string& why);
+    void queueWidget(PlacedWidget& widget);  // with mutex_ held
+    PlacedWidget* find(const std::string& id);  // with mutex_ held
+    // Shows what the widgets of the same kind and family due for their timelines got from one of them.
+    void shareViews(const PlacedWidget& from);  // with mutex_ held
     void dropDue();  // nothing is due any more; with mutex_ held
     void waitForWork(std::chrono::steady_clock::time_point due);
     foundation::Result<void> pressControl(const std::string& kind);
@@ -216,14 +232,14 @@ private:
     std::size_t lastListener_ = 0;
     std::unique_ptr<toolkit::WidgetDrawing> drawing_;
     std::string resources_;
-    bool catalogLoaded_ = false;
     std::map<std::string, std::string> widgetNames_;
+    std::optional<std::vector<widgetkit::wire::WidgetMember>> offered_;
     std::vector<Control> controls_;
     std::vector<PlacedWidget> widgets_;
     std::string problem_;  // why the extension is not running
     std::uint64_t generation_ = 1;
     std::map<std::pair<std::size_t, int>, Watchers> watchedLooks_;  // by look index and scale in quarters
-    std::deque<std::size_t> dueWidgets_;  // widgets with looks due, the first to ask first
+    std::deque<std::string> dueWidgets_;  // ids of the widgets with looks due, the first to ask first
     std::string roundWhy_;                // what the reloads waiting were asked for: "start" or "reload"
     bool roundEverything_ = false;        // and whether of every widget,
     std::set<std::string> roundKinds_;    // or of which kinds

@@ -2,12 +2,12 @@
 #include "LiveCommand.hpp"
 
 #include "Companions.hpp"
-#include "DesktopConfig.hpp"
+#include "DesktopKeeper.hpp"
 #include "DesktopSurface.hpp"
 #include "EventLog.hpp"
 #include "LiveDesktop.hpp"
 #include "PageServer.hpp"
-#include "ReloadService.hpp"
+#include "WidgetCenterService.hpp"
 
 #include "foundation/LocalizedString.hpp"
 
@@ -58,19 +58,13 @@ void endOnStopSignals(Ending& ending) {
 }
 
 int serveCommand(const HostOptions& host, const ServeOptions& options) {
-    const auto configPath = options.desktop.empty() ? DesktopConfig::defaultPath() : std::filesystem::path(options.desktop);
-    foundation::Result<DesktopConfig> config = DesktopConfig{};
-    if (configPath) config = DesktopConfig::read(*configPath);
-    // A placements file the host cannot use is said, and every widget is placed instead: a slip in it
-    // does not take the widgets off the desktop.
-    if (!config) {
-        logEvent(config.reason() + "; placing every widget in each of its families instead");
-        config = DesktopConfig{};
-    }
     if (!options.desktop.empty() && !std::filesystem::exists(options.desktop)) {
         std::cerr << "nesk-widget-host: no desktop file " << options.desktop << "\n";
         return exitFailure;
     }
+    // The file the person's desktop is kept in; without one (no HOME), it lives as long as the host.
+    const auto file = options.desktop.empty() ? desktop::DesktopFile::standard() : desktop::DesktopFile{options.desktop};
+    if (!file) logEvent("no XDG_CONFIG_HOME or HOME: the widgets placed are not kept when the host stops");
     auto token = AccessToken::generate();
     if (!token) {
         std::cerr << "nesk-widget-host: the system gives no random bytes for the access token\n";
@@ -82,7 +76,6 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
     endOnStopSignals(ending);
 
     LiveDesktop::Options desktopOptions;
-    desktopOptions.placements = config->placements;
     desktopOptions.locale = foundation::LocalizedString::currentLocale();
     desktopOptions.limits.requestTimeout = std::chrono::milliseconds(host.timeoutMs);
     desktopOptions.limits.memoryLimitBytes = static_cast<std::size_t>(host.memoryLimitMB * 1024 * 1024);
@@ -91,7 +84,9 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
     if (!desktop) return exitFailure;
 
     LiveDesktop& live = *desktop;
-    auto service = ReloadService::start(
+    DesktopKeeper keeper(live, file);
+    keeper.start();
+    auto service = WidgetCenterService::start(
         nullptr,
         [&live](const std::optional<std::string>& kind, const std::string& caller) {
             logEvent("reload of " + (kind ? *kind : std::string("every widget")) + " asked by " + caller);
@@ -100,7 +95,8 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
         [&ending](const std::string& reason) {
             logEvent("lost the session bus (" + reason + "): no reload can reach this host any more");
             endWithFailure(ending, "stopping: the session bus is gone");
-        });
+        },
+        &keeper);
     if (!service) {
         std::cerr << "nesk-widget-host: " << service.reason() << "\n";
         return exitFailure;
@@ -115,7 +111,10 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
     std::unique_ptr<DesktopSurface> surface;
     if (options.surface) {
         const auto displayLost = [&ending] { endWithFailure(ending, "stopping: the display is gone"); };
-        if (auto opened = DesktopSurface::open(live, config->rendering, displayLost); !opened) {
+        const auto outputsSeen = [&keeper](const std::vector<desktop::ArrangedOutput>& outputs, std::optional<desktop::ArrangedSize> strip) {
+            keeper.setOutputs(outputs, strip);
+        };
+        if (auto opened = DesktopSurface::open(live, keeper.rendering(), displayLost, outputsSeen); !opened) {
             logEvent("cannot show the widgets on the desktop: " + opened.reason() + "; they are on the page only");
         } else {
             surface = std::move(*opened);

@@ -3,8 +3,11 @@
 #include "EventLog.hpp"
 #include "PageFiles.hpp"
 
+#include "toolkit/view/EnvironmentNames.hpp"
+
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 namespace widgethost::serve {
 namespace {
@@ -34,14 +37,52 @@ bool controlKindName(const std::string& text) {
     });
 }
 
-std::optional<std::size_t> widgetID(const std::string& text) {
-    if (text.empty() || text.size() > 6) return std::nullopt;
-    std::size_t id = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        id = id * 10 + static_cast<std::size_t>(c - '0');
+// A widget's id as the host gives them (a UUID), or as a hand-written desktop.json may: letters, digits
+// and dashes.
+bool widgetID(const std::string& text) {
+    return !text.empty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    });
+}
+
+const char* roleName(ShownElement::Role role) {
+    using Role = ShownElement::Role;
+    return role == Role::link ? "link" : role == Role::button ? "button" : role == Role::header ? "header" : role == Role::image ? "image" : "text";
+}
+
+// The desktop as the page reads it, with each widget's picture address.
+nlohmann::json desktopJson(const ShownDesktop& desktop, const Look& look) {
+    nlohmann::json widgets = nlohmann::json::array();
+    for (const auto& widget : desktop.widgets) {
+        nlohmann::json elements = nlohmann::json::array();
+        for (const auto& element : widget.elements)
+            elements.push_back({{"label", element.label},
+                                {"role", roleName(element.role)},
+                                {"frame", {element.frame.x, element.frame.y, element.frame.width, element.frame.height}}});
+        std::ostringstream picture;
+        picture << "/picture/" << widget.id << "?scheme=" << toolkit::shortName(look.scheme) << "&mode=" << toolkit::shortName(look.mode)
+                << "&scale=" << look.scale << "&v=" << widget.generation;
+        widgets.push_back({{"id", widget.id},
+                           {"kind", widget.placement.kind},
+                           {"family", toolkit::shortName(widget.placement.family)},
+                           {"name", widget.name},
+                           {"width", widget.size.width},
+                           {"height", widget.size.height},
+                           {"cornerRadius", widget.cornerRadius},
+                           {"generation", widget.generation},
+                           {"output", widget.placement.place.output},
+                           {"anchor", desktop::name(widget.placement.place.anchor)},
+                           {"x", widget.placement.place.x},
+                           {"y", widget.placement.place.y},
+                           {"problem", widget.problem},
+                           {"picture", picture.str()},
+                           {"elements", std::move(elements)}});
     }
-    return id;
+    nlohmann::json controls = nlohmann::json::array();
+    for (const auto& control : desktop.controls)
+        controls.push_back({{"kind", control.kind}, {"title", control.title}, {"name", control.name},
+                            {"image", "/control-image/" + control.kind}});
+    return {{"generation", desktop.generation}, {"problem", desktop.problem}, {"widgets", std::move(widgets)}, {"controls", std::move(controls)}};
 }
 
 // An event's data holds no line break: JSON as dumped has none.
@@ -117,15 +158,15 @@ HttpServer::Answer PageServer::answer(const HttpRequest& request, const HttpServ
     if (path == "/api/desktop") {
         const auto look = lookOf(request);
         if (!look) return refused(400, "scheme, mode and scale are needed");
-        return json(desktop_.describe(*look));
+        return json(desktopJson(desktop_.shown(*look), *look));
     }
 
     if (path.rfind("/picture/", 0) == 0) {
-        const auto id = widgetID(path.substr(9));
-        if (!id) return refused(404, "no such page");
+        const std::string id = path.substr(9);
+        if (!widgetID(id)) return refused(404, "no such page");
         const auto look = lookOf(request);
         if (!look) return refused(400, "scheme, mode and scale are needed");
-        auto png = desktop_.picture(*id, *look);
+        auto png = desktop_.picture(id, *look);
         if (!png) return refused(404, "no such widget");
         return HttpResponse{200, "image/png", std::move(*png)};
     }
@@ -145,8 +186,8 @@ HttpServer::Answer PageServer::answer(const HttpRequest& request, const HttpServ
         // The first event shows the desktop as it is, also to a page that reconnects; each change after it
         // is sent with the desktop in the stream's look, so the page needs no second request.
         return HttpServer::EventStream{
-            "retry: 1000\n" + eventText(desktop_.describe(*look).dump()),
-            [this, look = *look] { return eventText(desktop_.describe(look).dump()); },
+            "retry: 1000\n" + eventText(desktopJson(desktop_.shown(*look), *look).dump()),
+            [this, look = *look] { return eventText(desktopJson(desktop_.shown(look), look).dump()); },
             [this, look = *look] { desktop_.unwatch(look); },
         };
     }
@@ -155,7 +196,7 @@ HttpServer::Answer PageServer::answer(const HttpRequest& request, const HttpServ
 
 HttpResponse PageServer::tap(const HttpRequest& request) {
     const auto body = nlohmann::json::parse(request.body, nullptr, false);
-    if (!body.is_object() || !body.contains("widget") || !body["widget"].is_number_unsigned() || !body.contains("x") ||
+    if (!body.is_object() || !body.contains("widget") || !body["widget"].is_string() || !body.contains("x") ||
         !body["x"].is_number() || !body.contains("y") || !body["y"].is_number() || !body.contains("scheme") ||
         !body["scheme"].is_string() || !body.contains("mode") || !body["mode"].is_string())
         return refused(400, "a tap needs widget, x, y, scheme and mode");
@@ -163,18 +204,18 @@ HttpResponse PageServer::tap(const HttpRequest& request) {
     const double y = body["y"].get<double>();
     const auto look = Look::parse(body["scheme"].get<std::string>(), body["mode"].get<std::string>(), "1");
     if (!look || !std::isfinite(x) || !std::isfinite(y)) return refused(400, "a tap needs widget, x, y, scheme and mode");
-    const auto id = body["widget"].get<std::size_t>();
+    const auto id = body["widget"].get<std::string>();
     const auto hit = desktop_.hitTest(id, *look, toolkit::Point{x, y});
     if (!hit) return refused(404, hit.reason());
     const auto& url = *hit;
     nlohmann::json answer{{"url", url ? nlohmann::json(*url) : nlohmann::json(nullptr)}, {"opened", false}};
     if (!url) {
-        logEvent("tap on widget " + std::to_string(id) + " at (" + std::to_string(x) + ", " + std::to_string(y) + "): no link");
+        logEvent("tap on widget " + id + " at (" + std::to_string(x) + ", " + std::to_string(y) + "): no link");
     } else if (const auto opened = opener_.open(*url); !opened) {
-        logEvent("tap on widget " + std::to_string(id) + ": not opening " + *url + ": " + opened.reason());
+        logEvent("tap on widget " + id + ": not opening " + *url + ": " + opened.reason());
         answer["error"] = opened.reason();
     } else {
-        logEvent("tap on widget " + std::to_string(id) + ": opened " + *url);
+        logEvent("tap on widget " + id + ": opened " + *url);
         answer["opened"] = true;
     }
     return json(answer);

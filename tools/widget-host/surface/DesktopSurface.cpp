@@ -62,7 +62,7 @@ struct DesktopSurface::Panel {
     LiveDesktop& desktop;
     const DesktopSurface& surface;
     UrlOpener& opener;
-    std::size_t id;
+    std::string id;
     Placement placement;
     std::string name;
     double cornerRadius;
@@ -184,9 +184,9 @@ struct DesktopSurface::Panel {
         if (!hit || !*hit) return;
         const std::string& url = **hit;
         if (const auto opened = opener.open(url); !opened)
-            logEvent("click on widget " + std::to_string(id) + ": not opening " + url + ": " + opened.reason());
+            logEvent("click on widget " + id + ": not opening " + url + ": " + opened.reason());
         else
-            logEvent("click on widget " + std::to_string(id) + ": opened " + url);
+            logEvent("click on widget " + id + ": opened " + url);
     }
 
     // The widget, drawn by the same Cairo code as `render` straight onto the window, whose context GTK
@@ -208,18 +208,18 @@ struct DesktopSurface::Panel {
 };
 
 foundation::Result<std::unique_ptr<DesktopSurface>> DesktopSurface::open(LiveDesktop& desktop, toolkit::WidgetRenderingMode rendering,
-                                                                         DisplayLost displayLost) {
+                                                                         DisplayLost displayLost, OutputsSeen outputsSeen) {
     // The name screen readers know the host by.
     g_set_prgname("nesk-widget-host");
     g_set_application_name("nesk-widget-host");
     if (!gtk_init_check(nullptr, nullptr)) return foundation::Failure{"there is no display to show the widgets on"};
     if (!gtk_layer_is_supported() && !GDK_IS_X11_DISPLAY(gdk_display_get_default()))
         return foundation::Failure{"the display has no layer shell (a Wayland compositor such as sway is needed) and is not X11"};
-    return std::unique_ptr<DesktopSurface>(new DesktopSurface(desktop, rendering, std::move(displayLost)));
+    return std::unique_ptr<DesktopSurface>(new DesktopSurface(desktop, rendering, std::move(displayLost), std::move(outputsSeen)));
 }
 
-DesktopSurface::DesktopSurface(LiveDesktop& desktop, toolkit::WidgetRenderingMode rendering, DisplayLost displayLost)
-    : desktop_(desktop), rendering_(rendering), displayLost_(std::move(displayLost)) {}
+DesktopSurface::DesktopSurface(LiveDesktop& desktop, toolkit::WidgetRenderingMode rendering, DisplayLost displayLost, OutputsSeen outputsSeen)
+    : desktop_(desktop), rendering_(rendering), displayLost_(std::move(displayLost)), outputsSeen_(std::move(outputsSeen)) {}
 
 DesktopSurface::~DesktopSurface() {
     if (arranging_ != 0) g_source_remove(arranging_);
@@ -346,37 +346,51 @@ void DesktopSurface::show() {
 
 void DesktopSurface::update() {
     const auto shown = desktop_.shown(look());
-    // The same widgets at the same sizes, and the same controls: only what they show changed.
-    bool same = shown.widgets.size() == panels_.size() && (strip_ ? strip_->controls() == shown.controls : shown.controls.empty());
-    for (std::size_t i = 0; same && i < panels_.size(); ++i) {
-        const auto size = surfaceSize(shown.widgets[i].size);
-        same = shown.widgets[i].id == panels_[i]->id && size && (*size)[0] == panels_[i]->width && (*size)[1] == panels_[i]->height;
-    }
-    if (same) {
-        for (std::size_t i = 0; i < panels_.size(); ++i) {
-            panels_[i]->rename(shown.widgets[i].name);
-            panels_[i]->showElements(shown.widgets[i].elements);
-            gtk_widget_queue_draw(panels_[i]->window);
-        }
-        return;
-    }
-    panels_.clear();
-    strip_.reset();
-    std::vector<const ShownWidget*> made;  // each panel's widget
+    // Each widget keeps its panel while its size stays: what it shows is drawn again, and a widget moved is
+    // only moved (arrange()), not drawn again. A new widget, or one of another size, gets a new panel.
+    const bool sameControls = strip_ ? strip_->controls() == shown.controls : shown.controls.empty();
+    bool arrangeAgain = !sameControls;
+    std::vector<std::unique_ptr<Panel>> panels;
+    std::vector<const ShownWidget*> made;  // the widgets given new panels
     for (const auto& widget : shown.widgets) {
         const auto size = surfaceSize(widget.size);
         if (!size) {
-            logEvent("widget " + std::to_string(widget.id) + " (" + widget.placement.kind + ") is " + std::to_string(widget.size.width) + " x " +
-                     std::to_string(widget.size.height) + " points, a size no surface is made for: not shown");
+            if (toldSizes_.insert(widget.id).second)
+                logEvent("widget " + widget.id + " (" + widget.placement.kind + ") is " + std::to_string(widget.size.width) + " x " +
+                         std::to_string(widget.size.height) + " points, a size no surface is made for: not shown");
             continue;
         }
-        panels_.push_back(std::unique_ptr<Panel>(new Panel{desktop_, *this, opener_, widget.id, widget.placement, widget.name,
-                                                           widget.cornerRadius, (*size)[0], (*size)[1], nullptr, nullptr, {}, nullptr, 0, 0}));
+        const auto kept = std::find_if(panels_.begin(), panels_.end(), [&](const std::unique_ptr<Panel>& panel) {
+            return panel && panel->id == widget.id && panel->width == (*size)[0] && panel->height == (*size)[1];
+        });
+        if (kept != panels_.end()) {
+            Panel& panel = **kept;
+            if (panel.placement.place != widget.placement.place) arrangeAgain = true;
+            panel.placement = widget.placement;
+            panel.cornerRadius = widget.cornerRadius;
+            panel.rename(widget.name);
+            panel.showElements(widget.elements);
+            gtk_widget_queue_draw(panel.window);
+            panels.push_back(std::move(*kept));
+            continue;
+        }
+        panels.push_back(std::unique_ptr<Panel>(new Panel{desktop_, *this, opener_, widget.id, widget.placement, widget.name,
+                                                          widget.cornerRadius, (*size)[0], (*size)[1], nullptr, nullptr, {}, nullptr, 0, 0}));
         made.push_back(&widget);
+        arrangeAgain = true;
     }
-    if (!shown.controls.empty()) strip_ = std::make_unique<ControlStrip>(desktop_, shown.controls, appearance_->scheme());
-    arrange();
-    for (std::size_t i = 0; i < panels_.size(); ++i) panels_[i]->showElements(made[i]->elements);
+    // Panels of widgets gone are destroyed with the old list.
+    arrangeAgain = arrangeAgain || std::any_of(panels_.begin(), panels_.end(), [](const auto& panel) { return panel != nullptr; });
+    panels_ = std::move(panels);
+    if (!sameControls) {
+        strip_.reset();
+        if (!shown.controls.empty()) strip_ = std::make_unique<ControlStrip>(desktop_, shown.controls, appearance_->scheme());
+    }
+    if (arrangeAgain) arrange();
+    for (const auto* widget : made) {
+        const auto panel = std::find_if(panels_.begin(), panels_.end(), [&](const auto& p) { return p->id == widget->id; });
+        (*panel)->showElements(widget->elements);
+    }
 }
 
 void DesktopSurface::arrange() {
@@ -403,6 +417,7 @@ void DesktopSurface::arrange() {
     std::optional<ArrangedSize> strip;
     if (strip_) strip = ArrangedSize{strip_->width(), strip_->height()};
     const auto arrangement = desktop::arrange(outputs, widgets, strip);
+    if (outputsSeen_) outputsSeen_(outputs, strip);
     for (const auto& name : arrangement.unknownOutputs)
         if (toldOutputs_.insert(name).second) logEvent("no output is named " + name + ": its widgets are shown on the first output until it comes");
     const auto monitorOf = [&](const ArrangedSpot& spot) { return spot.output ? monitors[*spot.output] : nullptr; };
@@ -422,8 +437,11 @@ void DesktopSurface::arrange() {
         controlsAt = " and the controls (" + std::to_string(strip_->width()) + " x " + std::to_string(strip_->height()) + " points at " +
                      std::to_string(arrangement.strip->x) + ", " + std::to_string(arrangement.strip->y) + ")";
     }
-    logEvent("showing " + std::to_string(panels_.size()) + " widget" + (panels_.size() == 1 ? "" : "s") + controlsAt + " on the desktop (" +
-             std::to_string(outputs.size()) + " outputs)");
+    // Said when what is shown changes, not for every move.
+    const std::string told = "showing " + std::to_string(panels_.size()) + " widget" + (panels_.size() == 1 ? "" : "s") + controlsAt +
+                             " on the desktop (" + std::to_string(outputs.size()) + " outputs)";
+    if (told != lastTold_) logEvent(told);
+    lastTold_ = told;
 }
 
 }  // namespace widgethost::serve

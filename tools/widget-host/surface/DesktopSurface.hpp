@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Arrangement.hpp"
 #include "DesktopAppearance.hpp"
 #include "LiveDesktop.hpp"
 #include "LoopNews.hpp"
@@ -25,9 +26,10 @@ class ControlStrip;
 // protocol, each widget is a surface of its own on the bottom layer, transparent around the widget's
 // rounded corners, taking no keyboard focus and no room from other windows (DesktopWindow); so a click
 // beside a widget reaches what lies below. Where each sits is the arrangement's (Arrangement): on the
-// output its placement names, at its anchor and margin, always inside the output, with the extension's
+// output its placement names, at its anchor and offset, always inside the output, with the extension's
 // controls on a strip of their own (ControlStrip) in the first output's top-right corner. They move when
-// outputs come, go or change.
+// outputs come, go or change, and follow every edit of the desktop as it is made: a widget added appears,
+// one removed goes, one moved is moved without being drawn again.
 //
 // Each widget is drawn by the same Cairo code as `render`, straight onto its surface at its output's
 // scale and again when that scale changes, in the desktop's colour scheme and in the rendering desktop.json
@@ -40,10 +42,12 @@ class DesktopSurface {
 public:
     // Called, once, when the display has gone: the host cannot show anything any more.
     using DisplayLost = std::function<void()>;
+    // Called whenever the widgets are arranged, with the outputs (sizes in points) and the controls' strip.
+    using OutputsSeen = std::function<void(const std::vector<desktop::ArrangedOutput>&, std::optional<desktop::ArrangedSize>)>;
     // Connects to the session's display; a failure, with its reason, when there is none or it has no
     // layer shell.
     static foundation::Result<std::unique_ptr<DesktopSurface>> open(LiveDesktop& desktop, toolkit::WidgetRenderingMode rendering,
-                                                                    DisplayLost displayLost);
+                                                                    DisplayLost displayLost, OutputsSeen outputsSeen = {});
     ~DesktopSurface();
 
     // Shows the widgets; on the loop's thread, as every call here.
@@ -58,7 +62,7 @@ public:
     void displayClosed();
 
 private:
-    DesktopSurface(LiveDesktop& desktop, toolkit::WidgetRenderingMode rendering, DisplayLost displayLost);
+    DesktopSurface(LiveDesktop& desktop, toolkit::WidgetRenderingMode rendering, DisplayLost displayLost, OutputsSeen outputsSeen);
     void update();
     void arrange();
     void arrangeAgainSoon();
@@ -69,6 +73,7 @@ private:
     LiveDesktop& desktop_;
     toolkit::WidgetRenderingMode rendering_;
     DisplayLost displayLost_;
+    OutputsSeen outputsSeen_;
     std::unique_ptr<DesktopAppearance> appearance_;
     UrlOpener opener_;
     std::vector<std::unique_ptr<Panel>> panels_;  // in the desktop's order
@@ -79,6 +84,8 @@ private:
     unsigned displayWatch_ = 0;    // the source that hears the display go
     std::vector<std::array<int, 4>> outputs_;  // as they were when the widgets were arranged
     std::set<std::string> toldOutputs_;        // output names said to be unknown
+    std::set<std::string> toldSizes_;          // widgets said to be of a size no surface is made for
+    std::string lastTold_;                     // what the log last said is shown
     std::unique_ptr<LoopNews> news_;  // of the desktop's changes
 };
 

@@ -1,9 +1,9 @@
 // The live desktop's parts on their own: the placements file, the access token, the looks a page may ask
 // for, which URLs the host hands to the desktop, and reloads over the session bus (run on a private bus).
 #include "AccessToken.hpp"
-#include "DesktopConfig.hpp"
+#include "DesktopFile.hpp"
 #include "LiveDesktop.hpp"
-#include "ReloadService.hpp"
+#include "WidgetCenterService.hpp"
 #include "UrlOpener.hpp"
 
 #include "support/LoopThread.hpp"
@@ -27,7 +27,10 @@ namespace {
 
 using namespace widgethost::serve;
 using toolkit::WidgetFamily;
+using widgethost::desktop::DesktopDocument;
 using widgethost::desktop::Place;
+
+foundation::Result<DesktopDocument> readFile(const std::filesystem::path& path) { return widgethost::desktop::DesktopFile{path}.read(); }
 
 // The placements read, without the ids given to them as they were read.
 std::vector<Placement> withoutIds(std::vector<Placement> placements) {
@@ -35,38 +38,38 @@ std::vector<Placement> withoutIds(std::vector<Placement> placements) {
     return placements;
 }
 
-TEST(DesktopConfig, ReadsPlacementsInOrder) {
-    const auto config = DesktopConfig::parse(
+TEST(DesktopFileForms, ReadsPlacementsInOrder) {
+    const auto config = DesktopDocument::parse(
         R"([{"kind": "com.example.clock", "family": "medium"}, {"kind": "com.example.clock", "family": "small"},
             {"kind": "com.example.clock", "family": "extra-large"}])");
     ASSERT_TRUE(config) << config.reason();
-    ASSERT_TRUE(config->placements);
-    EXPECT_EQ(withoutIds(*config->placements), (std::vector<Placement>{{"", "com.example.clock", WidgetFamily::systemMedium, {}},
+    ASSERT_TRUE(config->widgets);
+    EXPECT_EQ(withoutIds(*config->widgets), (std::vector<Placement>{{"", "com.example.clock", WidgetFamily::systemMedium, {}},
                                                                        {"", "com.example.clock", WidgetFamily::systemSmall, {}},
                                                                        {"", "com.example.clock", WidgetFamily::systemExtraLarge, {}}}));
 }
 
 // Where each widget sits on the desktop surface: the output, the anchor and the margin (its offset from the
 // edges the anchor holds to), each optional.
-TEST(DesktopConfig, ReadsWhereEachWidgetSitsOnTheDesktop) {
-    const auto config = DesktopConfig::parse(
+TEST(DesktopFileForms, ReadsWhereEachWidgetSitsOnTheDesktop) {
+    const auto config = DesktopDocument::parse(
         R"([{"kind": "k", "family": "small", "output": "DP-1", "anchor": "bottom-right", "margin": 24},
             {"kind": "k", "family": "small", "anchor": "center", "margin": 0}, {"kind": "k", "family": "small"}])");
     ASSERT_TRUE(config) << config.reason();
-    ASSERT_TRUE(config->placements);
-    EXPECT_EQ(withoutIds(*config->placements), (std::vector<Placement>{{"", "k", WidgetFamily::systemSmall, Place{"DP-1", Anchor::bottomRight, 24, 24}},
+    ASSERT_TRUE(config->widgets);
+    EXPECT_EQ(withoutIds(*config->widgets), (std::vector<Placement>{{"", "k", WidgetFamily::systemSmall, Place{"DP-1", Anchor::bottomRight, 24, 24}},
                                                                        {"", "k", WidgetFamily::systemSmall, Place{"", Anchor::center, 0, 0}},
                                                                        {"", "k", WidgetFamily::systemSmall, Place{"", Anchor::topLeft, 16, 16}}}));
     for (const std::string& wrong : {std::string(R"("output": "")"), std::string(R"("output": 1)"),
                                      R"("output": ")" + std::string(65, 'o') + '"', std::string(R"("anchor": "middle")"),
                                      std::string(R"("anchor": 3)"), std::string(R"("margin": -1)"), std::string(R"("margin": 1001)"),
                                      std::string(R"("margin": "16")")}) {
-        const auto refused = DesktopConfig::parse(R"([{"kind": "k", "family": "small", )" + wrong + "}]");
+        const auto refused = DesktopDocument::parse(R"([{"kind": "k", "family": "small", )" + wrong + "}]");
         EXPECT_FALSE(refused) << wrong;
     }
 }
 
-TEST(DesktopConfig, RefusesWhatIsNotAListOfPlacements) {
+TEST(DesktopFileForms, RefusesWhatIsNotAListOfPlacements) {
     const std::string tooMany = [] {
         std::string text = "[";
         for (int i = 0; i < 65; ++i) text += std::string(i ? "," : "") + R"({"kind": "k", "family": "small"})";
@@ -76,7 +79,7 @@ TEST(DesktopConfig, RefusesWhatIsNotAListOfPlacements) {
                                     std::string(R"([{"kind": "k", "family": "huge"}])"),
                                     std::string(R"([{"kind": "", "family": "small"}])"),
                                     std::string(R"([{"kind": 7, "family": "small"}])"), std::string("[{"), tooMany}) {
-        const auto config = DesktopConfig::parse(text);
+        const auto config = DesktopDocument::parse(text);
         ASSERT_FALSE(config) << text.substr(0, 60);
         EXPECT_FALSE(config.reason().empty());
     }
@@ -84,7 +87,7 @@ TEST(DesktopConfig, RefusesWhatIsNotAListOfPlacements) {
 
 // The file may be an object: the list as "widgets" (every widget without it) and the widgets' rendering on
 // the desktop.
-TEST(DesktopConfig, ReadsTheObjectFormWithTheRendering) {
+TEST(DesktopFileForms, ReadsTheObjectFormWithTheRendering) {
     const struct {
         const char* text;
         std::optional<std::size_t> placed;
@@ -96,32 +99,32 @@ TEST(DesktopConfig, ReadsTheObjectFormWithTheRendering) {
         {R"({"widgets": [], "rendering": "full-color"})", 0, toolkit::WidgetRenderingMode::fullColor},
     };
     for (const auto& example : accepted) {
-        const auto config = DesktopConfig::parse(example.text);
+        const auto config = DesktopDocument::parse(example.text);
         ASSERT_TRUE(config) << example.text << ": " << config.reason();
-        EXPECT_EQ(config->placements ? std::optional(config->placements->size()) : std::nullopt, example.placed) << example.text;
+        EXPECT_EQ(config->widgets ? std::optional(config->widgets->size()) : std::nullopt, example.placed) << example.text;
         EXPECT_EQ(config->rendering, example.rendering) << example.text;
     }
     for (const char* refused : {R"({"rendering": "tinted"})", R"({"rendering": 1})", R"({"widgets": 3})", R"({"widgets": [{"kind": "k"}]})",
                                 R"({"rendring": "accented"})"}) {
-        const auto config = DesktopConfig::parse(refused);
+        const auto config = DesktopDocument::parse(refused);
         EXPECT_FALSE(config) << refused;
     }
 }
 
-TEST(DesktopConfig, AMissingFileIsTheDefaultDesktop) {
-    const auto config = DesktopConfig::read("/nonexistent/desktop.json");
+TEST(DesktopFileForms, AMissingFileIsTheDefaultDesktop) {
+    const auto config = readFile("/nonexistent/desktop.json");
     ASSERT_TRUE(config) << config.reason();
-    EXPECT_FALSE(config->placements);
+    EXPECT_FALSE(config->widgets);
 }
 
 // What is not a file at all is refused at once, with its name: a FIFO would otherwise wait for a writer.
-TEST(DesktopConfig, WhatIsNotAFileIsRefusedAtOnce) {
+TEST(DesktopFileForms, WhatIsNotAFileIsRefusedAtOnce) {
     const auto folder = std::filesystem::temp_directory_path() / ("desktop-config-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const auto fifo = folder / "desktop.json";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const auto& [path, reason] : {std::pair{fifo, "is not a regular file"}, std::pair{folder, "is a folder"}}) {
-        const auto config = DesktopConfig::read(path);
+        const auto config = readFile(path);
         ASSERT_FALSE(config);
         EXPECT_NE(config.reason().find(path.string() + " " + reason), std::string::npos) << config.reason();
     }
@@ -195,7 +198,7 @@ TEST(UrlOpener, HandsOverOnlyAnApplicationsOwnScheme) {
     }
 }
 
-// WidgetCenter (an application's side) against ReloadService (the host's side) on the session bus.
+// WidgetCenter (an application's side) against WidgetCenterService (the host's side) on the session bus.
 TEST(WidgetCenter, ReachesTheHostWhileItServesAndSaysWhenNoneDoes) {
     auto& center = widgetkit::WidgetCenter::shared();
     EXPECT_EQ(center.reloadAllTimelines(), widgetkit::WidgetCenter::Delivery::noHost);
@@ -203,13 +206,13 @@ TEST(WidgetCenter, ReachesTheHostWhileItServesAndSaysWhenNoneDoes) {
     std::mutex lock;
     std::vector<std::optional<std::string>> asked;
     LoopThread loop;
-    auto service = ReloadService::start(loop.context(), [&](const std::optional<std::string>& kind, const std::string&) {
+    auto service = WidgetCenterService::start(loop.context(), [&](const std::optional<std::string>& kind, const std::string&) {
         const std::lock_guard guard(lock);
         asked.push_back(kind);
     });
     ASSERT_TRUE(service) << service.reason();
     loop.run();
-    const auto second = ReloadService::start(loop.context(), [](const std::optional<std::string>&, const std::string&) {});
+    const auto second = WidgetCenterService::start(loop.context(), [](const std::optional<std::string>&, const std::string&) {});
     ASSERT_FALSE(second);
     EXPECT_NE(second.reason().find("another widget host"), std::string::npos) << second.reason();
 

@@ -1,9 +1,12 @@
 // The live desktop's work against an extension that answers as asked (the stub extension, steady): work
 // that cannot pile up whatever is asked of the host or offered by the extension, and a log that text from
 // outside cannot forge or fill.
+#include "DesktopKeeper.hpp"
 #include "EventLog.hpp"
 #include "LineBudget.hpp"
 #include "LiveDesktop.hpp"
+
+#include "support/LoopThread.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +37,8 @@ protected:
         ::setenv("STUB_REQUESTS_FILE", requests_.c_str(), 1);
     }
     void TearDown() override {
+        loop_.quit();
+        keeper_.reset();
         if (desktop_) desktop_->stop();
         for (const char* name : {"STUB_MODE", "STUB_REQUESTS_FILE", "STUB_DELAY_MS", "STUB_WIDGETS"}) ::unsetenv(name);
         std::filesystem::remove_all(folder_);
@@ -46,6 +51,10 @@ protected:
         options.limits.memoryLimitBytes = std::size_t{1} << 30;
         desktop_ = LiveDesktop::make(options, widgethost::serve::extensionLauncher(STUB_EXTENSION, options.limits, ""));
         ASSERT_TRUE(desktop_);
+        // A desktop kept in no file: every widget the extension offers, in each of its families.
+        keeper_ = std::make_unique<widgethost::serve::DesktopKeeper>(*desktop_, std::nullopt, loop_.context());
+        keeper_->start();
+        loop_.run();
         desktop_->start();
     }
 
@@ -82,11 +91,13 @@ protected:
         }
         return seen;
     }
-    nlohmann::json desktop() { return desktop_->describe(widgethost::serve::Look{}); }
+    widgethost::serve::ShownDesktop desktop() { return desktop_->shown(widgethost::serve::Look{}); }
 
     std::filesystem::path folder_;
     std::filesystem::path requests_;
+    LoopThread loop_;
     std::unique_ptr<LiveDesktop> desktop_;
+    std::unique_ptr<widgethost::serve::DesktopKeeper> keeper_;
 };
 
 TEST_F(LiveDesktopWork, AReloadFloodCoalescesAndAPressDuringItIsAnsweredAtOnce) {
@@ -139,9 +150,9 @@ TEST_F(LiveDesktopWork, ASlowExtensionStillReachesEveryWidgetRoundAfterRound) {
     start(300ms);
     // Three kinds in two families each, six looks each.
     EXPECT_EQ(settledTimelines(36), 36);
-    const auto widgets = desktop()["widgets"];
+    const auto widgets = desktop().widgets;
     ASSERT_EQ(widgets.size(), 6u);
-    for (const auto& widget : widgets) EXPECT_GT(widget["generation"].get<int>(), 0) << widget.dump();
+    for (const auto& widget : widgets) EXPECT_GT(widget.generation, 0u) << widget.id;
 
     // A reload of one kind while another's waits: both reached, each once more.
     desktop_->reload(std::string("stub.widget.0"));
@@ -153,9 +164,9 @@ TEST_F(LiveDesktopWork, AnExtensionOfferingThousandsOfWidgetsHasABoundedNumberPl
     ::setenv("STUB_WIDGETS", "5000", 1);
     start();
     const auto deadline = Clock::now() + 30s;
-    while (Clock::now() < deadline && desktop()["widgets"].empty()) std::this_thread::sleep_for(50ms);
+    while (Clock::now() < deadline && desktop().widgets.empty()) std::this_thread::sleep_for(50ms);
     // 5,000 kinds in two families each are offered; 64 are placed and asked for.
-    EXPECT_EQ(desktop()["widgets"].size(), 64u);
+    EXPECT_EQ(desktop().widgets.size(), 64u);
     EXPECT_EQ(settledTimelines(64 * 6), 64 * 6);
 }
 

@@ -159,7 +159,7 @@ TEST_F(PageServerTest, ServesOnlyItsOwnPaths) {
         int status;
     } cases[] = {
         {"/" + token, 200}, {"/page.css" + token, 200}, {"/nothing" + token, 404}, {"/../../etc/passwd" + token, 404},
-        {"/picture/abc" + token, 404}, {"/picture/0" + token, 400}, {"/picture/99&scheme=light&mode=full-color&scale=2" + token, 404},
+        {"/picture/a_b" + token, 404}, {"/picture/0" + token, 400}, {"/picture/99&scheme=light&mode=full-color&scale=2" + token, 404},
         {"/api/desktop" + token, 400}, {"/api/desktop" + token + "&scheme=dark&mode=vibrant&scale=2", 200},
         {"/control-image/nothing" + token, 404},
     };

@@ -93,7 +93,7 @@ async function tap(figure, event) {
     y = Number(target.dataset.y);
   }
   try {
-    const answer = await post('/api/tap', { widget: Number(figure.dataset.id), x, y, scheme: view.scheme, mode: view.mode });
+    const answer = await post('/api/tap', { widget: figure.dataset.id, x, y, scheme: view.scheme, mode: view.mode });
     if (answer.error) setStatus(`Not opened: ${answer.error}`);
   } catch (error) {
     setStatus(`The tap was not taken: ${error.message}`);
