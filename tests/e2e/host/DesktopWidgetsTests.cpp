@@ -1,5 +1,6 @@
-// The person's desktop through the host's widgets commands, with the real extension's catalog: desktop.json
-// edited with the desktop model's rules and written whole, or left as it was with the reason.
+// The person's desktop through the host's widgets commands while no host runs, with the real extension's
+// catalog: desktop.json edited with the desktop model's rules and written whole, or left as it was with the
+// reason.
 
 #include "ProcessRunner.hpp"
 
@@ -20,8 +21,13 @@ protected:
         root_ = mkdtemp(pattern);
         setenv("XDG_DATA_HOME", root_.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+        // No host is reachable: the commands edit the file, whatever runs on the session bus meanwhile.
+        const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        bus_ = bus ? bus : "";
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root_ / "no-bus").string()).c_str(), 1);
     }
     void TearDown() override {
+        setenv("DBUS_SESSION_BUS_ADDRESS", bus_.c_str(), 1);
         std::error_code ignored;
         std::filesystem::remove_all(root_, ignored);
     }
@@ -47,6 +53,7 @@ protected:
     }
 
     std::filesystem::path root_;
+    std::string bus_;
 };
 
 }  // namespace
