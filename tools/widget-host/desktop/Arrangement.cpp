@@ -30,10 +30,14 @@ Arrangement arrange(const std::vector<ArrangedOutput>& outputs, const std::vecto
                     std::optional<ArrangedSize> strip) {
     Arrangement arrangement;
     const std::optional<std::size_t> first = outputs.empty() ? std::nullopt : std::optional<std::size_t>(0);
-    const auto outputNamed = [&](const std::string& name) -> std::optional<std::size_t> {
+    const auto outputNamed = [&](const std::string& name, const std::string& description) -> std::optional<std::size_t> {
         if (name.empty() || outputs.empty()) return first;
         for (std::size_t i = 0; i < outputs.size(); ++i)
             if (outputs[i].name == name) return i;
+        // The monitor on another connector: only one that cannot be taken for another.
+        if (!description.empty() && std::count_if(outputs.begin(), outputs.end(), [&](const ArrangedOutput& o) { return o.description == description; }) == 1)
+            return static_cast<std::size_t>(std::find_if(outputs.begin(), outputs.end(), [&](const ArrangedOutput& o) { return o.description == description; }) -
+                                            outputs.begin());
         if (std::find(arrangement.unknownOutputs.begin(), arrangement.unknownOutputs.end(), name) == arrangement.unknownOutputs.end())
             arrangement.unknownOutputs.push_back(name);
         return first;
@@ -48,7 +52,7 @@ Arrangement arrange(const std::vector<ArrangedOutput>& outputs, const std::vecto
     };
     std::vector<Group> groups;
     for (std::size_t i = 0; i < widgets.size(); ++i) {
-        const auto output = outputNamed(widgets[i].output);
+        const auto output = outputNamed(widgets[i].output, widgets[i].outputDescription);
         const ArrangedWidget& widget = widgets[i];
         auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
             return g.output == output && g.anchor == widget.anchor && g.x == widget.x && g.y == widget.y;

@@ -12,8 +12,9 @@ namespace widgethost::desktop {
 // Where each widget, and the controls' strip, is shown on the outputs: pure arithmetic on sizes in points,
 // given the outputs as they are now.
 //
-// A widget goes on the output its place names, or on the first one while that one is not plugged in (its
-// stored place is never rewritten), at its anchor and offset. Widgets sharing a whole place (an output, an
+// A widget goes on the output its place names (by connector; when none has that name, the one output whose
+// description is the place's: the same monitor on another connector), or on the first one while that one is
+// not plugged in (its stored place is never rewritten), at its anchor and offset. Widgets sharing a whole place (an output, an
 // anchor and an offset: a file that names only anchors, say) sit side by side, 16 points apart, in rows as
 // wide as the output holds, growing away from the anchor; a widget that would crowd one before it moves
 // off it, away from its anchor's edge. The controls' strip sits in the first
@@ -23,6 +24,7 @@ namespace widgethost::desktop {
 struct ArrangedOutput {
     std::string name;  // connector name; empty when unknown
     int width = 0, height = 0;
+    std::string description = {};  // make, model and serial; empty when unknown
 };
 
 struct ArrangedWidget {
@@ -30,6 +32,7 @@ struct ArrangedWidget {
     Anchor anchor = Anchor::topLeft;
     int x = 16, y = 16;  // the place's offset from its anchor (Place)
     int width = 0, height = 0;
+    std::string outputDescription = {};  // found by it when no output has the name (the monitor on another connector)
 };
 
 struct ArrangedSpot {

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::size_t maxKindLength = 256;
 constexpr std::size_t maxOutputLength = 64;
+constexpr std::size_t maxDescriptionLength = 256;
 constexpr double maxMargin = 1000;
 
 using Json = nlohmann::json;
@@ -59,6 +60,12 @@ foundation::Result<WidgetInstance> parseWidget(const Json& item, std::size_t ind
         if (!output->is_string() || output->get<std::string>().empty() || output->get<std::string>().size() > maxOutputLength)
             return foundation::Failure{where + "the output must be a connector name of 1 to " + std::to_string(maxOutputLength) + " characters"};
         widget.place.output = output->get<std::string>();
+    }
+    if (const auto description = item.find("outputDescription"); description != item.end()) {
+        if (!description->is_string() || description->get<std::string>().size() > maxDescriptionLength)
+            return foundation::Failure{where + "the output's description must be a text of at most " + std::to_string(maxDescriptionLength) +
+                                       " characters"};
+        widget.place.outputDescription = description->get<std::string>();
     }
     if (const auto anchor = item.find("anchor"); anchor != item.end()) {
         const auto anchorValue = anchor->is_string() ? anchorNamed(anchor->get<std::string>()) : std::nullopt;
@@ -157,6 +164,7 @@ std::string DesktopDocument::text() const {
             item["kind"] = widget.kind;
             item["family"] = std::string(toolkit::shortName(widget.family));
             if (!widget.place.output.empty()) item["output"] = widget.place.output;
+            if (!widget.place.outputDescription.empty()) item["outputDescription"] = widget.place.outputDescription;
             item["anchor"] = std::string(name(widget.place.anchor));
             item["x"] = number(widget.place.x);
             item["y"] = number(widget.place.y);

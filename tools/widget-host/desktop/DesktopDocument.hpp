@@ -19,7 +19,8 @@ namespace widgethost::desktop {
 //   {"version": 2, "rendering": "full-color",
 //    "widgets": [{"id": "6F9619FF-8B86-D011-B42D-00C04FC964FF", "kind": "com.example.widget.clock",
 //                 "family": "medium", "output": "DP-1", "anchor": "top-left", "x": 16, "y": 16}]}
-// "output" is a connector name (absent: the first output), "anchor" one of anchorChoices(), "x" and "y" the
+// "output" is a connector name (absent: the first output), "outputDescription" the make, model and serial
+// of the monitor it named (absent: unknown), "anchor" one of anchorChoices(), "x" and "y" the
 // offset from the anchor in points (Place). The forms of earlier hosts are read too: a list of widgets, or
 // an object with the list as "widgets", each widget without an id and with "margin" (0 to 1000 points, 16
 // when absent) for its offset from the edges its anchor holds to; their widgets are given ids as they are

@@ -126,6 +126,14 @@ Edit<void> DesktopModel::checkPlace(const Place& place, toolkit::WidgetFamily fa
     return {};
 }
 
+std::string DesktopModel::described(const std::string& output, const std::string& otherwise) const {
+    // A place on "the first output", whichever it is, names no monitor.
+    if (output.empty()) return "";
+    for (const auto& known : outputs_)
+        if (known.name == output) return known.description;
+    return otherwise;
+}
+
 std::optional<Place> DesktopModel::freeSpot(const std::string& output, toolkit::WidgetFamily family) const {
     const auto index = checkOutput(output);
     if (!index || !*index) return Place{output, Anchor::topLeft, 16, 16};
@@ -135,7 +143,7 @@ std::optional<Place> DesktopModel::freeSpot(const std::string& output, toolkit::
         if (available(widget)) {
             const ArrangedSize size = sizeOf(widget.family);
             shown.push_back(ArrangedWidget{widget.place.output, widget.place.anchor, whole(widget.place.x), whole(widget.place.y), size.width,
-                                           size.height});
+                                           size.height, widget.place.outputDescription});
         }
     const auto spot = firstFreeSpot(outputs_, shown, reserved_, **index, sizeOf(family), spotGrid);
     if (!spot) return std::nullopt;
@@ -160,6 +168,7 @@ Edit<std::string> DesktopModel::add(const std::string& kind, toolkit::WidgetFami
                                        std::string(toolkit::shortName(family)) + " widget"};
         where = *free;
     }
+    where.outputDescription = described(where.output, "");
     remember();
     WidgetInstance widget{randomInstanceId(), kind, family, std::move(where)};
     widgets_.push_back(widget);
@@ -180,9 +189,11 @@ Edit<void> DesktopModel::move(const std::string& id, const Place& place) {
     WidgetInstance* found = find(id);
     if (found == nullptr) return Refusal{Refusal::Kind::unknownWidget, "no widget has the id " + id.substr(0, 64)};
     if (auto fits = checkPlace(place, found->family); !fits) return fits.failure();
-    if (found->place == place) return {};
+    Place moved = place;
+    moved.outputDescription = described(place.output, place.output == found->place.output ? found->place.outputDescription : "");
+    if (found->place == moved) return {};
     remember();
-    found->place = place;
+    found->place = std::move(moved);
     tell(DesktopChange::Kind::moved, id);
     return {};
 }

@@ -103,6 +103,8 @@ private:
     Edit<void> checkKindAndFamily(const std::string& kind, toolkit::WidgetFamily family) const;
     Edit<std::optional<std::size_t>> checkOutput(const std::string& output) const;
     Edit<void> checkPlace(const Place& place, toolkit::WidgetFamily family) const;
+    // The description of the output named output, as the outputs give it; otherwise when they do not know it.
+    std::string described(const std::string& output, const std::string& otherwise) const;
     std::optional<Place> freeSpot(const std::string& output, toolkit::WidgetFamily family) const;
     WidgetInstance* find(const std::string& id);
     void placeEveryWidget();

@@ -25,11 +25,14 @@ std::string anchorChoices();
 
 // Where a widget sits: on the output of that connector name (empty: the first output), at an anchor, and
 // offset from it in points. On an axis the anchor holds to an edge, the offset runs from that edge inwards;
-// on an axis it centres, from the centre, positive to the right and downwards.
+// on an axis it centres, from the centre, positive to the right and downwards. The output is remembered
+// with its description too (its make, model and serial, as far as the display gives them), so that the
+// same monitor plugged into another connector is still found.
 struct Place {
     std::string output;
     Anchor anchor = Anchor::topLeft;
     double x = 16, y = 16;
+    std::string outputDescription = {};
     friend bool operator==(const Place&, const Place&) = default;
 };
 

@@ -51,6 +51,15 @@ std::vector<std::array<int, 4>> outputsNow() {
     return outputs;
 }
 
+// The monitor as it describes itself, "make model", as far as the display says; empty when it says nothing.
+// (Neither Wayland's outputs nor GTK give a serial.)
+std::string monitorDescription(GdkMonitor* monitor) {
+    std::string description;
+    for (const char* part : {gdk_monitor_get_manufacturer(monitor), gdk_monitor_get_model(monitor)})
+        if (part != nullptr && part[0] != '\0') description += (description.empty() ? "" : " ") + std::string(part);
+    return description;
+}
+
 }  // namespace
 
 // One widget on the desktop: a layer surface of the widget's size, holding its accessibility elements as
@@ -404,7 +413,7 @@ void DesktopSurface::arrange() {
         const auto named = names.find(monitor);
         monitors.push_back(monitor);
         outputs.push_back(ArrangedOutput{named == names.end() ? std::string() : named->second, outputs_[static_cast<std::size_t>(i)][2],
-                                         outputs_[static_cast<std::size_t>(i)][3]});
+                                         outputs_[static_cast<std::size_t>(i)][3], monitorDescription(monitor)});
     }
     std::vector<ArrangedWidget> widgets;
     for (const auto& panel : panels_) {
@@ -412,7 +421,7 @@ void DesktopSurface::arrange() {
         const auto offset = [](double value) {
             return static_cast<int>(std::lround(std::isfinite(value) ? std::clamp(value, -desktop::maxOffset, desktop::maxOffset) : 0.0));
         };
-        widgets.push_back(ArrangedWidget{place.output, place.anchor, offset(place.x), offset(place.y), panel->width, panel->height});
+        widgets.push_back(ArrangedWidget{place.output, place.anchor, offset(place.x), offset(place.y), panel->width, panel->height, place.outputDescription});
     }
     std::optional<ArrangedSize> strip;
     if (strip_) strip = ArrangedSize{strip_->width(), strip_->height()};

@@ -75,6 +75,33 @@ TEST(Arrangement, WidgetsOfOneAnchorSitInRowsAndAnUnknownOutputIsTheFirstAndName
     EXPECT_TRUE(nowhere.unknownOutputs.empty());
 }
 
+// A monitor plugged into another connector is found by its description, when only it has that description.
+TEST(Arrangement, AMonitorOnAnotherConnectorIsFoundByItsDescription) {
+    const std::vector<ArrangedOutput> moved{{"DP-1", 800, 600, "Acme Vista 27"}, {"DP-3", 640, 480, "Acme Vista 24"}};
+    const std::vector<ArrangedOutput> twins{{"DP-1", 800, 600, "Acme Vista 24"}, {"DP-3", 640, 480, "Acme Vista 24"}};
+    const struct {
+        const char* what;
+        std::vector<ArrangedOutput> outputs;
+        ArrangedWidget widget;
+        ArrangedSpot spot;
+        std::vector<std::string> unknown;
+    } cases[] = {
+        {"the name first, whatever the description", moved, {"DP-1", Anchor::bottomRight, 16, 16, small, small, "Acme Vista 24"},
+         {0, 800 - 16 - small, 600 - 16 - small}, {}},
+        {"its monitor, now on DP-3", moved, {"HDMI-2", Anchor::bottomRight, 16, 16, small, small, "Acme Vista 24"},
+         {1, 640 - 16 - small, 480 - 16 - small}, {}},
+        {"two monitors alike: neither is taken for it", twins, {"HDMI-2", Anchor::bottomRight, 16, 16, small, small, "Acme Vista 24"},
+         {0, 800 - 16 - small, 600 - 16 - small}, {"HDMI-2"}},
+        {"no description: the first output", moved, {"HDMI-2", Anchor::bottomRight, 16, 16, small, small, ""},
+         {0, 800 - 16 - small, 600 - 16 - small}, {"HDMI-2"}},
+    };
+    for (const auto& c : cases) {
+        const auto arranged = arrange(c.outputs, {c.widget}, std::nullopt);
+        EXPECT_EQ(arranged.widgets[0], c.spot) << c.what << ": at " << arranged.widgets[0].x << ", " << arranged.widgets[0].y;
+        EXPECT_EQ(arranged.unknownOutputs, c.unknown) << c.what;
+    }
+}
+
 TEST(Arrangement, TheControlsStripGivesWayToWidgetsButKeepsAFreePlaceOnItsOutputWhateverTheirNumber) {
     const ArrangedSize strip{200, 80};
     // A widget in the top-right corner: the strip goes below it, 16 points apart.

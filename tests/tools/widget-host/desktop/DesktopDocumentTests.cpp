@@ -28,6 +28,7 @@ TEST(DesktopDocument, ReadsTheCurrentFormAndWritesItBackAsItWas) {
       "kind": "com.example.clock",
       "family": "medium",
       "output": "DP-1",
+      "outputDescription": "Acme Vista 27",
       "anchor": "bottom-right",
       "x": 24,
       "y": 40.5
@@ -48,7 +49,7 @@ TEST(DesktopDocument, ReadsTheCurrentFormAndWritesItBackAsItWas) {
     EXPECT_FALSE(document->earlierForm);
     EXPECT_EQ(document->rendering, toolkit::WidgetRenderingMode::accented);
     const std::vector<WidgetInstance> expected{
-        {id1, "com.example.clock", WidgetFamily::systemMedium, Place{"DP-1", Anchor::bottomRight, 24, 40.5}},
+        {id1, "com.example.clock", WidgetFamily::systemMedium, Place{"DP-1", Anchor::bottomRight, 24, 40.5, "Acme Vista 27"}},
         {id2, "com.example.clock", WidgetFamily::systemSmall, Place{"", Anchor::center, -10, 0}},
     };
     EXPECT_EQ(document->widgets, expected);

@@ -165,6 +165,20 @@ TEST(DesktopModel, MovesResizesAndRemovesAndUndoesTheLastFiftyEdits) {
     EXPECT_FALSE(model.undo());
 }
 
+// A widget placed on an output remembers the monitor it is (its description), so that the arrangement can
+// find it on another connector; a place on "the first output" names none.
+TEST(DesktopModel, RemembersTheMonitorOfTheOutputAWidgetIsPlacedOn) {
+    DesktopModel model = emptyDesktop();
+    model.setOutputs({{"HEADLESS-1", 800, 600, "Acme Vista 27"}, {"HEADLESS-2", 640, 480, "Acme Vista 24"}});
+    const std::string id = model.add("com.example.now", WidgetFamily::systemSmall, "HEADLESS-2").value();
+    EXPECT_EQ(model.widget(id)->place.outputDescription, "Acme Vista 24");
+    ASSERT_TRUE(model.move(id, Place{"HEADLESS-1", Anchor::topLeft, 16, 16}));
+    EXPECT_EQ(model.widget(id)->place.outputDescription, "Acme Vista 27");
+    ASSERT_TRUE(model.move(id, Place{"", Anchor::topLeft, 16, 16}));
+    EXPECT_EQ(model.widget(id)->place.outputDescription, "");
+    EXPECT_EQ(model.document().widgets->at(0).place, (Place{"", Anchor::topLeft, 16, 16, ""}));
+}
+
 TEST(DesktopModel, KeepsWidgetsTheExtensionNoLongerOffersAndPlacesEveryWidgetWithoutAList) {
     DesktopDocument document;
     document.widgets = std::vector<WidgetInstance>{
