@@ -30,14 +30,19 @@ Arrangement arrange(const std::vector<ArrangedOutput>& outputs, const std::vecto
                     std::optional<ArrangedSize> strip) {
     Arrangement arrangement;
     const std::optional<std::size_t> first = outputs.empty() ? std::nullopt : std::optional<std::size_t>(0);
-    const auto outputNamed = [&](const std::string& name, const std::string& description) -> std::optional<std::size_t> {
-        if (name.empty() || outputs.empty()) return first;
+    // The output a place names, by its connector or else its monitor's description; nothing when it is away.
+    const auto outputFound = [&](const std::string& name, const std::string& description) -> std::optional<std::size_t> {
         for (std::size_t i = 0; i < outputs.size(); ++i)
             if (outputs[i].name == name) return i;
         // The monitor on another connector: only one that cannot be taken for another.
-        if (!description.empty() && std::count_if(outputs.begin(), outputs.end(), [&](const ArrangedOutput& o) { return o.description == description; }) == 1)
-            return static_cast<std::size_t>(std::find_if(outputs.begin(), outputs.end(), [&](const ArrangedOutput& o) { return o.description == description; }) -
-                                            outputs.begin());
+        const auto described = [&](const ArrangedOutput& output) { return output.description == description; };
+        if (!description.empty() && std::count_if(outputs.begin(), outputs.end(), described) == 1)
+            return static_cast<std::size_t>(std::find_if(outputs.begin(), outputs.end(), described) - outputs.begin());
+        return std::nullopt;
+    };
+    const auto outputNamed = [&](const std::string& name, const std::string& description) -> std::optional<std::size_t> {
+        if (name.empty() || outputs.empty()) return first;
+        if (const auto found = outputFound(name, description)) return found;
         if (std::find(arrangement.unknownOutputs.begin(), arrangement.unknownOutputs.end(), name) == arrangement.unknownOutputs.end())
             arrangement.unknownOutputs.push_back(name);
         return first;
@@ -46,18 +51,21 @@ Arrangement arrange(const std::vector<ArrangedOutput>& outputs, const std::vecto
     // The groups of widgets sharing a whole place, in the order they first come.
     struct Group {
         std::optional<std::size_t> output;
+        bool away;  // of widgets shown there while their own output is away: they share no row with those at home
         Anchor anchor;
         int x, y;
         std::vector<std::size_t> members;
     };
     std::vector<Group> groups;
+    std::vector<bool> displaced(widgets.size(), false);  // shown on the first output while its own is away
     for (std::size_t i = 0; i < widgets.size(); ++i) {
         const auto output = outputNamed(widgets[i].output, widgets[i].outputDescription);
+        displaced[i] = !widgets[i].output.empty() && !outputs.empty() && !outputFound(widgets[i].output, widgets[i].outputDescription);
         const ArrangedWidget& widget = widgets[i];
         auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
-            return g.output == output && g.anchor == widget.anchor && g.x == widget.x && g.y == widget.y;
+            return g.output == output && g.away == displaced[i] && g.anchor == widget.anchor && g.x == widget.x && g.y == widget.y;
         });
-        if (group == groups.end()) group = groups.insert(groups.end(), Group{output, widget.anchor, widget.x, widget.y, {}});
+        if (group == groups.end()) group = groups.insert(groups.end(), Group{output, displaced[i], widget.anchor, widget.x, widget.y, {}});
         group->members.push_back(i);
     }
 
@@ -115,14 +123,18 @@ Arrangement arrange(const std::vector<ArrangedOutput>& outputs, const std::vecto
             return box;
         };
         Settled result;
+        result.widgets.resize(widgets.size());
         const auto settleStrip = [&] {
             if (!strip) return;
             const int x = first ? outputs[*first].width - arrangementGap - strip->width : arrangementGap;
             result.strip = settle(Box{first, x, arrangementGap, strip->width, strip->height}, false);
         };
         if (stripFirst) settleStrip();
-        for (std::size_t i = 0; i < widgets.size(); ++i)
-            result.widgets.push_back(settle(boxes[i], line(widgets[i].anchor) == 2));
+        // Those on their own outputs first: a widget shown on the first output while its own is away moves
+        // off them, never they off it.
+        for (const bool away : {false, true})
+            for (std::size_t i = 0; i < widgets.size(); ++i)
+                if (displaced[i] == away) result.widgets[i] = settle(boxes[i], line(widgets[i].anchor) == 2);
         if (!stripFirst) settleStrip();
         return result;
     };

@@ -75,6 +75,21 @@ TEST(Arrangement, WidgetsOfOneAnchorSitInRowsAndAnUnknownOutputIsTheFirstAndName
     EXPECT_TRUE(nowhere.unknownOutputs.empty());
 }
 
+// An output away and back: its widget is shown on the first output meanwhile, moving off the widgets
+// there rather than they off it, and is back at its place when the output returns.
+//   HEADLESS-2 away:  +---------------------+      a (HEADLESS-2, listed first) at 16, 16 of the first
+//                     | b                   |      output would cover b: b stays, a goes below it
+//                     | a                   |      (16 + 155 + 16 = 187)
+TEST(Arrangement, AWidgetWhoseOutputIsAwayMovesNothingElse) {
+    const std::vector<ArrangedWidget> widgets{{"HEADLESS-2", Anchor::topLeft, 16, 16, small, small}, {"HEADLESS-1", Anchor::topLeft, 16, 16, small, small}};
+    const std::vector<ArrangedOutput> firstOnly{twoOutputs[0]};
+    const auto away = arrange(firstOnly, widgets, std::nullopt);
+    EXPECT_EQ(away.widgets, (std::vector<ArrangedSpot>{{0, 16, 187}, {0, 16, 16}}));
+    EXPECT_EQ(away.unknownOutputs, std::vector<std::string>{"HEADLESS-2"});
+    const auto back = arrange(twoOutputs, widgets, std::nullopt);
+    EXPECT_EQ(back.widgets, (std::vector<ArrangedSpot>{{1, 16, 16}, {0, 16, 16}}));
+}
+
 // A monitor plugged into another connector is found by its description, when only it has that description.
 TEST(Arrangement, AMonitorOnAnotherConnectorIsFoundByItsDescription) {
     const std::vector<ArrangedOutput> moved{{"DP-1", 800, 600, "Acme Vista 27"}, {"DP-3", 640, 480, "Acme Vista 24"}};
