@@ -628,7 +628,8 @@ LiveDesktop::Rendered& LiveDesktop::rendered(PlacedWidget& widget, const Look& l
                 ++leftOut;
                 continue;
             }
-            made.elements.push_back(ShownElement{boundedLabel(std::move(element.label)), role(element), toolkit::Rect{left, top, right - left, bottom - top}});
+            made.elements.push_back(ShownElement{boundedLabel(std::move(element.label)), role(element), toolkit::Rect{left, top, right - left, bottom - top},
+                                                 std::move(element.destination)});
         }
         if (leftOut > 0 && !widget.toldElementsLeftOut) {
             widget.toldElementsLeftOut = true;

@@ -46,6 +46,7 @@ struct ShownElement {
     std::string label;
     Role role = Role::text;
     toolkit::Rect frame;
+    std::optional<std::string> destination;  // what a link opens
     friend bool operator==(const ShownElement&, const ShownElement&) = default;
 };
 

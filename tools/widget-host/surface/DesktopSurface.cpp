@@ -162,9 +162,12 @@ struct DesktopSurface::Panel {
         if (element.role == Role::link || element.role == Role::button) {
             shown = gtk_button_new();
             atkRole = element.role == Role::link ? ATK_ROLE_LINK : ATK_ROLE_PUSH_BUTTON;
-            // Its centre is where its click is hit-tested.
+            // A link opens what it names; any other button what a tap at its centre reaches.
             const toolkit::Point centre{frame.x + frame.width / 2, frame.y + frame.height / 2};
-            onClicked(shown, [this, centre] { tap(centre.x, centre.y); });
+            onClicked(shown, [this, centre, destination = element.destination] {
+                if (destination) open(*destination);
+                else tap(centre.x, centre.y);
+            });
             // The pointer becomes a hand over what opens something.
             g_signal_connect(shown, "realize", G_CALLBACK(+[](GtkWidget* button, gpointer) {
                                  GdkCursor* hand = gdk_cursor_new_from_name(gtk_widget_get_display(button), "pointer");
@@ -190,8 +193,10 @@ struct DesktopSurface::Panel {
     // A click at (x, y) points: what the page's tap does.
     void tap(double x, double y) {
         const auto hit = desktop.hitTest(id, surface.look(), toolkit::Point{x, y});
-        if (!hit || !*hit) return;
-        const std::string& url = **hit;
+        if (hit && *hit) open(**hit);
+    }
+
+    void open(const std::string& url) {
         if (const auto opened = opener.open(url); !opened)
             logEvent("click on widget " + id + ": not opening " + url + ": " + opened.reason());
         else
