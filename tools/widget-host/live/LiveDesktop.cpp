@@ -9,7 +9,6 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -21,31 +20,12 @@ using Clock = std::chrono::steady_clock;
 // The worker sleeps until it is given work, the running extension ends (its process descriptor), or a
 // stopped one's back-off is over; and looks at a running extension's memory this often while idle.
 constexpr std::chrono::seconds idleLook{30};
-// Bounds on what the host keeps for an extension, whatever it offers or is asked: controls shown, distinct kinds a round's log line
-// names, presses waiting.
+// Bounds on what the host keeps for an extension, whatever it offers or is asked: controls shown, distinct
+// kinds a round's log line names, presses waiting.
 constexpr std::size_t maxControls = 16;
 constexpr std::size_t maxWaitingKinds = 256;
 constexpr std::size_t maxWaitingPresses = 8;
 constexpr std::size_t maxImageLength = 1024 * 1024;
-
-constexpr std::array<toolkit::ColorScheme, 2> schemes{toolkit::ColorScheme::light, toolkit::ColorScheme::dark};
-constexpr std::array<toolkit::WidgetRenderingMode, 3> modes{toolkit::WidgetRenderingMode::fullColor,
-                                                           toolkit::WidgetRenderingMode::accented,
-                                                           toolkit::WidgetRenderingMode::vibrant};
-
-std::string describeWidget(const Placement& placement) {
-    return placement.kind + " (" + std::string(toolkit::shortName(placement.family)) + ")";
-}
-
-ShownElement::Role role(const toolkit::AccessibilityNode& element) {
-    using toolkit::AccessibilityTraits;
-    using Role = ShownElement::Role;
-    if (element.destination || element.traits.contains(AccessibilityTraits::isLink)) return Role::link;
-    if (element.traits.contains(AccessibilityTraits::isButton)) return Role::button;
-    if (element.traits.contains(AccessibilityTraits::isHeader)) return Role::header;
-    if (element.traits.contains(AccessibilityTraits::isImage)) return Role::image;
-    return Role::text;
-}
 
 bool isPlainImageName(const std::string& name) {
     if (name.empty() || name.size() > 128 || name.front() == '.') return false;
@@ -55,47 +35,11 @@ bool isPlainImageName(const std::string& name) {
     return true;
 }
 
-// What a screen reader is given of an element's label at most: a title of any length is read to its first
-// thousand bytes (cut on a character's boundary).
-constexpr std::size_t maxLabel = 1000;
-std::string boundedLabel(std::string label) {
-    if (label.size() <= maxLabel) return label;
-    std::size_t end = maxLabel;
-    while (end > 0 && (static_cast<unsigned char>(label[end]) & 0xC0) == 0x80) --end;
-    label.resize(end);
-    return label + "\u2026";
-}
-
 long long millisecondsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
 }  // namespace
-
-std::optional<Look> Look::parse(const std::string& scheme, const std::string& mode, const std::string& scale) {
-    Look look;
-    const auto namedScheme = toolkit::schemeNamed(scheme);
-    const auto namedMode = toolkit::modeNamed(mode);
-    if (!namedScheme || !namedMode) return std::nullopt;
-    look.scheme = *namedScheme;
-    look.mode = *namedMode;
-    if (scale.empty() || scale.size() > 16) return std::nullopt;
-    // from_chars reads the same whatever the process's locale.
-    double value = 0;
-    const auto [end, error] = std::from_chars(scale.data(), scale.data() + scale.size(), value);
-    if (error != std::errc() || end != scale.data() + scale.size() || !std::isfinite(value) || value <= 0) return std::nullopt;
-    // A browser zoomed in or out asks for odd ratios: the nearest quarter from 1 to 4 bounds the pictures kept.
-    look.scale = std::clamp(std::round(value * 4) / 4, 1.0, 4.0);
-    return look;
-}
-
-std::size_t LiveDesktop::lookIndex(const Look& look) {
-    const std::size_t scheme = look.scheme == toolkit::ColorScheme::dark ? 1 : 0;
-    const std::size_t mode = look.mode == toolkit::WidgetRenderingMode::accented ? 1
-                             : look.mode == toolkit::WidgetRenderingMode::vibrant ? 2
-                                                                                   : 0;
-    return scheme * modes.size() + mode;
-}
 
 std::unique_ptr<LiveDesktop> LiveDesktop::make(Options options, ExtensionLauncher launch) {
     auto drawing = loadDrawingModule();
@@ -107,8 +51,10 @@ std::unique_ptr<LiveDesktop> LiveDesktop::make(Options options, ExtensionLaunche
 }
 
 LiveDesktop::LiveDesktop(Options options, ExtensionLauncher launch, std::unique_ptr<toolkit::WidgetDrawing> drawing)
-    : options_(std::move(options)), extension_(std::move(launch), options_.limits), drawing_(std::move(drawing)) {
+    : options_(std::move(options)), extension_(std::move(launch), options_.limits), pictures_(std::move(drawing), options_.locale) {
+    const std::lock_guard lock(mutex_);
     problem_ = "starting the extension";
+    changed();
 }
 
 LiveDesktop::~LiveDesktop() { stop(); }
@@ -135,16 +81,23 @@ void LiveDesktop::stop() {
 }
 
 toolkit::EnvironmentValues LiveDesktop::environmentFor(const Placement& placement, const Look& look) const {
-    toolkit::EnvironmentValues environment;
-    environment.widgetFamily = placement.family;
-    environment.colorScheme = look.scheme;
-    environment.widgetRenderingMode = look.mode;
-    environment.locale = options_.locale;
-    return environment;
+    return PictureCache::environmentFor(placement, look, options_.locale);
+}
+
+PictureCache::Views LiveDesktop::placeholders(const Placement& placement) const {
+    PictureCache::Views views;
+    for (std::size_t i = 0; i < lookCount; ++i) views[i] = placeholderLook(environmentFor(placement, PictureCache::lookAt(i)));
+    return views;
 }
 
 void LiveDesktop::changed() {
     ++generation_;
+    PictureCache::Desktop desktop{generation_, problem_, {}, {}};
+    desktop.widgets.reserve(widgets_.size());
+    for (const auto& widget : widgets_)
+        desktop.widgets.push_back(PictureCache::Widget{widget.placement, widget.name, widget.views, widget.problem, widget.generation});
+    for (const auto& control : controls_) desktop.controls.push_back(ShownControl{control.kind, control.title, control.name});
+    pictures_.show(std::move(desktop));
     for (const auto& [number, listener] : listeners_) listener();
 }
 
@@ -234,11 +187,8 @@ void LiveDesktop::showPlaceholders(const std::string& problem) {
     const std::lock_guard lock(mutex_);
     problem_ = problem;
     for (auto& widget : widgets_) {
-        for (std::size_t s = 0; s < schemes.size(); ++s)
-            for (std::size_t m = 0; m < modes.size(); ++m)
-                widget.views[s * modes.size() + m] = placeholderLook(environmentFor(widget.placement, Look{schemes[s], modes[m]}));
+        widget.views = placeholders(widget.placement);
         widget.problem = problem;
-        widget.rendered.clear();
         widget.generation = generation_ + 1;
     }
     changed();
@@ -279,7 +229,7 @@ bool LiveDesktop::loadCatalog() {
     const std::lock_guard lock(mutex_);
     const std::string& resources = catalog.resources;
     if (resources != resources_) {
-        if (!resources.empty() && !drawing_->useResources(resources))
+        if (!resources.empty() && !pictures_.useResources(resources))
             logEvent("cannot read all of the extension's resources in " + resources);
         resources_ = resources;
     }
@@ -334,7 +284,7 @@ void LiveDesktop::reloadRound() {
         servePresses();  // presses go before the round's next request
         if (!extension_.running()) return;  // a press stopped it; its next start loads every widget
         if (stopping()) return;
-        const Look asked{schemes[look / modes.size()], modes[look % modes.size()]};
+        const Look asked = PictureCache::lookAt(look);
         const auto reply = extension_.ask(
             widgetkit::wire::EntriesRequest{widgetkit::wire::EntriesKind::timeline, placement.kind, environmentFor(placement, asked)});
         if (!reply) {
@@ -344,11 +294,11 @@ void LiveDesktop::reloadRound() {
         std::string problem;
         std::shared_ptr<const toolkit::ResolvedView> view;
         if (const auto* refusal = std::get_if<widgetkit::wire::Refusal>(&*reply)) {
-            problem = "the extension refused the timeline of " + describeWidget(placement) + ": " + refusal->error;
+            problem = "the extension refused the timeline of " + widgetText(placement) + ": " + refusal->error;
         } else if (auto read = firstEntryView(std::get<widgetkit::wire::EntriesReply>(*reply)); read) {
             view = std::move(*read);
         } else {
-            problem = "the view of " + describeWidget(placement) + " cannot be read: " + read.reason();
+            problem = "the view of " + widgetText(placement) + " cannot be read: " + read.reason();
         }
         if (!problem.empty()) logEvent(problem + "; showing the placeholder look");
 
@@ -363,19 +313,12 @@ void LiveDesktop::reloadRound() {
         if (!problem.empty()) widget.due.reset();
         if (widget.due.any()) continue;
         // Every look is in: they are shown together, so that whichever look a face shows, it shows the same entry.
-        for (std::size_t s = 0; s < schemes.size(); ++s)
-            for (std::size_t m = 0; m < modes.size(); ++m) {
-                const std::size_t i = s * modes.size() + m;
-                widget.views[i] = problem.empty() ? std::move(widget.fresh[i])
-                                                  : placeholderLook(environmentFor(widget.placement, Look{schemes[s], modes[m]}));
-                widget.fresh[i].reset();
-            }
+        widget.views = problem.empty() ? std::move(widget.fresh) : placeholders(widget.placement);
+        widget.fresh = {};
         widget.problem = problem;
-        widget.rendered.clear();
         widget.generation = generation_ + 1;
         dueWidgets_.pop_front();
         ++reached;
-        drawForWatchers(widget);
         shareViews(widget);
         changed();
     }
@@ -457,12 +400,10 @@ void LiveDesktop::shareViews(const PlacedWidget& from) {
             continue;
         widget.views = from.views;
         widget.problem = from.problem;
-        widget.rendered.clear();
         widget.generation = from.generation;
         widget.due.reset();
         widget.fresh = {};
         dueWidgets_.erase(std::find(dueWidgets_.begin(), dueWidgets_.end(), widget.placement.id));
-        drawForWatchers(widget);
     }
 }
 
@@ -505,9 +446,7 @@ void LiveDesktop::setPlacements(std::vector<Placement> placements) {
                 widget.problem = sibling->problem;
                 widget.generation = sibling->generation;
             } else {
-                for (std::size_t s = 0; s < schemes.size(); ++s)
-                    for (std::size_t m = 0; m < modes.size(); ++m)
-                        widget.views[s * modes.size() + m] = placeholderLook(environmentFor(widget.placement, Look{schemes[s], modes[m]}));
+                widget.views = placeholders(widget.placement);
                 widget.problem = problem_.empty() ? "asking the extension" : problem_;
                 widget.generation = generation_ + 1;
                 widget.due.set();  // marked, and queued below once the vector holds it
@@ -533,7 +472,6 @@ void LiveDesktop::setPlacements(std::vector<Placement> placements) {
                 queueWidget(widget);
                 asked = true;
             }
-        for (auto& widget : widgets_) drawForWatchers(widget);
         changed();
     }
     if (asked) wake_.signal();
@@ -582,108 +520,6 @@ void LiveDesktop::takeBack(std::uint64_t ticket) {
 }
 
 std::chrono::milliseconds LiveDesktop::pressWait() const { return options_.limits.requestTimeout + std::chrono::seconds(1); }
-
-void LiveDesktop::watch(const Look& look, Watching what) {
-    const std::lock_guard lock(mutex_);
-    auto& watchers = watchedLooks_[{lookIndex(look), static_cast<int>(std::lround(look.scale * 4))}];
-    ++(what == Watching::pictures ? watchers.pictures : watchers.layouts);
-}
-
-void LiveDesktop::unwatch(const Look& look, Watching what) {
-    const std::lock_guard lock(mutex_);
-    const auto key = std::make_pair(lookIndex(look), static_cast<int>(std::lround(look.scale * 4)));
-    auto& watchers = watchedLooks_[key];
-    --(what == Watching::pictures ? watchers.pictures : watchers.layouts);
-    if (watchers.pictures <= 0 && watchers.layouts <= 0) watchedLooks_.erase(key);
-}
-
-void LiveDesktop::drawForWatchers(PlacedWidget& widget) {
-    for (const auto& [key, watchers] : watchedLooks_) {
-        const Look look{schemes[key.first / modes.size()], modes[key.first % modes.size()], key.second / 4.0};
-        auto& picture = rendered(widget, look);
-        if (watchers.pictures > 0 && picture.png.empty())
-            picture.png = drawing_->renderPNG(picture.layout, environmentFor(widget.placement, look), look.scale);
-    }
-}
-
-LiveDesktop::Rendered& LiveDesktop::rendered(PlacedWidget& widget, const Look& look) {
-    const auto key = std::make_pair(lookIndex(look), static_cast<int>(std::lround(look.scale * 4)));
-    if (const auto found = widget.rendered.find(key); found != widget.rendered.end()) return found->second;
-    const auto environment = environmentFor(widget.placement, look);
-    auto view = widget.views[lookIndex(look)];
-    if (!view) view = placeholderLook(environment);
-    Rendered made{drawing_->layout(view, environment), {}, {}};
-    if (widget.problem.empty()) {
-        // What lies outside the widget is neither drawn nor found: an element is cut to the widget's
-        // rectangle, and one wholly outside it is left out.
-        const toolkit::Rect bounds{0, 0, made.layout.size.width, made.layout.size.height};
-        std::size_t leftOut = 0;
-        for (auto& element : toolkit::WidgetDrawing::accessibility(made.layout)) {
-            const double left = std::max(element.frame.x, bounds.x);
-            const double top = std::max(element.frame.y, bounds.y);
-            const double right = std::min(element.frame.x + element.frame.width, bounds.width);
-            const double bottom = std::min(element.frame.y + element.frame.height, bounds.height);
-            if (!(right > left && bottom > top)) continue;  // NaN included
-            if (made.elements.size() == maxElements) {
-                ++leftOut;
-                continue;
-            }
-            made.elements.push_back(ShownElement{boundedLabel(std::move(element.label)), role(element), toolkit::Rect{left, top, right - left, bottom - top},
-                                                 std::move(element.destination)});
-        }
-        if (leftOut > 0 && !widget.toldElementsLeftOut) {
-            widget.toldElementsLeftOut = true;
-            logEvent(describeWidget(widget.placement) + " has " + std::to_string(maxElements + leftOut) + " accessible elements; the " +
-                     std::to_string(leftOut) + " after the first " + std::to_string(maxElements) + " are left out");
-        }
-    }
-    return widget.rendered.emplace(key, std::move(made)).first->second;
-}
-
-ShownDesktop LiveDesktop::shown(const Look& look) {
-    const std::lock_guard lock(mutex_);
-    ShownDesktop desktop;
-    desktop.generation = generation_;
-    desktop.problem = problem_;
-    for (auto& widget : widgets_) {
-        const auto& picture = rendered(widget, look);
-        desktop.widgets.push_back(ShownWidget{widget.placement.id, widget.placement, widget.name, picture.layout.size, picture.layout.cornerRadius,
-                                              widget.generation, widget.problem, picture.elements});
-    }
-    for (const auto& control : controls_) desktop.controls.push_back(ShownControl{control.kind, control.title, control.name});
-    return desktop;
-}
-
-std::optional<std::string> LiveDesktop::picture(const std::string& id, const Look& look) {
-    const std::lock_guard lock(mutex_);
-    PlacedWidget* found = find(id);
-    if (found == nullptr) return std::nullopt;
-    auto& widget = *found;
-    auto& picture = rendered(widget, look);
-    if (picture.png.empty()) picture.png = drawing_->renderPNG(picture.layout, environmentFor(widget.placement, look), look.scale);
-    return picture.png;
-}
-
-bool LiveDesktop::draw(const std::string& id, const Look& look, cairo_t* cairo, const toolkit::Color& tint) {
-    const std::lock_guard lock(mutex_);
-    PlacedWidget* found = find(id);
-    if (found == nullptr) return false;
-    auto& widget = *found;
-    drawing_->draw(cairo, rendered(widget, look).layout, environmentFor(widget.placement, look), tint);
-    return true;
-}
-
-foundation::Result<std::optional<std::string>> LiveDesktop::hitTest(const std::string& id, const Look& look, toolkit::Point point) {
-    const std::lock_guard lock(mutex_);
-    PlacedWidget* found = find(id);
-    if (found == nullptr) return foundation::Failure{"no such widget"};
-    auto& widget = *found;
-    // A widget showing the placeholder look opens nothing.
-    if (!widget.problem.empty()) return std::optional<std::string>();
-    const auto& layout = rendered(widget, look).layout;
-    if (point.x < 0 || point.y < 0 || point.x > layout.size.width || point.y > layout.size.height) return std::optional<std::string>();
-    return toolkit::WidgetDrawing::hitTest(layout, point);
-}
 
 std::optional<std::string> LiveDesktop::controlImage(const std::string& controlKind) {
     std::filesystem::path path;

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "ExtensionSupervisor.hpp"
-#include "WidgetInstance.hpp"
+#include "PictureCache.hpp"
+#include "ShownDesktop.hpp"
 
 #include "foundation/WakeUp.hpp"
 
@@ -24,57 +25,6 @@
 
 namespace widgethost::serve {
 
-// A widget placed on the desktop: the desktop model's instance (its id, kind, family and place).
-using Anchor = desktop::Anchor;
-using Placement = desktop::WidgetInstance;
-
-// How a picture is asked for: colour scheme and rendering mode (the page's), and pixels per point.
-struct Look {
-    toolkit::ColorScheme scheme = toolkit::ColorScheme::light;
-    toolkit::WidgetRenderingMode mode = toolkit::WidgetRenderingMode::fullColor;
-    double scale = 2;  // 1 to 4, in steps of 0.25
-
-    // Parses the page's names (the short names of toolkit/view/EnvironmentNames.hpp) and a scale, which is
-    // rounded to the nearest step; nothing for other values.
-    static std::optional<Look> parse(const std::string& scheme, const std::string& mode, const std::string& scale);
-};
-
-// An element of a widget, as screen readers and the pointer find it: its label, its role and its frame in
-// points from the widget's top-left corner, inside the widget's rectangle.
-struct ShownElement {
-    enum class Role { link, button, header, image, text };
-    std::string label;
-    Role role = Role::text;
-    toolkit::Rect frame;
-    std::optional<std::string> destination;  // what a link opens
-    friend bool operator==(const ShownElement&, const ShownElement&) = default;
-};
-
-// A placed widget as a face shows it in one look.
-struct ShownWidget {
-    std::string id;  // the instance's
-    Placement placement;
-    std::string name;  // the kind's display name (the kind until the extension has described it)
-    toolkit::Size size;
-    double cornerRadius = 0;
-    std::uint64_t generation = 0;
-    std::string problem;                 // why the placeholder look is shown, if it is
-    std::vector<ShownElement> elements;  // none while the placeholder look is shown
-};
-
-struct ShownControl {
-    std::string kind, title, name;
-    friend bool operator==(const ShownControl&, const ShownControl&) = default;
-};
-
-// The desktop as a face shows it in one look.
-struct ShownDesktop {
-    std::uint64_t generation = 0;
-    std::string problem;  // why the extension is not running, if it is not
-    std::vector<ShownWidget> widgets;
-    std::vector<ShownControl> controls;
-};
-
 // The live desktop: the placed widgets, what each shows, and the one extension behind them.
 //
 // Which widgets are placed, and where, is the desktop model's (DesktopKeeper's), which hands each
@@ -85,8 +35,8 @@ struct ShownDesktop {
 // timelines when a reload is asked for, and presses controls. When a placed widget is reloaded the host asks
 // its timeline in each of the six colour-scheme and rendering-mode environments at once, so that whichever
 // look the page shows, it shows the same entry, and nothing else the extension could read later (policy
-// `never`) slips into a picture. Pictures are laid out and drawn only when the page asks for them, and kept
-// until the widget changes.
+// `never`) slips into a picture. What each widget shows is handed to the pictures (PictureCache), which lay
+// it out and draw it for the faces.
 class LiveDesktop {
 public:
     struct Options {
@@ -96,8 +46,6 @@ public:
         // did not reach, by widget and look, goes first in the next.
         std::chrono::milliseconds reloadRoundLimit{10'000};
     };
-    // The elements of a widget a face is given at most; the rest are left out (and the log says so once).
-    static constexpr std::size_t maxElements = 256;
 
     // Nothing, with the reason in the log, when the drawing library cannot be loaded.
     static std::unique_ptr<LiveDesktop> make(Options options, ExtensionLauncher launch);
@@ -137,25 +85,22 @@ public:
     std::chrono::milliseconds pressWait() const;
 
     // What the faces show in look: the widgets with their accessibility elements, the controls, and why
-    // the extension is not running, if it is not.
-    ShownDesktop shown(const Look& look);
-    // The PNG of widget id in look; nothing for an unknown id.
-    std::optional<std::string> picture(const std::string& id, const Look& look);
-    // Draws widget id in look onto cairo, in points from its origin, the accented rendering tinted with
-    // tint; false for an unknown id.
-    bool draw(const std::string& id, const Look& look, cairo_t* cairo, const toolkit::Color& tint);
-    // The URL a tap at point (points from the widget's top-left corner) opens in look; nothing when the tap
-    // hits no link; a failure for an id that names no widget.
-    foundation::Result<std::optional<std::string>> hitTest(const std::string& id, const Look& look, toolkit::Point point);
+    // the extension is not running, if it is not; their pictures; what a tap on one opens (PictureCache).
+    ShownDesktop shown(const Look& look) { return pictures_.shown(look); }
+    std::optional<std::string> picture(const std::string& id, const Look& look) { return pictures_.picture(id, look); }
+    bool draw(const std::string& id, const Look& look, cairo_t* cairo, const toolkit::Color& tint) { return pictures_.draw(id, look, cairo, tint); }
+    foundation::Result<std::optional<std::string>> hitTest(const std::string& id, const Look& look, toolkit::Point point) {
+        return pictures_.hitTest(id, look, point);
+    }
     // The SVG of the image a control's label names; nothing for an unknown control or an unreadable image.
     std::optional<std::string> controlImage(const std::string& controlKind);
 
     // A face showing the desktop in look: while it watches, every change is laid out (and, for pictures,
     // drawn) in its look by the worker before the change is announced, so the face's requests that follow
     // find it ready and never lay out on their own thread.
-    enum class Watching { pictures, layouts };
-    void watch(const Look& look, Watching what = Watching::pictures);
-    void unwatch(const Look& look, Watching what = Watching::pictures);
+    using Watching = PictureCache::Watching;
+    void watch(const Look& look, Watching what = Watching::pictures) { pictures_.watch(look, what); }
+    void unwatch(const Look& look, Watching what = Watching::pictures) { pictures_.unwatch(look, what); }
 
     // listener is called from the worker after every change, with the desktop's lock held: it must not
     // call back into the desktop, only hand the news to its own thread. The number given back ends it.
@@ -166,27 +111,19 @@ public:
     LiveDesktop& operator=(const LiveDesktop&) = delete;
 
 private:
-    static constexpr std::size_t lookCount = 6;  // 2 colour schemes x 3 rendering modes
-    static std::size_t lookIndex(const Look& look);
+    static constexpr std::size_t lookCount = PictureCache::lookCount;
 
-    struct Rendered {
-        toolkit::WidgetLayout layout;
-        std::vector<ShownElement> elements;  // inside the widget, maxElements at most
-        std::string png;  // drawn on first ask
-    };
     struct PlacedWidget {
         Placement placement;
         std::string name;
-        std::array<std::shared_ptr<const toolkit::ResolvedView>, lookCount> views;
+        PictureCache::Views views;
         std::string problem;  // why the placeholder look is shown, if it is
         std::uint64_t generation = 0;
-        std::map<std::pair<std::size_t, int>, Rendered> rendered;  // by look index and scale in quarters
         // A reload under way: the looks still to ask, what those asked gave, and the reload's number (a
         // reload asked again meanwhile starts the widget over).
         std::bitset<lookCount> due;
-        std::array<std::shared_ptr<const toolkit::ResolvedView>, lookCount> fresh;
+        PictureCache::Views fresh;
         std::uint64_t dueSince = 0;
-        bool toldElementsLeftOut = false;
     };
     struct Control {
         std::string kind, title, name, image;
@@ -195,10 +132,6 @@ private:
         std::uint64_t ticket;
         std::string kind;
         PressDone done;
-    };
-    struct Watchers {
-        int pictures = 0;
-        int layouts = 0;
     };
 
     LiveDesktop(Options options, ExtensionLauncher launch, std::unique_ptr<toolkit::WidgetDrawing> drawing);
@@ -219,19 +152,20 @@ private:
     void waitForWork(std::chrono::steady_clock::time_point due);
     foundation::Result<void> pressControl(const std::string& kind);
     void showPlaceholders(const std::string& problem);
-    void changed();  // with mutex_ held
-    void drawForWatchers(PlacedWidget& widget);  // with mutex_ held
-    Rendered& rendered(PlacedWidget& widget, const Look& look);  // with mutex_ held
+    // Hands the desktop as it is now to the pictures, then tells the listeners; with mutex_ held.
+    void changed();
     toolkit::EnvironmentValues environmentFor(const Placement& placement, const Look& look) const;
+    PictureCache::Views placeholders(const Placement& placement) const;  // the placeholder look in every look
 
     Options options_;
     ExtensionSupervisor extension_;  // the worker's alone
 
-    std::mutex mutex_;  // guards everything below, the drawing library included
+    PictureCache pictures_;  // with a lock of its own, taken after mutex_ when both are
+
+    std::mutex mutex_;  // guards everything below
     foundation::WakeUp wake_;  // signalled to wake the worker
     std::map<std::size_t, std::function<void()>> listeners_;
     std::size_t lastListener_ = 0;
-    std::unique_ptr<toolkit::WidgetDrawing> drawing_;
     std::string resources_;
     std::map<std::string, std::string> widgetNames_;
     std::optional<std::vector<widgetkit::wire::WidgetMember>> offered_;
@@ -239,7 +173,6 @@ private:
     std::vector<PlacedWidget> widgets_;
     std::string problem_;  // why the extension is not running
     std::uint64_t generation_ = 1;
-    std::map<std::pair<std::size_t, int>, Watchers> watchedLooks_;  // by look index and scale in quarters
     std::deque<std::string> dueWidgets_;  // ids of the widgets with looks due, the first to ask first
     std::string roundWhy_;                // what the reloads waiting were asked for: "start" or "reload"
     bool roundEverything_ = false;        // and whether of every widget,
