@@ -35,8 +35,8 @@ DesktopKeeper::~DesktopKeeper() {
         g_file_monitor_cancel(monitor_);
         g_object_unref(monitor_);
     }
-    // Edits still waiting for their write are answered: the host is going, and they are not saved.
-    for (auto& waiting : waiting_) waiting.done(Refusal{Refusal::Kind::notSaved, "the host is stopping; the edit is not saved"});
+    // Edits still waiting for their write are written now, as the host goes.
+    if (!waiting_.empty()) save();
 }
 
 void DesktopKeeper::start() {
