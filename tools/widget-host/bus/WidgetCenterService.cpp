@@ -124,44 +124,51 @@ struct WidgetCenterService::State {
         return family;
     }
 
-    static int listWidgets(sd_bus_message* message, void* userdata, sd_bus_error* error) {
-        const auto* desktop = keeper(userdata, error);
-        if (desktop == nullptr) return -EOPNOTSUPP;
+    // Answers message with an array of arrayType, whose items appendItems appends to the reply: the sd-bus
+    // status of the last append, negative when one failed.
+    template <class AppendItems>
+    static int replyWithArray(sd_bus_message* message, const char* arrayType, AppendItems appendItems) {
         sd_bus_message* reply = nullptr;
         int r = sd_bus_message_new_method_return(message, &reply);
         if (r < 0) return r;
         const foundation::Handle<sd_bus_message, sd_bus_message_unref> answer(reply);
-        r = sd_bus_message_open_container(reply, 'a', "(sssssdd)");
-        for (const auto& widget : desktop->model().widgets()) {
-            if (r < 0) break;
-            r = sd_bus_message_append(reply, "(sssssdd)", widget.id.c_str(), widget.kind.c_str(), std::string(toolkit::shortName(widget.family)).c_str(),
-                                      widget.place.output.c_str(), std::string(desktop::name(widget.place.anchor)).c_str(), widget.place.x, widget.place.y);
-        }
+        r = sd_bus_message_open_container(reply, 'a', arrayType);
+        if (r >= 0) r = appendItems(reply);
         if (r >= 0) r = sd_bus_message_close_container(reply);
         if (r < 0) return r;
         return sd_bus_send(nullptr, reply, nullptr);
     }
 
+    static int listWidgets(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+        const auto* desktop = keeper(userdata, error);
+        if (desktop == nullptr) return -EOPNOTSUPP;
+        return replyWithArray(message, "(sssssdd)", [&](sd_bus_message* reply) {
+            int r = 0;
+            for (const auto& widget : desktop->model().widgets())
+                if (r >= 0)
+                    r = sd_bus_message_append(reply, "(sssssdd)", widget.id.c_str(), widget.kind.c_str(),
+                                              std::string(toolkit::shortName(widget.family)).c_str(), widget.place.output.c_str(),
+                                              std::string(desktop::name(widget.place.anchor)).c_str(), widget.place.x, widget.place.y);
+            return r;
+        });
+    }
+
     static int listCatalog(sd_bus_message* message, void* userdata, sd_bus_error* error) {
         const auto* desktop = keeper(userdata, error);
         if (desktop == nullptr) return -EOPNOTSUPP;
-        sd_bus_message* reply = nullptr;
-        int r = sd_bus_message_new_method_return(message, &reply);
-        if (r < 0) return r;
-        const foundation::Handle<sd_bus_message, sd_bus_message_unref> answer(reply);
-        r = sd_bus_message_open_container(reply, 'a', "(sssas)");
-        for (const auto& member : desktop->model().catalog()) {
-            if (r >= 0) r = sd_bus_message_open_container(reply, 'r', "sssas");
-            if (r >= 0) r = sd_bus_message_append(reply, "sss", member.kind.c_str(), member.displayName.c_str(), member.description.c_str());
-            if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "s");
-            for (const auto family : member.families)
-                if (r >= 0) r = sd_bus_message_append(reply, "s", std::string(toolkit::shortName(family)).c_str());
-            if (r >= 0) r = sd_bus_message_close_container(reply);
-            if (r >= 0) r = sd_bus_message_close_container(reply);
-        }
-        if (r >= 0) r = sd_bus_message_close_container(reply);
-        if (r < 0) return r;
-        return sd_bus_send(nullptr, reply, nullptr);
+        return replyWithArray(message, "(sssas)", [&](sd_bus_message* reply) {
+            int r = 0;
+            for (const auto& member : desktop->model().catalog()) {
+                if (r >= 0) r = sd_bus_message_open_container(reply, 'r', "sssas");
+                if (r >= 0) r = sd_bus_message_append(reply, "sss", member.kind.c_str(), member.displayName.c_str(), member.description.c_str());
+                if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "s");
+                for (const auto family : member.families)
+                    if (r >= 0) r = sd_bus_message_append(reply, "s", std::string(toolkit::shortName(family)).c_str());
+                if (r >= 0) r = sd_bus_message_close_container(reply);
+                if (r >= 0) r = sd_bus_message_close_container(reply);
+            }
+            return r;
+        });
     }
 
     static int addWidget(sd_bus_message* message, void* userdata, sd_bus_error* error) {

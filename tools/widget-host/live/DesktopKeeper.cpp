@@ -18,7 +18,7 @@ using desktop::Edit;
 using desktop::Refusal;
 
 // How long the file must rest after a change before it is read: an editor writes in steps.
-constexpr unsigned settleMs = 100;
+constexpr std::chrono::milliseconds settle{100};
 
 }  // namespace
 
@@ -175,16 +175,28 @@ void DesktopKeeper::edited(Edit<std::string> edit, Done done) {
     // follow within saveEvery of a write wait for one more write together.
     const auto since = std::chrono::steady_clock::now() - lastWrite_;
     const auto wait = since >= saveEvery ? std::chrono::milliseconds(0) : std::chrono::ceil<std::chrono::milliseconds>(saveEvery - since);
-    GSource* source = wait.count() == 0 ? g_idle_source_new() : g_timeout_source_new(static_cast<unsigned>(wait.count()));
-    g_source_set_priority(source, G_PRIORITY_DEFAULT_IDLE);
-    g_source_set_callback(source, [](gpointer data) -> gboolean {
-        auto& keeper = *static_cast<DesktopKeeper*>(data);
+    saving_ = later(wait, [](DesktopKeeper& keeper) {
         keeper.saving_ = 0;
         keeper.save();
+    });
+}
+
+unsigned DesktopKeeper::later(std::chrono::milliseconds wait, void (*work)(DesktopKeeper&)) {
+    // Below what the loop draws, so that a frame showing the change goes first.
+    GSource* source = wait.count() == 0 ? g_idle_source_new() : g_timeout_source_new(static_cast<unsigned>(wait.count()));
+    g_source_set_priority(source, G_PRIORITY_DEFAULT_IDLE);
+    struct Later {
+        DesktopKeeper* keeper;
+        void (*work)(DesktopKeeper&);
+    };
+    g_source_set_callback(source, [](gpointer data) -> gboolean {
+        const auto& later = *static_cast<Later*>(data);
+        later.work(*later.keeper);
         return G_SOURCE_REMOVE;
-    }, this, nullptr);
-    saving_ = g_source_attach(source, context_);
+    }, new Later{this, work}, [](gpointer data) { delete static_cast<Later*>(data); });
+    const unsigned id = g_source_attach(source, context_);
     g_source_unref(source);
+    return id;
 }
 
 void DesktopKeeper::save() {
@@ -221,15 +233,10 @@ void DesktopKeeper::save() {
 void DesktopKeeper::fileChanged() {
     if (reading_ != 0)
         if (GSource* found = g_main_context_find_source_by_id(context_, reading_)) g_source_destroy(found);
-    GSource* source = g_timeout_source_new(settleMs);
-    g_source_set_callback(source, [](gpointer data) -> gboolean {
-        auto& keeper = *static_cast<DesktopKeeper*>(data);
+    reading_ = later(settle, [](DesktopKeeper& keeper) {
         keeper.reading_ = 0;
         keeper.readHandEdit();
-        return G_SOURCE_REMOVE;
-    }, this, nullptr);
-    reading_ = g_source_attach(source, context_);
-    g_source_unref(source);
+    });
 }
 
 void DesktopKeeper::readHandEdit() {

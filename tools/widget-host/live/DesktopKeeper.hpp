@@ -81,6 +81,8 @@ private:
     void tell();
     void catalogNews();
     void fileChanged();
+    // Runs work on the loop after wait (at once when 0), below what the loop draws; the source's id.
+    unsigned later(std::chrono::milliseconds wait, void (*work)(DesktopKeeper&));
     void readHandEdit();
 
     LiveDesktop& live_;
