@@ -65,9 +65,12 @@ void DesktopKeeper::start() {
     // The folder is made now, so that there is a folder to follow from the start.
     std::error_code status;
     std::filesystem::create_directories(file_->path.parent_path(), status);
+    // The monitor tells the context that is the thread's default as it is made: the keeper's.
+    if (context_) g_main_context_push_thread_default(context_);
     GFile* watched = g_file_new_for_path(file_->path.c_str());
     monitor_ = g_file_monitor_file(watched, G_FILE_MONITOR_NONE, nullptr, nullptr);
     g_object_unref(watched);
+    if (context_) g_main_context_pop_thread_default(context_);
     if (!monitor_) {
         logEvent("cannot follow changes of " + file_->path.string() + ": edit it only while the host is stopped");
         return;

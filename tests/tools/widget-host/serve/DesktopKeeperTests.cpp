@@ -1,5 +1,5 @@
 // The desktop kept with its file, against the steady stub extension: a burst of edits is written together,
-// and each edit is answered once the file holds it.
+// each edit is answered once the file holds it, and a change of the file by hand is taken in.
 #include "DesktopKeeper.hpp"
 #include "LiveDesktop.hpp"
 
@@ -52,7 +52,7 @@ void onLoop(LoopThread& loop, Work work) {
     done.get_future().wait();
 }
 
-TEST(DesktopKeeper, WritesABurstOfEditsTogetherAndAnswersEachOnceTheFileHoldsIt) {
+TEST(DesktopKeeper, WritesABurstOfEditsTogetherAnswersEachOnceTheFileHoldsItAndTakesInAHandEdit) {
     const auto folder = std::filesystem::temp_directory_path() / ("desktop-keeper-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
@@ -116,6 +116,18 @@ TEST(DesktopKeeper, WritesABurstOfEditsTogetherAndAnswersEachOnceTheFileHoldsIt)
             if (std::string(reinterpret_cast<inotify_event*>(at)->name) == "desktop.json") ++writes;
     ::close(watch);
     EXPECT_EQ(writes, 1);
+
+    // The file changed by hand is taken in, on the keeper's loop.
+    std::ofstream(file) << R"({"version": 2, "widgets": [{"id": ")" + id + R"(", "kind": "stub.widget", "family": "small", "anchor": "bottom", "x": 0, "y": 40}]})";
+    bool takenIn = false;
+    for (const auto until = std::chrono::steady_clock::now() + 10s; !takenIn && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(20ms);
+        onLoop(loop, [&] {
+            const auto* widget = keeper->model().widget(id);
+            takenIn = keeper->model().widgets().size() == 1 && widget != nullptr && widget->place.anchor == Anchor::bottom;
+        });
+    }
+    EXPECT_TRUE(takenIn);
 
     loop.quit();
     keeper.reset();
