@@ -20,7 +20,7 @@
 
 #include "Resources/Settings.hpp"
 #include "Companions.hpp"
-#include "WidgetHostSession.hpp"
+#include "ExtensionConnection.hpp"
 #include "foundation/Process.hpp"
 #include "foundation/UserDefaults.hpp"
 #include "widgetkit/WireCodec.hpp"
@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
     limits.requestTimeout = std::chrono::seconds(10);
     limits.memoryLimitBytes = 1u << 30;
     const auto startSession = [&] {
-        auto session = widgethost::WidgetHostSession::start(extension, limits, {});
+        auto session = widgethost::ExtensionConnection::start(extension, limits, {});
         if (!session) fail(session.reason());
         return std::move(*session);
     };

@@ -14,7 +14,7 @@
 
 #include "SampleWidgets.hpp"
 #include "Companions.hpp"
-#include "WidgetHostSession.hpp"
+#include "ExtensionConnection.hpp"
 #include "foundation/Process.hpp"
 #include "toolkit/Drawing.hpp"
 #include "toolkit/archive/Archive.hpp"
@@ -64,7 +64,7 @@ struct Picture {
 // The pictures the gallery draws, asked of one run of the extension: every widget in every family it is
 // offered in, light and dark, in each rendering mode.
 std::vector<Picture> galleryPictures(const std::string& extension, std::string& resources) {
-    auto started = widgethost::WidgetHostSession::start(extension, {}, {});
+    auto started = widgethost::ExtensionConnection::start(extension, {}, {});
     if (!started) fail(started.reason());
     auto& session = *started;
     using namespace widgetkit::wire;

@@ -7,7 +7,7 @@
 #include <map>
 
 namespace widgethost {
-std::unique_ptr<WidgetHostSession> Host::start(const std::string& locale) {
+std::unique_ptr<ExtensionConnection> Host::start(const std::string& locale) {
     const std::filesystem::path executable =
         options_.extension.empty() ? extensionProgram() : std::filesystem::path(options_.extension);
     HostLimits limits;
@@ -16,7 +16,7 @@ std::unique_ptr<WidgetHostSession> Host::start(const std::string& locale) {
     std::map<std::string, std::string> environment;
     // The extension's own locale (what its built-in texts are looked up in) follows the request's.
     if (!locale.empty()) environment["LC_ALL"] = locale;
-    auto session = WidgetHostSession::start(executable, limits, environment);
+    auto session = ExtensionConnection::start(executable, limits, environment);
     if (!session) {
         tools::fail(program, session.reason());
         return nullptr;
@@ -35,7 +35,7 @@ std::optional<std::vector<widgetkit::wire::Reply>> Host::askAll(const std::vecto
         ending_->close();
         ending_.reset();
     }
-    std::unique_ptr<WidgetHostSession> session;
+    std::unique_ptr<ExtensionConnection> session;
     if (kept_ && keptLocale_ == locale) session = std::move(kept_);
     kept_.reset();
     if (!session) session = start(locale);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "HostOptions.hpp"
-#include "WidgetHostSession.hpp"
+#include "ExtensionConnection.hpp"
 
 #include "widgetkit/WireMessages.hpp"
 
@@ -16,7 +16,7 @@ namespace widgethost {
 // Starts the extension afresh for each call and tells the person on stderr what went wrong, if anything.
 // After the last reply of a call the extension's input is closed and the host goes on at once; the run
 // is waited for at the next call or when the host ends.
-// Each call's extension runs in a process group of its own that ends with the call (WidgetHostSession),
+// Each call's extension runs in a process group of its own that ends with the call (ExtensionConnection),
 // unless the host is told to keep it: then one run serves every later call in the same locale, and a
 // run that fails is stopped and replaced by a fresh one at the next call.
 class Host {
@@ -45,13 +45,13 @@ public:
     }
 
 private:
-    std::unique_ptr<WidgetHostSession> start(const std::string& locale);
+    std::unique_ptr<ExtensionConnection> start(const std::string& locale);
 
     HostOptions options_;
     bool keep_ = false;
-    std::unique_ptr<WidgetHostSession> kept_;
+    std::unique_ptr<ExtensionConnection> kept_;
     // A run whose input is closed: it ends while the host prints what it got, and is waited for after.
-    std::unique_ptr<WidgetHostSession> ending_;
+    std::unique_ptr<ExtensionConnection> ending_;
     std::string keptLocale_;
 };
 

@@ -99,7 +99,7 @@ ExtensionLauncher extensionLauncher(const std::filesystem::path& executable, Hos
     return [executable, limits, locale](int errorOutput) {
         std::map<std::string, std::string> environment;
         if (!locale.empty()) environment["LC_ALL"] = locale;
-        return WidgetHostSession::start(executable, limits, environment, foundation::Process::Stream::descriptor(errorOutput));
+        return ExtensionConnection::start(executable, limits, environment, foundation::Process::Stream::descriptor(errorOutput));
     };
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ExtensionErrors.hpp"
-#include "WidgetHostSession.hpp"
+#include "ExtensionConnection.hpp"
 
 #include "foundation/Result.hpp"
 #include "widgetkit/WireMessages.hpp"
@@ -17,7 +17,7 @@ namespace widgethost::serve {
 // How the supervisor gets a running extension: the one place that knows how a process is started, so
 // that a change of spawner touches only the launcher.
 // The process gets errorOutput as its standard error.
-using ExtensionLauncher = std::function<foundation::Result<std::unique_ptr<WidgetHostSession>>(int errorOutput)>;
+using ExtensionLauncher = std::function<foundation::Result<std::unique_ptr<ExtensionConnection>>(int errorOutput)>;
 
 // Keeps one extension process for a long-running host. A process that exits, breaks a limit (time, memory,
 // an unreadable reply) or cannot be started is dropped, and the next one is started after a back-off that
@@ -60,7 +60,7 @@ private:
 
     ExtensionLauncher launch_;
     HostLimits limits_;
-    std::unique_ptr<WidgetHostSession> session_;
+    std::unique_ptr<ExtensionConnection> session_;
     std::unique_ptr<ExtensionErrors> errors_;  // what the running process writes to its standard error
     Clock::time_point startedAt_{};
     Clock::time_point nextStart_{};

@@ -31,7 +31,7 @@ class PageServerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         desktop_ = LiveDesktop::make({}, [](int) {
-            return foundation::Result<std::unique_ptr<widgethost::WidgetHostSession>>(
+            return foundation::Result<std::unique_ptr<widgethost::ExtensionConnection>>(
                 foundation::Failure{"no extension in this test"});
         });
         ASSERT_TRUE(desktop_);

@@ -53,12 +53,12 @@ struct RequestOutcome {
 // answered in less never samples (a sample reads every process on the machine). A reply is read as soon
 // as it comes, never at a sampling tick. After a failure the session is over: every later request fails
 // the same way.
-class WidgetHostSession {
+class ExtensionConnection {
 public:
     // Starts the extension at executable. environment entries are set (or replaced) in its environment.
     // Its standard error is errorOutput (the host's own by default). A failure, with its reason, when it
     // cannot be started.
-    static foundation::Result<std::unique_ptr<WidgetHostSession>> start(
+    static foundation::Result<std::unique_ptr<ExtensionConnection>> start(
         const std::filesystem::path& executable, HostLimits limits, const std::map<std::string, std::string>& environment,
         foundation::Process::Stream errorOutput = foundation::Process::Stream::inherit());
 
@@ -87,13 +87,13 @@ public:
     // The largest group resident memory sampled.
     std::size_t peakResidentBytes() const { return peakResident_; }
 
-    ~WidgetHostSession();
-    WidgetHostSession(const WidgetHostSession&) = delete;
-    WidgetHostSession& operator=(const WidgetHostSession&) = delete;
+    ~ExtensionConnection();
+    ExtensionConnection(const ExtensionConnection&) = delete;
+    ExtensionConnection& operator=(const ExtensionConnection&) = delete;
 
 private:
     using Clock = std::chrono::steady_clock;
-    WidgetHostSession(foundation::Process process, HostLimits limits);
+    ExtensionConnection(foundation::Process process, HostLimits limits);
     RequestOutcome fail(RequestFailure failure, std::string detail);
     // Writes line and reads the reply that echoes id, as JSON.
     std::optional<nlohmann::json> exchange(const std::string& line, long long id, bool lastRequest, RequestOutcome& failure);

@@ -1,4 +1,4 @@
-#include "WidgetHostSession.hpp"
+#include "ExtensionConnection.hpp"
 
 #include "widgetkit/LineReader.hpp"
 #include "widgetkit/WireCodec.hpp"
@@ -40,16 +40,16 @@ std::string_view describe(RequestFailure failure) {
     return "failure";
 }
 
-struct WidgetHostSession::Reader {
+struct ExtensionConnection::Reader {
     widgetkit::LineReader lines;
 };
 
-WidgetHostSession::WidgetHostSession(foundation::Process process, HostLimits limits)
+ExtensionConnection::ExtensionConnection(foundation::Process process, HostLimits limits)
     : process_(std::move(process)), limits_(limits),
       reader_(std::make_unique<Reader>(Reader{widgetkit::LineReader(process_.output().get(), maxReplyLength)})),
       lastSample_(Clock::now()), nextSample_(lastSample_ + firstSample) {}
 
-foundation::Result<std::unique_ptr<WidgetHostSession>> WidgetHostSession::start(
+foundation::Result<std::unique_ptr<ExtensionConnection>> ExtensionConnection::start(
     const std::filesystem::path& executable, HostLimits limits, const std::map<std::string, std::string>& environment,
     foundation::Process::Stream errorOutput) {
     foundation::Process::Options options;
@@ -63,16 +63,16 @@ foundation::Result<std::unique_ptr<WidgetHostSession>> WidgetHostSession::start(
     options.dieWithParent = true;
     auto process = foundation::Process::start(options);
     if (!process) return process.failure();
-    return std::unique_ptr<WidgetHostSession>(new WidgetHostSession(std::move(*process), limits));
+    return std::unique_ptr<ExtensionConnection>(new ExtensionConnection(std::move(*process), limits));
 }
 
-RequestOutcome WidgetHostSession::fail(RequestFailure failure, std::string detail) {
+RequestOutcome ExtensionConnection::fail(RequestFailure failure, std::string detail) {
     process_.kill();
     broken_ = RequestOutcome{failure, {}, std::move(detail)};
     return *broken_;
 }
 
-std::optional<RequestOutcome> WidgetHostSession::sampleMemoryIfDue() {
+std::optional<RequestOutcome> ExtensionConnection::sampleMemoryIfDue() {
     const auto now = Clock::now();
     if (now < nextSample_) return std::nullopt;
     lastSample_ = now;
@@ -86,11 +86,11 @@ std::optional<RequestOutcome> WidgetHostSession::sampleMemoryIfDue() {
                                                  std::to_string(limits_.memoryLimitBytes / 1024) + " KiB");
 }
 
-std::chrono::milliseconds WidgetHostSession::untilNextSample() const {
+std::chrono::milliseconds ExtensionConnection::untilNextSample() const {
     return std::max(std::chrono::milliseconds(1), std::chrono::ceil<std::chrono::milliseconds>(nextSample_ - Clock::now()));
 }
 
-RequestOutcome WidgetHostSession::failAfterLostPipe(Clock::time_point deadline, bool whileReading) {
+RequestOutcome ExtensionConnection::failAfterLostPipe(Clock::time_point deadline, bool whileReading) {
     // A pipe failed: most likely the extension has ended. Say how, if it shows within a short grace.
     if (const auto status = process_.wait(std::min(deadline, Clock::now() + endGrace)))
         return fail(RequestFailure::died, "the extension " + status->describe() + (whileReading ? " without replying" : ""));
@@ -98,7 +98,7 @@ RequestOutcome WidgetHostSession::failAfterLostPipe(Clock::time_point deadline, 
     return fail(RequestFailure::closed, "the extension stopped reading requests");
 }
 
-bool WidgetHostSession::writeLine(const std::string& line, Clock::time_point deadline, RequestFailure& failure) {
+bool ExtensionConnection::writeLine(const std::string& line, Clock::time_point deadline, RequestFailure& failure) {
     const int fd = process_.input().get();
     std::size_t written = 0;
     while (written < line.size()) {
@@ -131,7 +131,7 @@ bool WidgetHostSession::writeLine(const std::string& line, Clock::time_point dea
     return true;
 }
 
-RequestOutcome WidgetHostSession::request(const widgetkit::wire::Request& request, bool lastRequest) {
+RequestOutcome ExtensionConnection::request(const widgetkit::wire::Request& request, bool lastRequest) {
     if (broken_) return *broken_;
     const long long id = nextID_++;
     RequestOutcome failure;
@@ -142,7 +142,7 @@ RequestOutcome WidgetHostSession::request(const widgetkit::wire::Request& reques
     return RequestOutcome{RequestFailure::none, std::move(*decoded), {}};
 }
 
-std::optional<nlohmann::json> WidgetHostSession::exchange(const std::string& line, long long id, bool lastRequest,
+std::optional<nlohmann::json> ExtensionConnection::exchange(const std::string& line, long long id, bool lastRequest,
                                                           RequestOutcome& failure) {
     const auto started = Clock::now();
     nextSample_ = started - lastSample_ >= idleSample ? started : started + firstSample;
@@ -201,7 +201,7 @@ std::optional<nlohmann::json> WidgetHostSession::exchange(const std::string& lin
     }
 }
 
-std::optional<int> WidgetHostSession::close() {
+std::optional<int> ExtensionConnection::close() {
     process_.input().reset();
     if (broken_) return std::nullopt;
     if (const auto status = process_.wait(Clock::now() + limits_.requestTimeout)) return status->raw;
@@ -209,6 +209,6 @@ std::optional<int> WidgetHostSession::close() {
     return std::nullopt;
 }
 
-WidgetHostSession::~WidgetHostSession() = default;
+ExtensionConnection::~ExtensionConnection() = default;
 
 }  // namespace widgethost
