@@ -78,6 +78,13 @@ void LiveDesktop::stop() {
         std::swap(waiting, presses_);
     }
     for (auto& press : waiting) press.done({PressResult::Outcome::failed, "the host is stopping"});
+    std::deque<PreviewAsk> previews;
+    {
+        const std::lock_guard lock(mutex_);
+        std::swap(previews, previews_);
+    }
+    for (auto& ask : previews)
+        for (auto& done : ask.done) done({Preview::Outcome::stopping, {}, "the host is stopping"});
 }
 
 toolkit::EnvironmentValues LiveDesktop::environmentFor(const Placement& placement, const Look& look) const {
@@ -121,6 +128,7 @@ void LiveDesktop::run() {
         }
         supervise();
         servePresses();
+        servePreview();
         reloadRound();
     }
 }
@@ -128,7 +136,7 @@ void LiveDesktop::run() {
 void LiveDesktop::waitForWork(Clock::time_point due) {
     {
         const std::lock_guard lock(mutex_);
-        if (stopping_ || !presses_.empty() || (!dueWidgets_.empty() && extension_.running())) return;
+        if (stopping_ || !presses_.empty() || !previews_.empty() || (!dueWidgets_.empty() && extension_.running())) return;
     }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
     if (left <= 0) return;
@@ -158,6 +166,99 @@ void LiveDesktop::servePresses() {
     }
 }
 
+toolkit::EnvironmentValues LiveDesktop::previewEnvironment(const std::string& kind, toolkit::WidgetFamily family, const Look& look) const {
+    auto environment = environmentFor(Placement{{}, kind, family, {}}, look);
+    environment.isPreview = true;
+    return environment;
+}
+
+void LiveDesktop::preview(const std::string& kind, toolkit::WidgetFamily family, const Look& look, PreviewDone done) {
+    std::optional<Preview> now;
+    {
+        const std::lock_guard lock(mutex_);
+        const PreviewKey key{kind, family, PictureCache::lookIndex(look), static_cast<int>(std::lround(look.scale * 4))};
+        const bool offered = offered_ && std::any_of(offered_->begin(), offered_->end(), [&](const auto& member) {
+            return member.kind == kind && std::find(member.families.begin(), member.families.end(), family) != member.families.end();
+        });
+        if (stopping_) {
+            now = Preview{Preview::Outcome::stopping, {}, "the host is stopping"};
+        } else if (!offered_) {
+            now = Preview{Preview::Outcome::notOffered, {}, "the extension's widgets are not known yet"};
+        } else if (!offered) {
+            now = Preview{Preview::Outcome::notOffered, {}, "the extension offers no such widget in that family"};
+        } else if (const auto kept = keptPreviews_.find(key); kept != keptPreviews_.end()) {
+            now = Preview{Preview::Outcome::drawn, kept->second, {}};
+        } else if (const auto waiting = std::find_if(previews_.begin(), previews_.end(), [&](const PreviewAsk& ask) { return ask.key == key; });
+                   waiting != previews_.end()) {
+            waiting->done.push_back(std::move(done));
+        } else if (previews_.size() >= maxWaitingPreviews) {
+            now = Preview{Preview::Outcome::placeholder, {}, "too many previews are waiting"};
+        } else {
+            previews_.push_back(PreviewAsk{key, look, {}});
+            previews_.back().done.push_back(std::move(done));
+        }
+    }
+    if (!now) return wake_.signal();
+    if (now->outcome == Preview::Outcome::placeholder) now->png = pictures_.pictureOf(nullptr, previewEnvironment(kind, family, look), look.scale);
+    done(*now);
+}
+
+void LiveDesktop::servePreview() {
+    PreviewAsk ask;
+    std::uint64_t epoch = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        if (previews_.empty() || stopping_) return;
+        ask = std::move(previews_.front());
+        previews_.pop_front();
+        epoch = previewEpoch_;
+    }
+    const auto& [kind, family, index, quarters] = ask.key;
+    const auto environment = previewEnvironment(kind, family, ask.look);
+    const std::string what = kind + " (" + std::string(toolkit::shortName(family)) + ")";
+    std::string problem;
+    std::shared_ptr<const toolkit::ResolvedView> view;
+    if (!extension_.running()) {
+        problem = "the extension is not running";
+    } else if (const auto reply = extension_.ask(widgetkit::wire::EntriesRequest{widgetkit::wire::EntriesKind::snapshot, kind, environment}); !reply) {
+        extensionFailed(reply.reason());
+        problem = reply.reason();
+    } else if (const auto* refusal = std::get_if<widgetkit::wire::Refusal>(&*reply)) {
+        problem = "the extension refused the preview of " + what + ": " + refusal->error;
+        logEvent(problem + "; the gallery shows the placeholder look");
+    } else if (auto read = firstEntryView(std::get<widgetkit::wire::EntriesReply>(*reply)); !read) {
+        problem = "the preview of " + what + " cannot be read: " + read.reason();
+        logEvent(problem + "; the gallery shows the placeholder look");
+    } else {
+        view = std::move(*read);
+    }
+    const Preview answer{problem.empty() ? Preview::Outcome::drawn : Preview::Outcome::placeholder,
+                         pictures_.pictureOf(view, environment, ask.look.scale), problem};
+    {
+        const std::lock_guard lock(mutex_);
+        // Kept only while nothing it may read has changed since it was asked.
+        if (view && epoch == previewEpoch_ && !answer.png.empty()) {
+            if (keptPreviews_.size() >= maxKeptPreviews) {
+                keptPreviews_.erase(keptOrder_.front());
+                keptOrder_.pop_front();
+            }
+            if (keptPreviews_.emplace(ask.key, answer.png).second) keptOrder_.push_back(ask.key);
+        }
+    }
+    for (auto& done : ask.done) done(answer);
+}
+
+void LiveDesktop::forgetPreviews(const std::optional<std::string>& kind) {
+    ++previewEpoch_;
+    if (!kind) {
+        keptPreviews_.clear();
+        keptOrder_.clear();
+        return;
+    }
+    std::erase_if(keptOrder_, [&](const PreviewKey& key) { return std::get<0>(key) == *kind; });
+    std::erase_if(keptPreviews_, [&](const auto& kept) { return std::get<0>(kept.first) == *kind; });
+}
+
 void LiveDesktop::supervise() {
     if (extension_.running()) {
         if (const auto checked = extension_.check(); !checked) extensionFailed(checked.reason());
@@ -170,6 +271,7 @@ void LiveDesktop::supervise() {
     if (!loadCatalog()) return;
     const std::lock_guard lock(mutex_);
     problem_.clear();
+    forgetPreviews(std::nullopt);
     changed();
     // A new extension may show anything: every widget is asked for again, before what was waiting.
     dropDue();
@@ -281,8 +383,9 @@ void LiveDesktop::reloadRound() {
             since = widget.dueSince;
             placement = widget.placement;
         }
-        servePresses();  // presses go before the round's next request
-        if (!extension_.running()) return;  // a press stopped it; its next start loads every widget
+        servePresses();  // presses go before the round's next request,
+        servePreview();  // and one preview of the gallery
+        if (!extension_.running()) return;  // a press or a preview stopped it; its next start loads every widget
         if (stopping()) return;
         const Look asked = PictureCache::lookAt(look);
         const auto reply = extension_.ask(
@@ -345,6 +448,8 @@ void LiveDesktop::reload(const std::optional<std::string>& kind) {
     {
         const std::lock_guard lock(mutex_);
         if (stopping_) return;
+        // What the gallery shows may read what the reload is for.
+        forgetPreviews(kind);
         if (queueReload(kind, "reload") == 0) {
             logEvent("reload of " + kind.value_or("every widget") + ": no such widget is placed");
             return;

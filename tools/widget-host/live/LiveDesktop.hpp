@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace widgethost::serve {
@@ -84,6 +85,23 @@ public:
     void takeBack(std::uint64_t ticket);
     std::chrono::milliseconds pressWait() const;
 
+    // A widget of kind in family as the gallery of widgets that can be added shows it: the entry of its
+    // snapshot request with the preview flag set, drawn in look. done is called once: at once (from this
+    // call) for a preview kept from an earlier ask, a kind or family the extension does not offer, or one
+    // preview too many waiting; otherwise from the worker, which asks between the requests of a reload round,
+    // one preview at a time. A preview the extension fails or refuses, or one asked while the extension is
+    // not running, shows the placeholder look, and is not kept. Previews are kept (a few, by kind, family
+    // and look) until the extension starts again or the kind is reloaded.
+    struct Preview {
+        enum class Outcome { drawn, placeholder, notOffered, stopping } outcome;
+        std::string png;     // empty for notOffered and stopping
+        std::string reason;  // why it is not drawn, if it is not
+    };
+    using PreviewDone = std::function<void(const Preview&)>;
+    void preview(const std::string& kind, toolkit::WidgetFamily family, const Look& look, PreviewDone done);
+    static constexpr std::size_t maxWaitingPreviews = 16;
+    static constexpr std::size_t maxKeptPreviews = 48;
+
     // What the faces show in look: the widgets with their accessibility elements, the controls, and why
     // the extension is not running, if it is not; their pictures; what a tap on one opens (PictureCache).
     ShownDesktop shown(const Look& look) { return pictures_.shown(look); }
@@ -133,6 +151,13 @@ private:
         std::string kind;
         PressDone done;
     };
+    // A preview waiting for the worker, with everyone who asked for it meanwhile.
+    using PreviewKey = std::tuple<std::string, toolkit::WidgetFamily, std::size_t, int>;  // kind, family, look, scale in quarters
+    struct PreviewAsk {
+        PreviewKey key;
+        Look look;
+        std::vector<PreviewDone> done;
+    };
 
     LiveDesktop(Options options, ExtensionLauncher launch, std::unique_ptr<toolkit::WidgetDrawing> drawing);
     void run();
@@ -141,6 +166,9 @@ private:
     bool loadCatalog();
     void reloadRound();
     void servePresses();
+    void servePreview();
+    void forgetPreviews(const std::optional<std::string>& kind);  // with mutex_ held
+    toolkit::EnvironmentValues previewEnvironment(const std::string& kind, toolkit::WidgetFamily family, const Look& look) const;
     bool stopping();
     // Marks the placed widgets of kind (every widget when nothing) due for a reload; how many; with mutex_ held.
     std::size_t queueReload(const std::optional<std::string>& kind, const std::string& why);
@@ -179,6 +207,10 @@ private:
     std::set<std::string> roundKinds_;    // or of which kinds
     std::deque<Press> presses_;                   // waiting for the worker
     std::uint64_t lastTicket_ = 0;
+    std::deque<PreviewAsk> previews_;                // waiting for the worker
+    std::map<PreviewKey, std::string> keptPreviews_;  // PNGs, maxKeptPreviews at most,
+    std::deque<PreviewKey> keptOrder_;                // the oldest first
+    std::uint64_t previewEpoch_ = 0;                  // counts forgetPreviews(): a preview asked before is not kept
     bool stopping_ = false;
     std::thread worker_;
 };

@@ -67,6 +67,12 @@ toolkit::EnvironmentValues PictureCache::environmentFor(const Placement& placeme
 PictureCache::PictureCache(std::unique_ptr<toolkit::WidgetDrawing> drawing, std::string locale)
     : drawing_(std::move(drawing)), locale_(std::move(locale)) {}
 
+std::string PictureCache::pictureOf(const std::shared_ptr<const toolkit::ResolvedView>& view, const toolkit::EnvironmentValues& environment,
+                                    double scale) {
+    const std::lock_guard lock(mutex_);
+    return drawing_->renderPNG(drawing_->layout(view ? view : placeholderLook(environment), environment), environment, scale);
+}
+
 bool PictureCache::useResources(const std::string& folder) {
     const std::lock_guard lock(mutex_);
     return drawing_->useResources(folder);

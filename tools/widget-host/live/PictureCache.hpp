@@ -68,6 +68,10 @@ public:
     // hits no link or the widget shows the placeholder look; a failure for an id that names no widget.
     foundation::Result<std::optional<std::string>> hitTest(const std::string& id, const Look& look, toolkit::Point point);
 
+    // The PNG of a view no placed widget shows (a preview of the gallery's) in environment, at scale pixels
+    // per point; of the placeholder look for nothing. Not kept.
+    std::string pictureOf(const std::shared_ptr<const toolkit::ResolvedView>& view, const toolkit::EnvironmentValues& environment, double scale);
+
     // A face showing the desktop in look: every change is laid out (and, for pictures, drawn) in it as it
     // comes, so that the face's requests find it ready.
     enum class Watching { pictures, layouts };
