@@ -19,7 +19,9 @@
 //   steady             answers every request with that well-formed reply, unspoilt, after STUB_DELAY_MS
 //                      milliseconds; with STUB_WIDGETS=N it offers N widgets (stub.widget.0, ...) instead
 //                      of one, and with STUB_REQUESTS_FILE it appends each request's type to that file;
-//                      with STUB_STDERR it first writes that text to its standard error
+//                      with STUB_STDERR it first writes that text to its standard error; with
+//                      STUB_LINES_FILE it appends each request's whole line to that file; with
+//                      STUB_REFUSE=TYPE[,TYPE...] it refuses every request of those types
 // The grandchild keeps the stub's standard streams open, as a careless extension's child would. With
 // STUB_PIDS_FILE set, the stub writes its process id and then its grandchild's, one a line, to that file
 // as soon as they are known (whole: written aside and renamed).
@@ -99,14 +101,20 @@ nlohmann::json wellFormedReply(const nlohmann::json& request) {
     const nlohmann::json::json_pointer pointer(field ? field : "");
     const char* delay = std::getenv("STUB_DELAY_MS");
     const char* requests = std::getenv("STUB_REQUESTS_FILE");
+    const char* lines = std::getenv("STUB_LINES_FILE");
+    const std::string refused = std::string(",") + (std::getenv("STUB_REFUSE") ? std::getenv("STUB_REFUSE") : "") + ",";
     if (const char* text = std::getenv("STUB_STDERR")) std::cerr << text << std::flush;
     for (std::string line; std::getline(std::cin, line);) {
         const auto request = nlohmann::json::parse(line, nullptr, false);
         if (requests != nullptr) std::ofstream(requests, std::ios::app) << request.value("request", "?") << "\n";
+        if (lines != nullptr) std::ofstream(lines, std::ios::app) << line << "\n";
         if (delay != nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(delay)));
         nlohmann::json reply = wellFormedReply(request.is_object() ? request : nlohmann::json::object());
         const bool spoilt = field != nullptr;
-        if (spoilt && pointer.to_string() == "/error") {
+        const std::string type = request.is_object() ? request.value("request", "") : "";
+        if (!type.empty() && refused.find("," + type + ",") != std::string::npos) {
+            reply = {{"id", reply["id"]}, {"ok", false}, {"error", "the stub refuses " + type}};
+        } else if (spoilt && pointer.to_string() == "/error") {
             reply["ok"] = false;
             reply["error"] = 5;
         } else if (spoilt && reply.contains(pointer)) {

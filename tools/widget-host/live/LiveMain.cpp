@@ -101,7 +101,7 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
         std::cerr << "nesk-widget-host: " << service.reason() << "\n";
         return exitFailure;
     }
-    PageServer page(live, *token);
+    PageServer page(live, keeper, *token);
     if (const auto bound = page.bind(options.port); !bound) {
         std::cerr << "nesk-widget-host: " << bound.reason() << "\n";
         return exitFailure;

@@ -45,6 +45,68 @@ bool widgetID(const std::string& text) {
     });
 }
 
+// Text the page names an output with: a connector's name as the compositor gives it, no control characters.
+bool outputName(const std::string& text) {
+    return text.size() <= 256 && std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+// How an edit the desktop model refused is answered.
+int refusalStatus(desktop::Refusal::Kind kind) {
+    using Kind = desktop::Refusal::Kind;
+    switch (kind) {
+        case Kind::unknownWidget: return 404;
+        case Kind::full:
+        case Kind::noFreeSpot:
+        case Kind::nothingToUndo: return 409;
+        case Kind::unknownKind:
+        case Kind::unknownFamily:
+        case Kind::unknownOutput:
+        case Kind::badPlace: return 422;
+        case Kind::notReady:
+        case Kind::notSaved: return 503;
+    }
+    return 422;
+}
+
+// The fields of an action's body, read strictly: each is there with its type, or the action is refused.
+class ActionBody {
+public:
+    explicit ActionBody(const std::string& text) : body_(nlohmann::json::parse(text, nullptr, false)) {
+        if (!body_.is_object()) problem_ = "the body is not a JSON object";
+    }
+    const std::string& problem() const { return problem_; }
+
+    // A text of the field, checked by valid (or, when optional and absent, empty).
+    std::string text(const char* name, bool (*valid)(const std::string&), bool optional = false) {
+        if (!problem_.empty()) return {};
+        const auto found = body_.find(name);
+        if (found == body_.end() && optional) return {};
+        if (found == body_.end() || !found->is_string() || !valid(found->get_ref<const std::string&>())) {
+            problem_ = std::string(name) + " must be " + (found == body_.end() ? "given" : "a text of the right form");
+            return {};
+        }
+        return found->get<std::string>();
+    }
+    std::optional<toolkit::WidgetFamily> family(const char* name) {
+        const auto named = toolkit::familyNamed(text(name, [](const std::string& t) { return !t.empty() && t.size() <= 32; }));
+        if (!named && problem_.empty()) problem_ = std::string(name) + " must be one of " + toolkit::familyChoices();
+        return named;
+    }
+    double number(const char* name) {
+        if (!problem_.empty()) return 0;
+        const auto found = body_.find(name);
+        if (found == body_.end() || !found->is_number() || !std::isfinite(found->get<double>())) {
+            problem_ = std::string(name) + " must be a finite number";
+            return 0;
+        }
+        return found->get<double>();
+    }
+
+private:
+    nlohmann::json body_;
+    std::string problem_;
+};
+
 const char* roleName(ShownElement::Role role) {
     using Role = ShownElement::Role;
     return role == Role::link ? "link" : role == Role::button ? "button" : role == Role::header ? "header" : role == Role::image ? "image" : "text";
@@ -85,13 +147,25 @@ nlohmann::json desktopJson(const ShownDesktop& desktop, const Look& look) {
     return {{"generation", desktop.generation}, {"problem", desktop.problem}, {"widgets", std::move(widgets)}, {"controls", std::move(controls)}};
 }
 
+// The widgets that can be added, as the gallery reads them.
+nlohmann::json catalogJson(const desktop::DesktopModel& model) {
+    nlohmann::json widgets = nlohmann::json::array();
+    for (const auto& member : model.catalog()) {
+        nlohmann::json families = nlohmann::json::array();
+        for (const auto family : member.families) families.push_back(toolkit::shortName(family));
+        widgets.push_back({{"kind", member.kind}, {"name", member.displayName}, {"description", member.description}, {"families", std::move(families)}});
+    }
+    return {{"ready", model.catalogKnown()}, {"widgets", std::move(widgets)}};
+}
+
 // An event's data holds no line break: JSON as dumped has none.
 std::string eventText(const std::string& json) { return "event: update\ndata: " + json + "\n\n"; }
 
 }  // namespace
 
-PageServer::PageServer(LiveDesktop& desktop, AccessToken token)
+PageServer::PageServer(LiveDesktop& desktop, DesktopKeeper& keeper, AccessToken token)
     : desktop_(desktop),
+      keeper_(keeper),
       token_(std::move(token)),
       server_({}, everyAnswer, [this](const HttpRequest& request, const HttpServer::Reply& reply) { return answer(request, reply); }) {}
 
@@ -107,12 +181,17 @@ void PageServer::start(GMainContext* context) {
     // meanwhile.
     news_ = std::make_unique<LoopNews>(context, [this] { server_.updateStreams(); });
     listener_ = desktop_.listen([this] { news_->give(); });
+    // The keeper tells on the loop's thread, of changes the desktop may not show (a widget the extension
+    // stopped offering, a catalog of other names).
+    keeperListener_ = keeper_.listen([this] { news_->give(); });
     server_.start(context);
 }
 
 void PageServer::stop() {
     if (listener_ != 0) desktop_.stopListening(listener_);
     listener_ = 0;
+    if (keeperListener_ != 0) keeper_.stopListening(keeperListener_);
+    keeperListener_ = 0;
     news_.reset();
     server_.stop();
 }
@@ -148,6 +227,7 @@ HttpServer::Answer PageServer::answer(const HttpRequest& request, const HttpServ
     if (request.method == "POST") {
         if (path == "/api/tap") return tap(request);
         if (path == "/api/press") return press(request, reply);
+        if (path.rfind("/api/", 0) == 0) return edit(path.substr(5), request, reply);
         return refused(404, "no such action");
     }
 
@@ -160,6 +240,9 @@ HttpServer::Answer PageServer::answer(const HttpRequest& request, const HttpServ
         if (!look) return refused(400, "scheme, mode and scale are needed");
         return json(desktopJson(desktop_.shown(*look), *look));
     }
+
+    if (path == "/api/catalog") return json(catalogJson(keeper_.model()));
+    if (path.rfind("/preview/", 0) == 0) return preview(path.substr(9), request, reply);
 
     if (path.rfind("/picture/", 0) == 0) {
         const std::string id = path.substr(9);
@@ -234,6 +317,65 @@ HttpServer::Answer PageServer::press(const HttpRequest& request, const HttpServe
         reply(json({{"pressed", kind}}));
     });
     if (ticket != 0) server_.post([this, ticket] { desktop_.takeBack(ticket); }, desktop_.pressWait());
+    return HttpServer::Later{};
+}
+
+HttpServer::Answer PageServer::preview(const std::string& path, const HttpRequest& request, const HttpServer::Reply& reply) {
+    const auto slash = path.find('/');
+    if (slash == std::string::npos) return refused(404, "no such page");
+    const std::string kind = path.substr(0, slash);
+    const auto family = toolkit::familyNamed(path.substr(slash + 1));
+    if (!controlKindName(kind) || !family) return refused(404, "no such page");
+    const auto look = lookOf(request);
+    if (!look) return refused(400, "scheme, mode and scale are needed");
+    // Answered once the worker has drawn it (or at once, kept from before); the connection waits meanwhile
+    // without holding up the others.
+    desktop_.preview(kind, *family, *look, [reply](const LiveDesktop::Preview& preview) {
+        using Outcome = LiveDesktop::Preview::Outcome;
+        if (preview.outcome == Outcome::notOffered) return reply(refused(404, preview.reason));
+        if (preview.png.empty()) return reply(refused(503, preview.reason.empty() ? "the preview cannot be drawn" : preview.reason));
+        reply(HttpResponse{200, "image/png", preview.png});
+    });
+    return HttpServer::Later{};
+}
+
+HttpServer::Answer PageServer::edit(const std::string& action, const HttpRequest& request, const HttpServer::Reply& reply) {
+    ActionBody body(request.body);
+    // Answered once the edit is saved, or at once when it is refused.
+    const auto answer = [reply](const desktop::Edit<std::string>& edit) {
+        if (!edit) return reply(refused(refusalStatus(edit.failure().kind), edit.reason()));
+        reply(json(edit->empty() ? nlohmann::json::object() : nlohmann::json{{"id", *edit}}));
+    };
+    if (action == "add") {
+        const auto kind = body.text("kind", controlKindName);
+        const auto family = body.family("family");
+        const auto output = body.text("output", outputName, true);
+        if (!body.problem().empty()) return refused(400, body.problem());
+        keeper_.add(kind, *family, output, std::nullopt, answer);
+    } else if (action == "remove") {
+        const auto id = body.text("widget", widgetID);
+        if (!body.problem().empty()) return refused(400, body.problem());
+        keeper_.remove(id, answer);
+    } else if (action == "move") {
+        const auto id = body.text("widget", widgetID);
+        const auto output = body.text("output", outputName);
+        const auto anchor = desktop::anchorNamed(body.text("anchor", [](const std::string& t) { return t.size() <= 32; }));
+        const double x = body.number("x");
+        const double y = body.number("y");
+        if (!body.problem().empty()) return refused(400, body.problem());
+        if (!anchor) return refused(400, "anchor must be one of " + desktop::anchorChoices());
+        keeper_.move(id, desktop::Place{output, *anchor, x, y}, answer);
+    } else if (action == "resize") {
+        const auto id = body.text("widget", widgetID);
+        const auto family = body.family("family");
+        if (!body.problem().empty()) return refused(400, body.problem());
+        keeper_.resize(id, *family, answer);
+    } else if (action == "undo") {
+        if (!body.problem().empty()) return refused(400, body.problem());
+        keeper_.undo(answer);
+    } else {
+        return refused(404, "no such action");
+    }
     return HttpServer::Later{};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccessToken.hpp"
+#include "DesktopKeeper.hpp"
 #include "HttpServer.hpp"
 #include "LiveDesktop.hpp"
 #include "LoopNews.hpp"
@@ -23,6 +24,21 @@ namespace widgethost::serve {
 //                               link is opened through the desktop's URL opener
 //   POST /api/press             {"control": KIND}: the extension runs the control's intent
 //
+// and the edits of the desktop, each made through the desktop model (DesktopKeeper) as every other face
+// makes them, answered once the edit is saved:
+//   GET  /api/catalog           the widgets that can be added: kind, name, description, families, in the
+//                               extension's bundle order
+//   GET  /preview/KIND/FAMILY?scheme=&mode=&scale=   the gallery's PNG of a kind in a family (the
+//                               placeholder look when the extension cannot give it)
+//   POST /api/add               {"kind", "family", "output" (optional)}: {"id"} of the widget placed
+//   POST /api/remove            {"widget": ID}
+//   POST /api/move              {"widget": ID, "output", "anchor", "x", "y" (points from the anchor)}
+//   POST /api/resize            {"widget": ID, "family"}
+//   POST /api/undo              {}
+// An edit the model refuses is answered 404 (no such widget), 409 (nothing to undo, a full desktop, no free
+// spot), 422 (a kind, family, output or place it cannot take) or 503 (not ready, not saved), with the
+// reason as text; a body that is not what the action takes, 400.
+//
 // Every request must name 127.0.0.1:PORT as its Host (a page of another site that rebinds its name to this
 // address is refused), and every request but those of the page's own files must carry the access token,
 // in the X-Access-Token header or the token query parameter. A cookie never carries it: browsers send a
@@ -33,7 +49,7 @@ namespace widgethost::serve {
 // bounded by the HTTP server; byte ranges are not served (every answer is whole, and small).
 class PageServer {
 public:
-    PageServer(LiveDesktop& desktop, AccessToken token);
+    PageServer(LiveDesktop& desktop, DesktopKeeper& keeper, AccessToken token);
     ~PageServer();
 
     // Binds 127.0.0.1:port (0: a free port); a failure, with its reason, when it cannot.
@@ -50,13 +66,17 @@ private:
     std::optional<HttpResponse> refusal(const HttpRequest& request);
     HttpServer::Answer press(const HttpRequest& request, const HttpServer::Reply& reply);
     HttpResponse tap(const HttpRequest& request);
+    HttpServer::Answer edit(const std::string& action, const HttpRequest& request, const HttpServer::Reply& reply);
+    HttpServer::Answer preview(const std::string& path, const HttpRequest& request, const HttpServer::Reply& reply);
 
     LiveDesktop& desktop_;
+    DesktopKeeper& keeper_;
     AccessToken token_;
     UrlOpener opener_;
     HttpServer server_;
     std::unique_ptr<LoopNews> news_;  // of the desktop's changes, for the streams
     std::size_t listener_ = 0;        // of the desktop's changes
+    std::size_t keeperListener_ = 0;  // of the widgets placed and the catalog
 };
 
 }  // namespace widgethost::serve
