@@ -2,7 +2,8 @@
 // config and state folders and nesk-app registered as the nesk: handler, driven through headless Chromium.
 // Exits 77 (skipped) only when the browser cannot start, and never in CI.
 //   node live-desktop.mjs --bin BUILD/bin --installer tools/nesk-app/install.sh --examples examples
-//                         --chromium /usr/bin/chromium [--screenshot FILE.png] [--sanitized]
+//                         --chromium /usr/bin/chromium [--screenshot FILE.png] [--edit-screenshot FILE.png]
+//                         [--sanitized]
 import { spawn, execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync, readFileSync, existsSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -32,6 +33,7 @@ const chromiumPath = option('chromium');
 // A sanitized build's extension needs more memory and time than the host's defaults allow.
 const hostLimits = process.argv.includes('--sanitized') ? ['--memory-limit', '1024', '--timeout', '20000'] : [];
 const screenshot = option('screenshot', '');
+const editScreenshot = option('edit-screenshot', '');
 
 let failures = 0;
 function check(ok, what) {
@@ -283,6 +285,102 @@ try {
   });
   check(headers['access-control-allow-origin'] === null && /default-src 'none'/.test(headers['content-security-policy']),
         'no cross-origin access is granted, and the page runs under a strict content policy');
+
+  // Edit mode: the gallery, an add from it, a move by the keyboard, a removal and undo, each seen by the
+  // running host's other faces (`widgets list` asks it over the session bus).
+  const placed = () => JSON.parse(run('nesk-widget-host', ['widgets', 'list', '--json']).stdout || '[]');
+  const startWidgets = placed();
+  check(startWidgets.length === 5, `the host lists the five widgets placed (${startWidgets.length})`);
+  // With nothing in the store, the gallery's Now widget shows the sample.
+  check(run('nesk-defaults', ['delete', 'nesk.widget.now']).status === 0 && run('nesk-widget-host', ['reload']).status === 0, 'the store is emptied');
+  const editToggle = page.getByRole('button', { name: 'Edit widgets' });
+  check(await editToggle.getAttribute('aria-pressed') === 'false' && await page.getByRole('region', { name: 'Widgets you can add' }).count() === 0,
+        'outside edit mode there is no gallery, and the toggle is not pressed');
+  check(await page.getByRole('button', { name: /^Remove / }).count() === 0, 'nor a remove button');
+  await editToggle.click();
+  check(await editToggle.getAttribute('aria-pressed') === 'true', 'the Edit widgets toggle is pressed');
+  const gallery = page.getByRole('region', { name: 'Widgets you can add' });
+  const offers = ['Add Now, small', 'Add Now, medium', 'Add Add, small', 'Add Talk, small', 'Add Add or talk, medium'];
+  check(await until('the gallery', async () => (await gallery.getByRole('button').evaluateAll((b) => b.map((n) => n.getAttribute('aria-label'))))
+    .join('|') === offers.join('|')), `the gallery offers each widget in each of its families, as buttons named ${offers.join(', ')}`);
+  check(/Shows what's in Now, with buttons to add or talk\./.test(await gallery.ariaSnapshot()), 'with the widget\'s description');
+  const addNowMedium = gallery.getByRole('button', { name: 'Add Now, medium' });
+  const previewImage = addNowMedium.locator('img');
+  check(await until('the preview', () => previewImage.evaluate((i) => i.complete && i.naturalWidth > 0)), 'the preview of Now, medium loads');
+  const previewBytes = Buffer.from(await previewImage.evaluate(async (i) => {
+    const bytes = new Uint8Array(await (await fetch(i.src)).arrayBuffer());
+    return Array.from(bytes);
+  }));
+  const rendered = (args) => {
+    const out = join(work, `render-${args.join('-')}.png`);
+    const done = run('nesk-widget-host', [...hostLimits, 'render', 'com.brolt.nesk.widget.now', '--family', 'medium', '--scheme', 'light',
+                                          '--mode', 'full-color', '--scale', '2', '-o', out, ...args]);
+    return done.status === 0 ? readFileSync(out) : Buffer.alloc(0);
+  };
+  const sample = rendered(['--request', 'snapshot', '--preview']);
+  check(sample.length > 0 && previewBytes.equals(sample), 'it is the sample, as `render --request snapshot --preview` draws it with the store empty');
+  check(!previewBytes.equals(rendered(['--request', 'snapshot'])), 'and not the empty Now list a snapshot without the preview flag shows');
+
+  await addNowMedium.click();
+  const editStatus = page.locator('#edit-status');
+  check(await until('the add', async () => placed().length === 6), 'Add Now, medium places a widget the host lists');
+  const added = placed().find((w) => !startWidgets.some((s) => s.id === w.id));
+  check(added && added.kind === 'com.brolt.nesk.widget.now' && added.family === 'medium', `of kind Now, medium (${JSON.stringify(added)})`);
+  check(await until('the announcement', async () => await editStatus.textContent() === 'Added Now, medium') &&
+        await editStatus.getAttribute('role') === 'status', 'the status line announces it');
+  const addedFigure = page.locator(`figure.widget[data-id="${added.id}"]`);
+  check(await until('the new widget to take the focus', () => addedFigure.evaluate((f) => document.activeElement === f)),
+        'the new widget shows and takes the focus');
+  check(await page.getByRole('group', { name: 'Now, medium' }).count() === 2, 'it reads as a group named Now, medium');
+
+  // Two steps right, one fine step down: 8 points each, 1 with Shift.
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Shift+ArrowDown');
+  const movedTo = { anchor: added.anchor, x: added.x + 16, y: added.y + 1 };
+  const placeOfAdded = () => { const w = placed().find((p) => p.id === added.id); return w && { anchor: w.anchor, x: w.x, y: w.y }; };
+  check(await until('the moves', async () => JSON.stringify(placeOfAdded()) === JSON.stringify(movedTo)),
+        `the arrow keys move it 16 points right and 1 down (${JSON.stringify(placeOfAdded())}, expected ${JSON.stringify(movedTo)})`);
+  check(await until('the announcement', async () => /^Moved Now to /.test(await editStatus.textContent())), 'the status line says where it went');
+  const shownOnPage = await httpRequest(port, 'GET', '/api/desktop?scheme=light&mode=full-color&scale=1', withToken);
+  const onPage = JSON.parse(shownOnPage.text).widgets.find((w) => w.id === added.id);
+  check(onPage && onPage.x === movedTo.x && onPage.y === movedTo.y, 'the page is given the same place');
+
+  // A drag moves it by as many points as the pointer went.
+  await addedFigure.scrollIntoViewIfNeeded();
+  const box = await addedFigure.boundingBox();
+  await page.mouse.move(box.x + 40, box.y + 60);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 52, box.y + 62, { steps: 4 });
+  await page.mouse.move(box.x + 64, box.y + 68, { steps: 4 });
+  await page.mouse.up();
+  const draggedTo = { anchor: movedTo.anchor, x: movedTo.x + 24, y: movedTo.y + 8 };
+  check(await until('the drag', async () => JSON.stringify(placeOfAdded()) === JSON.stringify(draggedTo)),
+        `dragging it 24 points right and 8 down moves it so (${JSON.stringify(placeOfAdded())})`);
+  if (editScreenshot) await page.screenshot({ path: editScreenshot, fullPage: true, scale: 'css' });
+
+  const removeButton = addedFigure.getByRole('button', { name: 'Remove Now' });
+  check(await removeButton.count() === 1, 'the widget has a button named Remove Now');
+  check(await addedFigure.getByRole('button', { name: 'Resize Now to small' }).count() === 1, 'and one to show it at its other size');
+  await removeButton.click();
+  check(await until('the removal', async () => placed().length === 5 && !placed().some((w) => w.id === added.id)), 'Remove Now takes it off the desktop');
+  check(await until('the page', async () => (await addedFigure.count()) === 0 && await editStatus.textContent() === 'Removed Now'),
+        'and off the page, and says so');
+
+  const undo = page.getByRole('button', { name: 'Undo' });
+  await undo.click();
+  check(await until('the undo', async () => JSON.stringify(placeOfAdded()) === JSON.stringify(draggedTo)), 'Undo brings it back where it was moved to');
+  check(await until('the page', async () => (await addedFigure.count()) === 1), 'on the page too');
+  // Back through the moves and the add; then there is nothing left to take back, and the page says why.
+  for (let i = 0; i < 10 && !/nothing to undo/.test(await editStatus.textContent()); i += 1) {
+    await undo.click();
+    await sleep(300);
+  }
+  check(/^Not done: nothing to undo/.test(await editStatus.textContent()), `a refused undo shows the host's reason (${await editStatus.textContent()})`);
+  check(JSON.stringify(placed()) === JSON.stringify(startWidgets), 'and the desktop is as it was before the edits');
+  await editToggle.click();
+  check(await editToggle.getAttribute('aria-pressed') === 'false' && await page.getByRole('region', { name: 'Widgets you can add' }).count() === 0 &&
+        await page.getByRole('button', { name: /^Remove / }).count() === 0, 'leaving edit mode hides the gallery and the widgets\' tools');
 
   // SIGTERM ends the host cleanly, taking the extension with it.
   const lastPid = host.extensionPid();
