@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include <chrono>
 #include <cstdlib>
@@ -168,6 +173,126 @@ TEST_F(LiveDesktopWork, AnExtensionOfferingThousandsOfWidgetsHasABoundedNumberPl
     // 5,000 kinds in two families each are offered; 64 are placed and asked for.
     EXPECT_EQ(desktop().widgets.size(), 64u);
     EXPECT_EQ(settledTimelines(64 * 6), 64 * 6);
+}
+
+// What a preview's ask was answered with, once each.
+struct PreviewAnswers {
+    std::mutex mutex;
+    std::vector<LiveDesktop::Preview> answers;
+    LiveDesktop::PreviewDone taker() {
+        return [this](const LiveDesktop::Preview& preview) {
+            const std::lock_guard lock(mutex);
+            answers.push_back(preview);
+        };
+    }
+    std::size_t count() {
+        const std::lock_guard lock(mutex);
+        return answers.size();
+    }
+    bool waitFor(std::size_t count, std::chrono::seconds limit = 30s) {
+        const auto deadline = Clock::now() + limit;
+        while (Clock::now() < deadline && this->count() < count) std::this_thread::sleep_for(10ms);
+        return this->count() == count;
+    }
+};
+
+// Twenty previews asked while a reload round of 120 requests is due: sixteen (or seventeen, should the
+// worker take one while they are being asked) wait, each asked between two of the round's requests, and
+// those beyond are answered at once with the placeholder look.
+TEST_F(LiveDesktopWork, PreviewsWaitInABoundedQueueAndNeverHoldUpAReloadRound) {
+    ::setenv("STUB_DELAY_MS", "30", 1);
+    ::setenv("STUB_WIDGETS", "10", 1);
+    start();
+    ASSERT_EQ(settledTimelines(120), 120);  // ten kinds in two families, six looks each
+
+    desktop_->reload(std::nullopt);
+    PreviewAnswers answers;
+    const widgethost::serve::Look look;
+    for (int kind = 0; kind < 10; ++kind)
+        for (const auto family : {toolkit::WidgetFamily::systemSmall, toolkit::WidgetFamily::systemLarge})
+            desktop_->preview("stub.widget." + std::to_string(kind), family, look, answers.taker());
+    ASSERT_TRUE(answers.waitFor(20));
+    EXPECT_EQ(settledTimelines(240), 240);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(answers.count(), 20u) << "a preview was answered twice";
+    const int asked = requests("snapshot");
+    EXPECT_GE(asked, 16);
+    EXPECT_LE(asked, 17);
+
+    int drawn = 0, tooMany = 0;
+    for (const auto& answer : answers.answers) {
+        EXPECT_EQ(answer.png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+        drawn += answer.outcome == LiveDesktop::Preview::Outcome::drawn;
+        tooMany += answer.outcome == LiveDesktop::Preview::Outcome::placeholder && answer.reason == "too many previews are waiting";
+    }
+    EXPECT_EQ(drawn, asked);
+    EXPECT_EQ(tooMany, 20 - asked);
+
+    // In the stub's order of requests, while the round had timelines to ask, never more than the one
+    // preview the worker takes before a round and the one before each of its requests came together.
+    std::ifstream in(requests_);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const auto lastTimeline = std::find(lines.rbegin(), lines.rend(), "timeline").base();
+    int run = 0, longest = 0;
+    for (auto it = lines.begin(); it != lastTimeline; ++it) {
+        run = *it == "snapshot" ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_LE(longest, 2);
+    // And each was asked while the round went on, not after it.
+    EXPECT_EQ(std::count(lines.begin(), lastTimeline, "snapshot"), asked);
+}
+
+// The children of this process: the stub extension is the only one.
+std::vector<pid_t> children() {
+    std::vector<pid_t> found;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "children");
+        for (pid_t pid = 0; in >> pid;) found.push_back(pid);
+    }
+    return found;
+}
+
+// A preview kept is drawn again, without asking, until its kind is reloaded or the extension starts again.
+TEST_F(LiveDesktopWork, APreviewIsKeptUntilItsKindIsReloadedOrTheExtensionStartsAgain) {
+    start();
+    ASSERT_EQ(settledTimelines(12), 12);
+    const widgethost::serve::Look dark{toolkit::ColorScheme::dark, toolkit::WidgetRenderingMode::vibrant, 2};
+    const auto ask = [&] {
+        PreviewAnswers answers;
+        desktop_->preview("stub.widget", toolkit::WidgetFamily::systemSmall, dark, answers.taker());
+        EXPECT_TRUE(answers.waitFor(1));
+        return answers.answers.empty() ? LiveDesktop::Preview{} : answers.answers.front();
+    };
+    const auto first = ask();
+    EXPECT_EQ(first.outcome, LiveDesktop::Preview::Outcome::drawn) << first.reason;
+    EXPECT_EQ(ask().png, first.png);
+    EXPECT_EQ(requests("snapshot"), 1);
+
+    desktop_->reload(std::string("stub.widget.other"));  // not placed: nothing of stub.widget changes
+    ask();
+    EXPECT_EQ(requests("snapshot"), 1);
+    desktop_->reload(std::string("stub.widget"));
+    ask();
+    EXPECT_EQ(requests("snapshot"), 2);
+
+    ASSERT_EQ(settledTimelines(24), 24);  // the reload's round is over
+    const auto running = children();
+    ASSERT_EQ(running.size(), 1u);
+    ::kill(running.front(), SIGKILL);
+    // Started again, the extension is asked for every widget (12) and then for the preview.
+    ASSERT_EQ(settledTimelines(24 + 12), 36);
+    EXPECT_EQ(ask().outcome, LiveDesktop::Preview::Outcome::drawn);
+    EXPECT_EQ(requests("snapshot"), 3);
+
+    // A kind or family the extension does not offer is answered at once, and never asked.
+    PreviewAnswers refused;
+    desktop_->preview("stub.widget", toolkit::WidgetFamily::systemMedium, dark, refused.taker());
+    desktop_->preview("org.example.none", toolkit::WidgetFamily::systemSmall, dark, refused.taker());
+    ASSERT_EQ(refused.count(), 2u);
+    for (const auto& answer : refused.answers) EXPECT_EQ(answer.outcome, LiveDesktop::Preview::Outcome::notOffered);
+    EXPECT_EQ(requests("snapshot"), 3);
 }
 
 TEST(EventLog, TextFromOutsideCanNeitherForgeALineNorReachTheTerminalNorFillTheLog) {
