@@ -31,7 +31,8 @@ const HttpFields everyAnswer = {
                                 "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'"},
 };
 
-bool controlKindName(const std::string& text) {
+// A control's or a widget's kind as the extension names them: letters, digits, dots, dashes and underscores.
+bool kindName(const std::string& text) {
     return !text.empty() && text.size() <= 256 && std::all_of(text.begin(), text.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     });
@@ -256,7 +257,7 @@ HttpServer::Answer PageServer::answer(const HttpRequest& request, const HttpServ
 
     if (path.rfind("/control-image/", 0) == 0) {
         const std::string kind = path.substr(15);
-        if (!controlKindName(kind)) return refused(404, "no such page");
+        if (!kindName(kind)) return refused(404, "no such page");
         auto svg = desktop_.controlImage(kind);
         if (!svg) return refused(404, "no image for that control");
         return HttpResponse{200, "image/svg+xml", std::move(*svg)};
@@ -325,7 +326,7 @@ HttpServer::Answer PageServer::preview(const std::string& path, const HttpReques
     if (slash == std::string::npos) return refused(404, "no such page");
     const std::string kind = path.substr(0, slash);
     const auto family = toolkit::familyNamed(path.substr(slash + 1));
-    if (!controlKindName(kind) || !family) return refused(404, "no such page");
+    if (!kindName(kind) || !family) return refused(404, "no such page");
     const auto look = lookOf(request);
     if (!look) return refused(400, "scheme, mode and scale are needed");
     // Answered once the worker has drawn it (or at once, kept from before); the connection waits meanwhile
@@ -347,7 +348,7 @@ HttpServer::Answer PageServer::edit(const std::string& action, const HttpRequest
         reply(json(edit->empty() ? nlohmann::json::object() : nlohmann::json{{"id", *edit}}));
     };
     if (action == "add") {
-        const auto kind = body.text("kind", controlKindName);
+        const auto kind = body.text("kind", kindName);
         const auto family = body.family("family");
         const auto output = body.text("output", outputName, true);
         if (!body.problem().empty()) return refused(400, body.problem());

@@ -440,7 +440,7 @@ async function showGallery({ look = false } = {}) {
       preview.addEventListener('load', () => {
         preview.style.width = `${(preview.naturalWidth / scale()) * 0.6}px`;
       }, { once: true });
-      preview.src = withToken(`/preview/${encodeURIComponent(widget.kind)}/${family}?${lookQuery()}`);
+      preview.src = withToken(`/preview/${encodeURIComponent(widget.kind)}/${encodeURIComponent(family)}?${lookQuery()}`);
       const caption = document.createElement('span');
       caption.textContent = label;
       button.append(preview, caption);
