@@ -281,6 +281,91 @@ TEST(DesktopSurface, PlacesAWidgetOnItsOutputAtItsCornerAndMovesItWhenThatOutput
     }
 }
 
+// The widget of id in what `widgets list --json` printed; null when it is not there.
+nlohmann::json listedWidget(const std::filesystem::path& file, const std::string& id) {
+    const auto listed = nlohmann::json::parse(testsupport::readFile(file), nullptr, false);
+    if (listed.is_array())
+        for (const auto& widget : listed)
+            if (widget.value("id", "") == id) return widget;
+    return nullptr;
+}
+
+// The desktop edited while the surface shows it: a medium Now widget added over the bus goes to the first
+// free spot of the first output (800 x 600), its top-left corner 16 points in, and is shown there as
+// `render` draws it; moved with MoveWidget to the bottom-left corner, 24 and 40 points in, it is shown
+// there, and its old spot is the wallpaper again. Before that, a widget placed on HEADLESS-2 at the
+// bottom-right corner, 24 points in, is shown there once HEADLESS-2 comes (640 x 480), and desktop.json is
+// byte for byte what it was while HEADLESS-2 was not there: nothing is written because an output came.
+TEST(DesktopSurface, ShowsWidgetsAddedAndMovedOverTheBusAndAnOutputsWidgetAtItsPlaceWhenTheOutputComes) {
+    const Session run("edits");
+    ASSERT_FALSE(run.path().empty());
+    const auto& session = run.path();
+    const std::string log = testsupport::readFile(session / "host.log");
+    const Picture widget = picture(session / "ref-edit.png");
+    ASSERT_FALSE(widget.pixels.empty());
+
+    const struct {
+        const char* step;
+        const char* shot;
+        int x, y;  // where the widget's top-left corner is to be, in pixels (points: scale 1)
+    } steps[] = {
+        {"once HEADLESS-2 has come: the widget at its corner there", "edit-back.png", 640 - 24, 480 - 24},
+        {"added: at the first free spot", "edit-added.png", 16, 16},
+        {"moved: at the bottom-left corner", "edit-moved.png", 24, 600 - 40},
+        {"meanwhile the first widget stays at its corner", "edit-added.png", 800 - 24, 600 - 24},
+        {"after the move too", "edit-moved.png", 800 - 24, 600 - 24},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        const Picture shot = picture(session / step.shot);
+        ASSERT_FALSE(shot.pixels.empty());
+        // A corner's x, y given from the right or bottom edge are the far corner's.
+        const int x = step.x > shot.width / 2 ? step.x - widget.width : step.x;
+        const int y = step.y > shot.height / 2 ? step.y - widget.height : step.y;
+        ASSERT_GE(x, 0);
+        ASSERT_GE(y, 0);
+        ASSERT_LE(x + widget.width, shot.width);
+        ASSERT_LE(y + widget.height, shot.height);
+        EXPECT_LE(differingFromWidget(shot, widget, x, y, 0xff204060u), fewPixelsOf(widget)) << log;
+    }
+    // The added widget's old spot shows the wallpaper once it has moved.
+    const Picture moved = picture(session / "edit-moved.png");
+    ASSERT_FALSE(moved.pixels.empty());
+    EXPECT_TRUE(sameColour(moved.at(16 + widget.width / 2, 16 + widget.height / 2), 0xff204060u));
+
+    // The file as the session wrote it, a list without ids: untouched while HEADLESS-2 came.
+    const std::string away = testsupport::readFile(session / "desktop-away.json");
+    ASSERT_FALSE(away.empty());
+    EXPECT_EQ(away.front(), '[') << away;
+    EXPECT_EQ(away.find("\"id\""), std::string::npos) << away;
+    EXPECT_EQ(testsupport::readFile(session / "desktop-back.json"), away);
+
+    // What the desktop model keeps of the added widget: where it was added, then where it was moved.
+    std::string id = testsupport::readFile(session / "added-id");
+    while (!id.empty() && id.back() == '\n') id.pop_back();
+    ASSERT_FALSE(id.empty());
+    const auto added = listedWidget(session / "list-added.json", id);
+    ASSERT_TRUE(added.is_object()) << testsupport::readFile(session / "list-added.json");
+    EXPECT_EQ(added["kind"], "com.brolt.nesk.widget.now");
+    EXPECT_EQ(added["family"], "medium");
+    EXPECT_EQ(added["anchor"], "top-left");
+    EXPECT_EQ(added["x"], 16);
+    EXPECT_EQ(added["y"], 16);
+    const auto movedTo = listedWidget(session / "list-moved.json", id);
+    ASSERT_TRUE(movedTo.is_object()) << testsupport::readFile(session / "list-moved.json");
+    EXPECT_EQ(movedTo["output"], "HEADLESS-1");
+    EXPECT_EQ(movedTo["anchor"], "bottom-left");
+    EXPECT_EQ(movedTo["x"], 24);
+    EXPECT_EQ(movedTo["y"], 40);
+    // The widget of HEADLESS-2 kept its place throughout.
+    const auto listed = nlohmann::json::parse(testsupport::readFile(session / "list-moved.json"), nullptr, false);
+    ASSERT_TRUE(listed.is_array() && listed.size() == 3u) << listed.dump();
+    EXPECT_EQ(listed[1]["output"], "HEADLESS-2");
+    EXPECT_EQ(listed[1]["anchor"], "bottom-right");
+    EXPECT_EQ(listed[1]["x"], 24);
+    EXPECT_EQ(listed[1]["y"], 24);
+}
+
 // In the accented rendering the widget is drawn as `render --mode accented` draws it: tinted with a desktop
 // blue while the desktop names no accent colour, and with the desktop's own once its portal names one.
 TEST(DesktopSurface, TintsTheAccentedRenderingWithTheDesktopsAccentColour) {
