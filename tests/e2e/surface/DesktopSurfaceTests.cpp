@@ -92,6 +92,7 @@ private:
         std::filesystem::copy_file(VIRTUAL_POINTER, root_ / "virtual-pointer");
         std::filesystem::copy_file(BACKGROUND_CLICKS, root_ / "background-clicks");
         std::filesystem::copy_file(HOSTILE_EXTENSION, root_ / "hostile-extension.py");
+        std::filesystem::copy_file(OUTPUT_PLUG, root_ / "output-plug");
 
         foundation::Process::Options install;
         install.arguments = {CMAKE_COMMAND_PATH, "--install", BUILD_DIR, "--prefix", prefix.string()};
@@ -294,9 +295,11 @@ nlohmann::json listedWidget(const std::filesystem::path& file, const std::string
 // free spot of the first output (800 x 600), its top-left corner 16 points in, and is shown there as
 // `render` draws it; moved with MoveWidget to the bottom-left corner, 24 and 40 points in, it is shown
 // there, and its old spot is the wallpaper again. Before that, a widget placed on HEADLESS-2 at the
-// bottom-right corner, 24 points in, is shown there once HEADLESS-2 comes (640 x 480), and desktop.json is
-// byte for byte what it was while HEADLESS-2 was not there: nothing is written because an output came.
-TEST(DesktopSurface, ShowsWidgetsAddedAndMovedOverTheBusAndAnOutputsWidgetAtItsPlaceWhenTheOutputComes) {
+// bottom-right corner, 24 points in, is shown there once HEADLESS-2 comes (640 x 480); when HEADLESS-2 goes
+// for the host (unplugged), it is shown on the first output beside the widget that shares its place, 16
+// points apart, and once it is back, at its place there again; desktop.json is byte for byte the same
+// through the output's coming, its going and its return: nothing is written because of an output.
+TEST(DesktopSurface, ShowsWidgetsAddedAndMovedOverTheBusAndAnOutputsWidgetAtItsPlaceWhenTheOutputComesBack) {
     const Session run("edits");
     ASSERT_FALSE(run.path().empty());
     const auto& session = run.path();
@@ -304,29 +307,33 @@ TEST(DesktopSurface, ShowsWidgetsAddedAndMovedOverTheBusAndAnOutputsWidgetAtItsP
     const Picture widget = picture(session / "ref-edit.png");
     ASSERT_FALSE(widget.pixels.empty());
 
+    // Where the widget's top-left corner is to be, in pixels (points: scale 1), from the corners the places
+    // name: HEADLESS-1 is 800 x 600, HEADLESS-2 640 x 480.
+    const int w = widget.width, h = widget.height;
     const struct {
         const char* step;
         const char* shot;
-        int x, y;  // where the widget's top-left corner is to be, in pixels (points: scale 1)
+        int x, y;
     } steps[] = {
-        {"once HEADLESS-2 has come: the widget at its corner there", "edit-back.png", 640 - 24, 480 - 24},
+        {"once HEADLESS-2 has come: the widget at its corner there", "edit-back.png", 640 - 24 - w, 480 - 24 - h},
         {"added: at the first free spot", "edit-added.png", 16, 16},
-        {"moved: at the bottom-left corner", "edit-moved.png", 24, 600 - 40},
-        {"meanwhile the first widget stays at its corner", "edit-added.png", 800 - 24, 600 - 24},
-        {"after the move too", "edit-moved.png", 800 - 24, 600 - 24},
+        {"meanwhile the first widget stays at its corner", "edit-added.png", 800 - 24 - w, 600 - 24 - h},
+        {"HEADLESS-2 gone: its widget beside the other, 16 points left of it", "edit-unplugged.png", 800 - 24 - w - 16 - w, 600 - 24 - h},
+        {"and the other at its corner", "edit-unplugged.png", 800 - 24 - w, 600 - 24 - h},
+        {"and the added one at its spot", "edit-unplugged.png", 16, 16},
+        {"HEADLESS-2 back: the widget at its corner there again", "edit-replugged.png", 640 - 24 - w, 480 - 24 - h},
+        {"moved: at the bottom-left corner", "edit-moved.png", 24, 600 - 40 - h},
+        {"after the move too, the first at its corner", "edit-moved.png", 800 - 24 - w, 600 - 24 - h},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.step);
         const Picture shot = picture(session / step.shot);
         ASSERT_FALSE(shot.pixels.empty());
-        // A corner's x, y given from the right or bottom edge are the far corner's.
-        const int x = step.x > shot.width / 2 ? step.x - widget.width : step.x;
-        const int y = step.y > shot.height / 2 ? step.y - widget.height : step.y;
-        ASSERT_GE(x, 0);
-        ASSERT_GE(y, 0);
-        ASSERT_LE(x + widget.width, shot.width);
-        ASSERT_LE(y + widget.height, shot.height);
-        EXPECT_LE(differingFromWidget(shot, widget, x, y, 0xff204060u), fewPixelsOf(widget)) << log;
+        ASSERT_GE(step.x, 0);
+        ASSERT_GE(step.y, 0);
+        ASSERT_LE(step.x + w, shot.width);
+        ASSERT_LE(step.y + h, shot.height);
+        EXPECT_LE(differingFromWidget(shot, widget, step.x, step.y, 0xff204060u), fewPixelsOf(widget)) << log;
     }
     // The added widget's old spot shows the wallpaper once it has moved.
     const Picture moved = picture(session / "edit-moved.png");
@@ -339,6 +346,13 @@ TEST(DesktopSurface, ShowsWidgetsAddedAndMovedOverTheBusAndAnOutputsWidgetAtItsP
     EXPECT_EQ(away.front(), '[') << away;
     EXPECT_EQ(away.find("\"id\""), std::string::npos) << away;
     EXPECT_EQ(testsupport::readFile(session / "desktop-back.json"), away);
+    // As the host wrote it for the add, with the ids: untouched while HEADLESS-2 went and came back.
+    const std::string written = testsupport::readFile(session / "desktop-unplugged.json");
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.front(), '{') << written;
+    EXPECT_EQ(occurrences(written, "\"id\""), 3u) << written;
+    EXPECT_EQ(occurrences(written, "HEADLESS-2"), 1u) << written;
+    EXPECT_EQ(testsupport::readFile(session / "desktop-replugged.json"), written);
 
     // What the desktop model keeps of the added widget: where it was added, then where it was moved.
     std::string id = testsupport::readFile(session / "added-id");

@@ -27,11 +27,14 @@
 # ref-edit.png (`render` of the widget), edit-away.png (HEADLESS-1, HEADLESS-2 not there yet),
 # desktop-away.json and desktop-back.json (desktop.json before HEADLESS-2 is created and once the widget
 # is shown on it) and edit-back.png (HEADLESS-2); then, once `widgets add` has added a third over the bus
-# (its id in added-id), edit-added.png (HEADLESS-1) and list-added.json (`widgets list --json`), and once
+# (its id in added-id), edit-added.png (HEADLESS-1) and list-added.json (`widgets list --json`);
+# edit-unplugged.png (HEADLESS-1) and desktop-unplugged.json once output-plug (beside this script, between
+# the host and sway) has unplugged HEADLESS-2 for the host, and edit-replugged.png (HEADLESS-2) and
+# desktop-replugged.json once it has plugged it back; and once
 # MoveWidget (busctl) has moved it to the bottom-left corner, 24 and 40 points in, edit-moved.png and
 # list-moved.json. Every step waits for what it is to show: the middle of the widget's new place
 # becoming the widget's, the old one the wallpaper's. (sway 1.7's headless outputs cannot be disabled,
-# so the widget's output comes but cannot go.)
+# hence output-plug.)
 # With titles, the Now widget is placed 1,000 points in on HEADLESS-9, which is not there; it leaves
 # titles-0.png and ref-titles-0.png, then the same once the first row's title is 4,500 characters
 # (titles-4500.png, ref-titles-4500.png) and 100,000 (titles-100000.png, ref-titles-100000.png), published
@@ -125,11 +128,24 @@ if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
   # Room for an extension built with the sanitizers, which holds more than the default limit.
   extension=()
   [ -x "$work/extension" ] && extension=(--extension "$work/extension")
+  # With edits, the host reaches the compositor through output-plug (beside this script), which can unplug
+  # an output for it; its commands go to descriptor 5.
+  display=$WAYLAND_DISPLAY
+  plug_pid=
+  if [ "$steps" = edits ]; then
+    mkfifo "$work/plug.in"
+    "$(dirname "$0")/output-plug" wayland-plug <"$work/plug.in" >"$work/plug.out" &
+    plug_pid=$!
+    exec 5>"$work/plug.in"
+    for _ in $(seq 50); do grep -q ready "$work/plug.out" && break; sleep 0.1; done
+    grep -q ready "$work/plug.out" || { echo "output-plug did not start" >&2; exit 1; }
+    display=wayland-plug
+  fi
   started=$(date +%s%N)
-  "$prefix/bin/nesk-widget-host" --memory-limit 512 "${extension[@]}" serve --surface --desktop "$work/desktop.json" >"$work/host.out" \
-    2>"$work/host.log" &
+  WAYLAND_DISPLAY=$display "$prefix/bin/nesk-widget-host" --memory-limit 512 "${extension[@]}" serve --surface --desktop "$work/desktop.json" \
+    >"$work/host.out" 2>"$work/host.log" &
   host=$!
-  trap 'kill $host $portal_pid 2>/dev/null || true; wait $host $portal_pid 2>/dev/null || true' EXIT
+  trap 'kill $host $portal_pid $plug_pid 2>/dev/null || true; wait $host $portal_pid $plug_pid 2>/dev/null || true' EXIT
   if [ "$steps" = slow ]; then
     # Every placed widget asked for, however slow the extension, and then nothing more asked.
     for _ in $(seq 1000); do [ "$(sort -u "$work/requests" 2>/dev/null | wc -l)" -ge 4 ] && break; sleep 0.1; done
@@ -181,6 +197,20 @@ if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
     settled
     grim -o HEADLESS-1 "$work/edit-added.png"
     "$prefix/bin/nesk-widget-host" widgets list --json >"$work/list-added.json"
+    # HEADLESS-2 goes for the host: the widget goes back beside the other one on HEADLESS-1.
+    echo "unplug HEADLESS-2" >&5
+    until_pixel $((800 + 640 - 24 - width / 2)) $((480 - 24 - height / 2)) is $wallpaper
+    until_pixel $((800 - 24 - width - 16 - width / 2)) $((600 - 24 - height / 2)) not $wallpaper
+    settled
+    grim -o HEADLESS-1 "$work/edit-unplugged.png"
+    cp "$work/desktop.json" "$work/desktop-unplugged.json"
+    # And comes back: the widget is at its place there again.
+    echo plug >&5
+    until_pixel $((800 + 640 - 24 - width / 2)) $((480 - 24 - height / 2)) not $wallpaper
+    until_pixel $((800 - 24 - width - 16 - width / 2)) $((600 - 24 - height / 2)) is $wallpaper
+    settled
+    grim -o HEADLESS-2 "$work/edit-replugged.png"
+    cp "$work/desktop.json" "$work/desktop-replugged.json"
     # Moved with MoveWidget to the bottom-left corner, 24 and 40 points in (clear of the other by more than 16).
     busctl --user call org.desktopplatform.WidgetCenter /org/desktopplatform/WidgetCenter org.desktopplatform.WidgetCenter \
       MoveWidget sssdd "$(cat "$work/added-id")" HEADLESS-1 bottom-left 24 40
