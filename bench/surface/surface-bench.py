@@ -110,12 +110,27 @@ def wakeups_between(before, after):
     return sum(count - before.get(task, 0) for task, count in after.items())
 
 
-def resident_kib(pid):
-    with open(f'/proc/{pid}/status') as status:
-        for line in status:
-            if line.startswith('VmRSS:'):
+def proc_field(path, field):
+    """The number after field in one of /proc's files of lines "field: number ..."."""
+    with open(path) as lines:
+        for line in lines:
+            if line.startswith(field + ':'):
                 return int(line.split()[1])
     return 0
+
+
+def resident_kib(pid):
+    return proc_field(f'/proc/{pid}/status', 'VmRSS')
+
+
+def memory_growth(what, first, at_first, last, at_last, aim):
+    """Prints the surface host's resident memory (KiB) after first and after last of what, and its growth
+    against aim; whether it missed."""
+    growth = at_last / at_first
+    print(f'INFO  surface host resident memory after {first} {what} {at_first / 1024:.1f} MB, after {last} {at_last / 1024:.1f} MB',
+          flush=True)
+    bound_line('PASS' if growth <= aim else 'FAIL', f'  growth, {first} to {last} {what}', growth, 'x', aim)
+    return growth > aim
 
 
 def png_size(path):
@@ -127,11 +142,7 @@ def png_size(path):
 
 def extension_reads(pid):
     """The read calls a process has made (a request read from the host is one at least)."""
-    with open(f'/proc/{pid}/io') as io:
-        for line in io:
-            if line.startswith('syscr:'):
-                return int(line.split()[1])
-    return 0
+    return proc_field(f'/proc/{pid}/io', 'syscr')
 
 
 class DrawingCount:
@@ -231,25 +242,28 @@ def inner():
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             return (time.perf_counter() - started) * 1000
 
-        for _ in range(3):
-            redraw()
+        def against_render(figure, aim, task):
+            """Times task against one cold render, 25 pairs after 3 to warm up, once more on a miss; whether
+            the aim was missed."""
+            for _ in range(3):
+                task()
 
-        figure, aim = 'redraw on the desktop, reload to frame', 1.0
+            def measure():
+                tasks, renders, ratios = [], [], []
+                for _ in range(25):
+                    tasks.append(task())
+                    renders.append(render())
+                    ratios.append(tasks[-1] / renders[-1])
+                return median(tasks), median(renders), median(ratios)
 
-        def measure():
-            redraws, renders, ratios = [], [], []
-            for _ in range(25):
-                redraws.append(redraw())
-                renders.append(render())
-                ratios.append(redraws[-1] / renders[-1])
-            return median(redraws), median(renders), median(ratios)
-
-        measured = measure()
-        if measured[2] > aim:
-            ratio_line('again', figure, measured[0], 'one cold render', measured[1], measured[2], aim)
             measured = measure()
-        ratio_line('PASS' if measured[2] <= aim else 'FAIL', figure, measured[0], 'one cold render', measured[1], measured[2], aim)
-        missed |= measured[2] > aim
+            if measured[2] > aim:
+                ratio_line('again', figure, measured[0], 'one cold render', measured[1], measured[2], aim)
+                measured = measure()
+            ratio_line('PASS' if measured[2] <= aim else 'FAIL', figure, measured[0], 'one cold render', measured[1], measured[2], aim)
+            return measured[2] > aim
+
+        missed |= against_render('redraw on the desktop, reload to frame', 1.0, redraw)
 
         # Moves between the top-left and the bottom-left corner of the 800 x 600 output, 16 points in; the
         # widget is as large as its cold render at scale 1.
@@ -275,24 +289,7 @@ def inner():
 
         extension = [pid for pid in family(host.pid) if pid != host.pid]
         reads_before = [extension_reads(pid) for pid in extension]
-        for _ in range(3):
-            move()
-        figure, aim = 'move on the desktop, MoveWidget to frame', 0.25
-
-        def measure_moves():
-            moves, renders, ratios = [], [], []
-            for _ in range(25):
-                moves.append(move())
-                renders.append(render())
-                ratios.append(moves[-1] / renders[-1])
-            return median(moves), median(renders), median(ratios)
-
-        measured = measure_moves()
-        if measured[2] > aim:
-            ratio_line('again', figure, measured[0], 'one cold render', measured[1], measured[2], aim)
-            measured = measure_moves()
-        ratio_line('PASS' if measured[2] <= aim else 'FAIL', figure, measured[0], 'one cold render', measured[1], measured[2], aim)
-        missed |= measured[2] > aim
+        missed |= against_render('move on the desktop, MoveWidget to frame', 0.25, move)
         # What moves draw: five more, with the widget's drawings counted; then two reloads, which draw.
         drawings = DrawingCount(host.pid)
         for _ in range(5):
@@ -332,12 +329,7 @@ def inner():
             redraw()
             if i + 1 == 100:
                 after100 = resident_kib(host.pid)
-        after1000 = resident_kib(host.pid)
-        growth = after1000 / after100
-        print(f'INFO  surface host resident memory after 100 reloads {after100 / 1024:.1f} MB, after {reloads} {after1000 / 1024:.1f} MB',
-              flush=True)
-        bound_line('PASS' if growth <= 1.1 else 'FAIL', f'  growth, after 100 to after {reloads} reloads', growth, 'x', 1.1)
-        missed |= growth > 1.1
+        missed |= memory_growth('reloads', 100, after100, reloads, resident_kib(host.pid), 1.1)
 
         def quiet(seconds):
             """Waits until the output has had no new frame for seconds."""
@@ -361,12 +353,7 @@ def inner():
             quiet(0.15)
             if i + 1 == 100:
                 after100 = resident_kib(host.pid)
-        after1000 = resident_kib(host.pid)
-        growth = after1000 / after100
-        print(f'INFO  surface host resident memory after 100 output scale changes {after100 / 1024:.1f} MB, '
-              f'after {changes} {after1000 / 1024:.1f} MB', flush=True)
-        bound_line('PASS' if growth <= 1.05 else 'FAIL', f'  growth, 100 to {changes} output scale changes', growth, 'x', 1.05)
-        missed |= growth > 1.05
+        missed |= memory_growth('output scale changes', 100, after100, changes, resident_kib(host.pid), 1.05)
 
         def together(commands):
             """Runs the commands at once; what each printed."""
@@ -377,22 +364,28 @@ def inner():
                     raise RuntimeError(f'{process.args[1:3]} failed: {error.strip()}')
             return [out.strip() for out, _ in printed]
 
-        # On an output of their own (1920 x 1080 points), where each finds a free spot.
+        # On an output of their own (1920 x 1080 points), where each finds a free spot; the host knows the
+        # output once an add on it is no longer refused (its log may be past its budget by now).
         subprocess.run(['swaymsg', '-q', 'create_output'], check=True)
-        wait_for(lambda: logged('on the desktop (2 outputs)'), 20, 'the second output')
+        add_on_second = [host_program, 'widgets', 'add', kind, '--family', 'small', '--output', 'HEADLESS-2']
+        first_on_second = []
+
+        def second_output_known():
+            added = subprocess.run(add_on_second, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            if added.returncode == 0:
+                first_on_second.append(added.stdout.strip())
+            return added.returncode == 0
+
+        wait_for(second_output_known, 20, 'the second output')
+        together([[host_program, 'widgets', 'remove', first_on_second[0]]])
         cycles, batch = 1000, 25
         after500 = 0
         for done in range(batch, cycles + 1, batch):
-            ids = together([[host_program, 'widgets', 'add', kind, '--family', 'small', '--output', 'HEADLESS-2']] * batch)
+            ids = together([add_on_second] * batch)
             together([[host_program, 'widgets', 'remove', added] for added in ids])
             if done == cycles // 2:
                 after500 = resident_kib(host.pid)
-        after1000 = resident_kib(host.pid)
-        growth = after1000 / after500
-        print(f'INFO  surface host resident memory after {cycles // 2} AddWidget and RemoveWidget cycles {after500 / 1024:.1f} MB, '
-              f'after {cycles} {after1000 / 1024:.1f} MB', flush=True)
-        bound_line('PASS' if growth <= 1.05 else 'FAIL', f'  growth, {cycles // 2} to {cycles} add and remove cycles', growth, 'x', 1.05)
-        missed |= growth > 1.05
+        missed |= memory_growth('AddWidget and RemoveWidget cycles', cycles // 2, after500, cycles, resident_kib(host.pid), 1.05)
     finally:
         if watch:
             watch.stdin.close()
