@@ -130,7 +130,7 @@ if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
   [ -x "$work/extension" ] && extension=(--extension "$work/extension")
   # With edits, the host reaches the compositor through output-plug (beside this script), which can unplug
   # an output for it; its commands go to descriptor 5.
-  display=$WAYLAND_DISPLAY
+  plugged=()
   plug_pid=
   if [ "$steps" = edits ]; then
     mkfifo "$work/plug.in"
@@ -139,10 +139,10 @@ if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
     exec 5>"$work/plug.in"
     for _ in $(seq 50); do grep -q ready "$work/plug.out" && break; sleep 0.1; done
     grep -q ready "$work/plug.out" || { echo "output-plug did not start" >&2; exit 1; }
-    display=wayland-plug
+    plugged=(env WAYLAND_DISPLAY=wayland-plug)
   fi
   started=$(date +%s%N)
-  WAYLAND_DISPLAY=$display "$prefix/bin/nesk-widget-host" --memory-limit 512 "${extension[@]}" serve --surface --desktop "$work/desktop.json" \
+  "${plugged[@]}" "$prefix/bin/nesk-widget-host" --memory-limit 512 "${extension[@]}" serve --surface --desktop "$work/desktop.json" \
     >"$work/host.out" 2>"$work/host.log" &
   host=$!
   trap 'kill $host $portal_pid $plug_pid 2>/dev/null || true; wait $host $portal_pid $plug_pid 2>/dev/null || true' EXIT
