@@ -12,7 +12,7 @@ packages=(
   libsystemd-dev dbus dbus-bin dbus-daemon
   libcairo2-dev libpango1.0-dev librsvg2-dev fontconfig fonts-inter
   fonts-dejavu-core fonts-noto-color-emoji fonts-droid-fallback
-  fonttools strace valgrind desktop-file-utils systemd lintian help2man
+  fonttools strace valgrind gdb desktop-file-utils systemd lintian help2man
   gettext
   libmicrohttpd-dev libglib2.0-dev libglib2.0-bin libgtk-3-dev libgtk-layer-shell-dev sway grim
   libatk-adaptor at-spi2-core python3-pyatspi wayland-protocols libwayland-bin xvfb xdotool

@@ -6,7 +6,11 @@
  * first one is answered at once) and prints "ready". Then, for each line "arm" on standard input, it asks
  * for one more copy on a new frame object, prints "armed" once the compositor has the request, and
  * prints "frame" when that copy is done, which is when something on the output has been redrawn. An "arm"
- * while a copy is still waiting keeps that copy and answers "armed" again. End of input ends it with
+ * while a copy is still waiting keeps that copy and answers "armed" again. "arm X Y" (pixels from the
+ * output's top-left corner) waits for more than any redraw: for the first frame in which the pixel at X, Y
+ * is not what it was in the last copy before the arming; frames that leave it as it was are copied and
+ * passed over. A benchmark moving a widget onto X, Y so learns when the compositor first shows it there,
+ * not merely that the output changed (the damage of the old place, or another surface). End of input ends it with
  * status 0; a copy the compositor reports as failed, or the output going away, prints "failed" and ends it
  * with 1. With -v it logs every event of a copy to standard error, stamped with CLOCK_MONOTONIC.
  *
@@ -111,6 +115,14 @@ struct capture {
     bool described; /* the buffer parameters are complete: copy_with_damage may be sent */
     bool copied;
     bool ready;
+    uint32_t flags; /* the copy's flags: Y_INVERT (1) when its rows run from the bottom */
+};
+
+/* The pixel an "arm X Y" waits to see change, and what it held when armed. */
+struct watched_point {
+    bool active;
+    uint32_t x, y;
+    uint32_t before;
 };
 
 static struct {
@@ -123,6 +135,8 @@ static struct {
     struct output *outputs;
     struct shm_buffer buffer;
     struct capture capture;
+    struct watched_point point;
+    uint32_t last_flags; /* the flags of the copy the buffer holds */
 } watch;
 
 static void say(const char *word)
@@ -180,6 +194,7 @@ static void frame_flags(void *data, struct wl_proxy *frame, uint32_t flags)
     (void)data;
     (void)frame;
     trace("flags 0x%x", flags);
+    watch.capture.flags = flags;
 }
 
 static void frame_ready(void *data, struct wl_proxy *frame, uint32_t tv_sec_hi, uint32_t tv_sec_lo,
@@ -198,6 +213,7 @@ static void frame_ready(void *data, struct wl_proxy *frame, uint32_t tv_sec_hi, 
               centre);
     }
     watch.capture.ready = true;
+    watch.last_flags = watch.capture.flags;
 }
 
 static void frame_failed(void *data, struct wl_proxy *frame)
@@ -447,22 +463,53 @@ static bool read_input(void (*handle)(const char *))
     return true;
 }
 
-/* Prints "frame" once the copy in flight is done, and lets go of its frame object. */
+/* The pixel at x, y of the last copy, its colour only (the fourth byte of a pixel may be padding), for
+ * formats of four bytes a pixel as the compositor's outputs are. */
+static uint32_t pixel_at(uint32_t x, uint32_t y, uint32_t flags)
+{
+    const struct shm_buffer *b = &watch.buffer;
+    if (!b->buffer || x >= b->width || y >= b->height || b->stride < 4 * (uint64_t)b->width)
+        die("the point %u, %u is not on the copy (%ux%u)", x, y, b->width, b->height);
+    const uint32_t row = (flags & 1) ? b->height - 1 - y : y;
+    uint32_t value;
+    memcpy(&value, (const char *)b->pixels + (size_t)row * b->stride + (size_t)x * 4, sizeof value);
+    return value & 0x00ffffffu;
+}
+
+/* Prints "frame" once the copy in flight is done, and lets go of its frame object; while a watched point
+ * still holds what it held, the copy is passed over and the next frame asked for. */
 static void report_frame(void)
 {
     if (!watch.capture.ready)
         return;
     end_copy();
+    if (watch.point.active && pixel_at(watch.point.x, watch.point.y, watch.last_flags) == watch.point.before) {
+        trace("the point %u, %u is unchanged", watch.point.x, watch.point.y);
+        start_copy(target->proxy);
+        return;
+    }
+    watch.point.active = false;
     say("frame");
 }
+
 
 static void handle_command(const char *command)
 {
     if (command[0] == '\0')
         return;
-    if (strcmp(command, "arm") != 0) {
-        fprintf(stderr, "frame_watch: unknown command \"%s\" (the one command is arm)\n", command);
+    unsigned x, y;
+    char end;
+    const bool at_point = sscanf(command, "arm %u %u%c", &x, &y, &end) == 2;
+    if (strcmp(command, "arm") != 0 && !at_point) {
+        fprintf(stderr, "frame_watch: unknown command \"%s\" (the commands are arm and arm X Y)\n", command);
         return;
+    }
+    /* What the point holds now is what the last copy holds: a copy still waiting has had no damage since. */
+    watch.point.active = at_point;
+    if (at_point) {
+        watch.point.x = x;
+        watch.point.y = y;
+        watch.point.before = pixel_at(x, y, watch.last_flags);
     }
     if (!watch.capture.frame)
         start_copy(target->proxy);

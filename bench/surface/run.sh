@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The widgets on the desktop: redraw after reload against a cold render, the surface host at rest, and its
-# memory over 1,000 reloads (surface-bench.py), on a headless sway. Sway refuses to run as root, so as root
+# The widgets on the desktop: redraw after reload and a move over the bus against a cold render, what a move
+# asks of the extension and draws, the surface host at rest, and its memory over 1,000 reloads, 1,000 scale
+# changes and 1,000 widgets added and removed (surface-bench.py), on a headless sway. Sway refuses to run as root, so as root
 # the session runs as the user nobody, from a tree installed where that user can read it.
 #   bench/surface/run.sh [BUILD_DIR]
 set -euo pipefail

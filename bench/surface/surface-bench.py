@@ -6,16 +6,35 @@
 #           start the host and the extension, load the drawing library, ask, lay out and draw. Aim: ratio
 #           <= 1.0. Redraws and renders alternate, 25 pairs; the figure is the median of the pairwise ratios,
 #           measured once more when it misses.
+#   move:   from `nesk-widget-host widgets move ID ...` (the command started; it makes one MoveWidget call
+#           on the session bus) to the compositor's first frame showing the widget at its new place,
+#           against the same floor of one cold `render`. Aim: ratio <= 0.25. A move only moves the widget's
+#           surface: over the moves the extension reads nothing (its read calls, /proc/PID/io) and the
+#           widget's picture is not drawn again (the calls of LiveDesktop::draw, which the surface draws a
+#           widget with, counted by gdb's dprintf, attached after the timed moves for five more; two reloads
+#           after them must be counted, so that the count is known to see a drawing). Aims: 0 and 0.
+#           The compositor does get a new buffer for each move: gtk-layer-shell commits new margins by
+#           having GTK paint the window, which then shows the picture the surface kept.
+#           "The frame showing it" is the compositor's, not the host's: frame_watch copies the output until
+#           the pixel at the middle of the new place changes from the wallpaper (arm X Y). The host's own
+#           word that it moved the window would be before sway has composited anything; the output's first
+#           damage could be the old place cleared, or another surface.
 #   at rest: wake-ups and processor time of the surface host and its extension over 20 s with nothing
-#           asked. Aims: <= 20 wake-ups, <= 0.1 % of a core.
+#           asked, once the moves' writes of desktop.json and what the host's file monitor heard of them
+#           have settled. Aims: <= 20 wake-ups, <= 0.1 % of a core.
 #   memory: the surface host's resident memory after 100 and after 1,000 reloads, each drawn on the
 #           desktop. Aim: growth <= 1.10 (flat).
 #   outputs: the surface host's resident memory after 100 and after 1,000 changes of the output's scale
 #           (1 and 2 in turn), each waited for until the output is drawn and then quiet for 150 ms (the
 #           host arranges its widgets 100 ms after outputs change). Aim: growth <= 1.05.
+#   edits:  the surface host's resident memory after 500 and after 1,000 cycles of AddWidget and
+#           RemoveWidget over the bus (`nesk-widget-host widgets add`, then `widgets remove`: each widget
+#           gets a surface of its own at the first free spot of a second output, and loses it), 25 at a time, as the host writes
+#           desktop.json once for the edits that come within 200 ms. Aim: growth <= 1.05 (flat).
 # Exits 1 when an aim is missed or the session cannot run.
 #   surface-bench.py PREFIX FRAME_WATCH SNAPSHOT WORK
 import glob
+import json
 import os
 import select
 import signal
@@ -91,12 +110,66 @@ def wakeups_between(before, after):
     return sum(count - before.get(task, 0) for task, count in after.items())
 
 
-def resident_kib(pid):
-    with open(f'/proc/{pid}/status') as status:
-        for line in status:
-            if line.startswith('VmRSS:'):
+def proc_field(path, field):
+    """The number after field in one of /proc's files of lines "field: number ..."."""
+    with open(path) as lines:
+        for line in lines:
+            if line.startswith(field + ':'):
                 return int(line.split()[1])
     return 0
+
+
+def resident_kib(pid):
+    return proc_field(f'/proc/{pid}/status', 'VmRSS')
+
+
+def memory_growth(what, first, at_first, last, at_last, aim):
+    """Prints the surface host's resident memory (KiB) after first and after last of what, and its growth
+    against aim; whether it missed."""
+    growth = at_last / at_first
+    print(f'INFO  surface host resident memory after {first} {what} {at_first / 1024:.1f} MB, after {last} {at_last / 1024:.1f} MB',
+          flush=True)
+    bound_line('PASS' if growth <= aim else 'FAIL', f'  growth, {first} to {last} {what}', growth, 'x', aim)
+    return growth > aim
+
+
+def png_size(path):
+    """A PNG's width and height, from its header."""
+    with open(path, 'rb') as picture:
+        header = picture.read(24)
+    return int.from_bytes(header[16:20], 'big'), int.from_bytes(header[20:24], 'big')
+
+
+def extension_reads(pid):
+    """The read calls a process has made (a request read from the host is one at least)."""
+    return proc_field(f'/proc/{pid}/io', 'syscr')
+
+
+class DrawingCount:
+    """The host's drawings of its widgets (calls of LiveDesktop::draw, which the surface draws a widget's
+    picture with), counted by gdb attached to it: a dprintf line for each."""
+
+    def __init__(self, pid):
+        self.said = os.path.join(work, 'drawings.out')
+        self.counted = 0
+        self.gdb = subprocess.Popen(['gdb', '-nx', '-batch', '-iex', 'set debuginfod enabled off', '-p', str(pid),
+                                     '-ex', 'dprintf widgethost::serve::LiveDesktop::draw,"drawn\\n"', '-ex', 'continue'],
+                                    stdin=subprocess.DEVNULL, stdout=open(self.said, 'w'), stderr=subprocess.DEVNULL)
+        wait_for(lambda: 'Dprintf 1 at' in self.text(), 60, 'gdb attached to the host')
+
+    def text(self):
+        with open(self.said, errors='replace') as said:
+            return said.read()
+
+    def since_last(self):
+        time.sleep(0.2)  # the paints that follow a frame
+        total = self.text().count('drawn\n')
+        counted, self.counted = total - self.counted, total
+        return counted
+
+    def end(self):
+        self.gdb.send_signal(signal.SIGINT)
+        self.gdb.wait()
 
 
 def inner():
@@ -132,7 +205,7 @@ def inner():
 
         said('ready')
 
-        def redraw():
+        def armed_on_quiet(command='arm'):
             # Armed on a quiet output: a frame already due (the last one's follow-up commits, which a busy
             # machine may put in a frame of their own) is taken first.
             while True:
@@ -142,6 +215,17 @@ def inner():
                 if not coming(0.05):
                     break
                 said('frame')
+            if command != 'arm':
+                watch.stdin.write(command + '\n')
+                watch.stdin.flush()
+                said('armed')
+
+        reloads_made = 0
+
+        def redraw():
+            nonlocal reloads_made
+            reloads_made += 1
+            armed_on_quiet()
             started = time.perf_counter()
             reload = subprocess.Popen([host_program, 'reload', kind], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             said('frame')
@@ -158,27 +242,74 @@ def inner():
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             return (time.perf_counter() - started) * 1000
 
-        for _ in range(3):
-            redraw()
+        def against_render(figure, aim, task):
+            """Times task against one cold render, 25 pairs after 3 to warm up, once more on a miss; whether
+            the aim was missed."""
+            for _ in range(3):
+                task()
 
-        figure, aim = 'redraw on the desktop, reload to frame', 1.0
+            def measure():
+                tasks, renders, ratios = [], [], []
+                for _ in range(25):
+                    tasks.append(task())
+                    renders.append(render())
+                    ratios.append(tasks[-1] / renders[-1])
+                return median(tasks), median(renders), median(ratios)
 
-        def measure():
-            redraws, renders, ratios = [], [], []
-            for _ in range(25):
-                redraws.append(redraw())
-                renders.append(render())
-                ratios.append(redraws[-1] / renders[-1])
-            return median(redraws), median(renders), median(ratios)
-
-        measured = measure()
-        if measured[2] > aim:
-            ratio_line('again', figure, measured[0], 'one cold render', measured[1], measured[2], aim)
             measured = measure()
-        ratio_line('PASS' if measured[2] <= aim else 'FAIL', figure, measured[0], 'one cold render', measured[1], measured[2], aim)
-        missed |= measured[2] > aim
+            if measured[2] > aim:
+                ratio_line('again', figure, measured[0], 'one cold render', measured[1], measured[2], aim)
+                measured = measure()
+            ratio_line('PASS' if measured[2] <= aim else 'FAIL', figure, measured[0], 'one cold render', measured[1], measured[2], aim)
+            return measured[2] > aim
 
-        # At rest: nothing asked for 20 s (the extension's children reaped, the frame watcher idle).
+        missed |= against_render('redraw on the desktop, reload to frame', 1.0, redraw)
+
+        # Moves between the top-left and the bottom-left corner of the 800 x 600 output, 16 points in; the
+        # widget is as large as its cold render at scale 1.
+        widget = json.loads(subprocess.run([host_program, 'widgets', 'list', '--json'], check=True, capture_output=True,
+                                           text=True).stdout)[0]
+        width, height = png_size(cold)
+        places = [('top-left', 16 + width // 2, 16 + height // 2), ('bottom-left', 16 + width // 2, 600 - 16 - height // 2)]
+        moves_made = 0
+
+        def move():
+            nonlocal moves_made
+            anchor, x, y = places[(moves_made + 1) % 2]
+            armed_on_quiet(f'arm {x} {y}')
+            started = time.perf_counter()
+            moving = subprocess.Popen([host_program, 'widgets', 'move', widget['id'], '--output', 'HEADLESS-1', '--anchor', anchor,
+                                       '--x', '16', '--y', '16'], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            said('frame')
+            took = (time.perf_counter() - started) * 1000
+            if moving.wait() != 0:
+                raise RuntimeError('nesk-widget-host widgets move failed: ' + moving.stderr.read())
+            moves_made += 1
+            return took
+
+        extension = [pid for pid in family(host.pid) if pid != host.pid]
+        reads_before = [extension_reads(pid) for pid in extension]
+        missed |= against_render('move on the desktop, MoveWidget to frame', 0.25, move)
+        # What moves draw: five more, with the widget's drawings counted; then two reloads, which draw.
+        drawings = DrawingCount(host.pid)
+        for _ in range(5):
+            move()
+        moves_drawn = drawings.since_last()
+        reads = sum(extension_reads(pid) - before for pid, before in zip(extension, reads_before))
+        for _ in range(2):
+            redraw()
+        reloads_drawn = drawings.since_last()
+        drawings.end()
+        print(f'INFO  drawings of the widget over the 2 reloads after the moves: {reloads_drawn}', flush=True)
+        if reloads_drawn < 2:
+            print('FAIL  the reloads were not seen drawing: the count of drawings sees nothing', flush=True)
+            missed = True
+        bound_line('PASS' if reads == 0 else 'FAIL', f'  {moves_made} moves: reads by the extension', reads, '', 0)
+        bound_line('PASS' if moves_drawn == 0 else 'FAIL', '  5 moves: drawings of the widget', moves_drawn, '', 0)
+        missed |= reads != 0 or moves_drawn != 0
+
+        # At rest: nothing asked for 20 s (the extension's children reaped, the frame watcher idle), once
+        # the moves' last write of desktop.json and its echo in the file monitor (100 ms) are over.
         time.sleep(1)
         pids = family(host.pid)
         before, started = counts(pids), time.monotonic()
@@ -198,12 +329,7 @@ def inner():
             redraw()
             if i + 1 == 100:
                 after100 = resident_kib(host.pid)
-        after1000 = resident_kib(host.pid)
-        growth = after1000 / after100
-        print(f'INFO  surface host resident memory after 100 reloads {after100 / 1024:.1f} MB, after {reloads} {after1000 / 1024:.1f} MB',
-              flush=True)
-        bound_line('PASS' if growth <= 1.1 else 'FAIL', f'  growth, after 100 to after {reloads} reloads', growth, 'x', 1.1)
-        missed |= growth > 1.1
+        missed |= memory_growth('reloads', 100, after100, reloads, resident_kib(host.pid), 1.1)
 
         def quiet(seconds):
             """Waits until the output has had no new frame for seconds."""
@@ -227,12 +353,39 @@ def inner():
             quiet(0.15)
             if i + 1 == 100:
                 after100 = resident_kib(host.pid)
-        after1000 = resident_kib(host.pid)
-        growth = after1000 / after100
-        print(f'INFO  surface host resident memory after 100 output scale changes {after100 / 1024:.1f} MB, '
-              f'after {changes} {after1000 / 1024:.1f} MB', flush=True)
-        bound_line('PASS' if growth <= 1.05 else 'FAIL', f'  growth, 100 to {changes} output scale changes', growth, 'x', 1.05)
-        missed |= growth > 1.05
+        missed |= memory_growth('output scale changes', 100, after100, changes, resident_kib(host.pid), 1.05)
+
+        def together(commands):
+            """Runs the commands at once; what each printed."""
+            running = [subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) for command in commands]
+            printed = [process.communicate() for process in running]
+            for process, (out, error) in zip(running, printed):
+                if process.returncode != 0:
+                    raise RuntimeError(f'{process.args[1:3]} failed: {error.strip()}')
+            return [out.strip() for out, _ in printed]
+
+        # On an output of their own (1920 x 1080 points), where each finds a free spot; the host knows the
+        # output once an add on it is no longer refused (its log may be past its budget by now).
+        subprocess.run(['swaymsg', '-q', 'create_output'], check=True)
+        add_on_second = [host_program, 'widgets', 'add', kind, '--family', 'small', '--output', 'HEADLESS-2']
+        first_on_second = []
+
+        def second_output_known():
+            added = subprocess.run(add_on_second, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            if added.returncode == 0:
+                first_on_second.append(added.stdout.strip())
+            return added.returncode == 0
+
+        wait_for(second_output_known, 20, 'the second output')
+        together([[host_program, 'widgets', 'remove', first_on_second[0]]])
+        cycles, batch = 1000, 25
+        after500 = 0
+        for done in range(batch, cycles + 1, batch):
+            ids = together([add_on_second] * batch)
+            together([[host_program, 'widgets', 'remove', added] for added in ids])
+            if done == cycles // 2:
+                after500 = resident_kib(host.pid)
+        missed |= memory_growth('AddWidget and RemoveWidget cycles', cycles // 2, after500, cycles, resident_kib(host.pid), 1.05)
     finally:
         if watch:
             watch.stdin.close()

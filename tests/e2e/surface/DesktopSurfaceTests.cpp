@@ -92,6 +92,7 @@ private:
         std::filesystem::copy_file(VIRTUAL_POINTER, root_ / "virtual-pointer");
         std::filesystem::copy_file(BACKGROUND_CLICKS, root_ / "background-clicks");
         std::filesystem::copy_file(HOSTILE_EXTENSION, root_ / "hostile-extension.py");
+        std::filesystem::copy_file(OUTPUT_PLUG, root_ / "output-plug");
 
         foundation::Process::Options install;
         install.arguments = {CMAKE_COMMAND_PATH, "--install", BUILD_DIR, "--prefix", prefix.string()};
@@ -279,6 +280,104 @@ TEST(DesktopSurface, PlacesAWidgetOnItsOutputAtItsCornerAndMovesItWhenThatOutput
         else
             EXPECT_TRUE(sameColour(shot.at(x + widget.width / 2, y + widget.height / 2), wallpaper));
     }
+}
+
+// The widget of id in what `widgets list --json` printed; null when it is not there.
+nlohmann::json listedWidget(const std::filesystem::path& file, const std::string& id) {
+    const auto listed = nlohmann::json::parse(testsupport::readFile(file), nullptr, false);
+    if (listed.is_array())
+        for (const auto& widget : listed)
+            if (widget.value("id", "") == id) return widget;
+    return nullptr;
+}
+
+// The desktop edited while the surface shows it: a medium Now widget added over the bus goes to the first
+// free spot of the first output (800 x 600), its top-left corner 16 points in, and is shown there as
+// `render` draws it; moved with MoveWidget to the bottom-left corner, 24 and 40 points in, it is shown
+// there, and its old spot is the wallpaper again. Before that, a widget placed on HEADLESS-2 at the
+// bottom-right corner, 24 points in, is shown there once HEADLESS-2 comes (640 x 480); when HEADLESS-2 goes
+// for the host (unplugged), it is shown on the first output beside the widget that shares its place, 16
+// points apart, and once it is back, at its place there again; desktop.json is byte for byte the same
+// through the output's coming, its going and its return: nothing is written because of an output.
+TEST(DesktopSurface, ShowsWidgetsAddedAndMovedOverTheBusAndAnOutputsWidgetAtItsPlaceWhenTheOutputComesBack) {
+    const Session run("edits");
+    ASSERT_FALSE(run.path().empty());
+    const auto& session = run.path();
+    const std::string log = testsupport::readFile(session / "host.log");
+    const Picture widget = picture(session / "ref-edit.png");
+    ASSERT_FALSE(widget.pixels.empty());
+
+    // Where the widget's top-left corner is to be, in pixels (points: scale 1), from the corners the places
+    // name: HEADLESS-1 is 800 x 600, HEADLESS-2 640 x 480.
+    const int w = widget.width, h = widget.height;
+    const struct {
+        const char* step;
+        const char* shot;
+        int x, y;
+    } steps[] = {
+        {"once HEADLESS-2 has come: the widget at its corner there", "edit-back.png", 640 - 24 - w, 480 - 24 - h},
+        {"added: at the first free spot", "edit-added.png", 16, 16},
+        {"meanwhile the first widget stays at its corner", "edit-added.png", 800 - 24 - w, 600 - 24 - h},
+        {"HEADLESS-2 gone: its widget beside the other, 16 points left of it", "edit-unplugged.png", 800 - 24 - w - 16 - w, 600 - 24 - h},
+        {"and the other at its corner", "edit-unplugged.png", 800 - 24 - w, 600 - 24 - h},
+        {"and the added one at its spot", "edit-unplugged.png", 16, 16},
+        {"HEADLESS-2 back: the widget at its corner there again", "edit-replugged.png", 640 - 24 - w, 480 - 24 - h},
+        {"moved: at the bottom-left corner", "edit-moved.png", 24, 600 - 40 - h},
+        {"after the move too, the first at its corner", "edit-moved.png", 800 - 24 - w, 600 - 24 - h},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        const Picture shot = picture(session / step.shot);
+        ASSERT_FALSE(shot.pixels.empty());
+        ASSERT_GE(step.x, 0);
+        ASSERT_GE(step.y, 0);
+        ASSERT_LE(step.x + w, shot.width);
+        ASSERT_LE(step.y + h, shot.height);
+        EXPECT_LE(differingFromWidget(shot, widget, step.x, step.y, 0xff204060u), fewPixelsOf(widget)) << log;
+    }
+    // The added widget's old spot shows the wallpaper once it has moved.
+    const Picture moved = picture(session / "edit-moved.png");
+    ASSERT_FALSE(moved.pixels.empty());
+    EXPECT_TRUE(sameColour(moved.at(16 + widget.width / 2, 16 + widget.height / 2), 0xff204060u));
+
+    // The file as the session wrote it, a list without ids: untouched while HEADLESS-2 came.
+    const std::string away = testsupport::readFile(session / "desktop-away.json");
+    ASSERT_FALSE(away.empty());
+    EXPECT_EQ(away.front(), '[') << away;
+    EXPECT_EQ(away.find("\"id\""), std::string::npos) << away;
+    EXPECT_EQ(testsupport::readFile(session / "desktop-back.json"), away);
+    // As the host wrote it for the add, with the ids: untouched while HEADLESS-2 went and came back.
+    const std::string written = testsupport::readFile(session / "desktop-unplugged.json");
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.front(), '{') << written;
+    EXPECT_EQ(occurrences(written, "\"id\""), 3u) << written;
+    EXPECT_EQ(occurrences(written, "HEADLESS-2"), 1u) << written;
+    EXPECT_EQ(testsupport::readFile(session / "desktop-replugged.json"), written);
+
+    // What the desktop model keeps of the added widget: where it was added, then where it was moved.
+    std::string id = testsupport::readFile(session / "added-id");
+    while (!id.empty() && id.back() == '\n') id.pop_back();
+    ASSERT_FALSE(id.empty());
+    const auto added = listedWidget(session / "list-added.json", id);
+    ASSERT_TRUE(added.is_object()) << testsupport::readFile(session / "list-added.json");
+    EXPECT_EQ(added["kind"], "com.brolt.nesk.widget.now");
+    EXPECT_EQ(added["family"], "medium");
+    EXPECT_EQ(added["anchor"], "top-left");
+    EXPECT_EQ(added["x"], 16);
+    EXPECT_EQ(added["y"], 16);
+    const auto movedTo = listedWidget(session / "list-moved.json", id);
+    ASSERT_TRUE(movedTo.is_object()) << testsupport::readFile(session / "list-moved.json");
+    EXPECT_EQ(movedTo["output"], "HEADLESS-1");
+    EXPECT_EQ(movedTo["anchor"], "bottom-left");
+    EXPECT_EQ(movedTo["x"], 24);
+    EXPECT_EQ(movedTo["y"], 40);
+    // The widget of HEADLESS-2 kept its place throughout.
+    const auto listed = nlohmann::json::parse(testsupport::readFile(session / "list-moved.json"), nullptr, false);
+    ASSERT_TRUE(listed.is_array() && listed.size() == 3u) << listed.dump();
+    EXPECT_EQ(listed[1]["output"], "HEADLESS-2");
+    EXPECT_EQ(listed[1]["anchor"], "bottom-right");
+    EXPECT_EQ(listed[1]["x"], 24);
+    EXPECT_EQ(listed[1]["y"], 24);
 }
 
 // In the accented rendering the widget is drawn as `render --mode accented` draws it: tinted with a desktop

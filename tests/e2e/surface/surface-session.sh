@@ -2,7 +2,7 @@
 # One headless sway session with the live host's widgets on it, shot with grim and drawn by `render` beside
 # it, for the desktop surface's tests to compare:
 #   surface-session.sh PREFIX WORK FIRST.json SECOND.json PORTAL A11Y-WALK SCREEN-SHOT VIRTUAL-POINTER BACKGROUND-CLICKS \
-#                      appearance|placement|x11|accent|pointer|titles|crowd|extension|slow
+#                      appearance|placement|edits|x11|accent|pointer|titles|crowd|extension|slow
 # PREFIX is an installed tree, WORK a folder of the user this runs as. In WORK it leaves, for one Now widget
 # (medium): shot-1.png and ref-1.png on a scale-1 output, shot-2.png and ref-2.png once the output's scale
 # is 2, shot-2-written.png once SECOND.json is written to the store without a reload, shot-3.png and
@@ -22,6 +22,19 @@
 # With pointer, BACKGROUND-CLICKS covers the output below the widgets and writes the clicks it gets to
 # clicks.out, and VIRTUAL-POINTER clicks the widget's "Add to Nesk" link, its first row, its transparent
 # top-left corner at (17, 17), the wallpaper at (400, 500), and the first button of the controls' strip.
+# With edits, two medium Now widgets are placed: one at HEADLESS-1's bottom-right corner, 24 points in, and
+# one on HEADLESS-2 at the same corner, shown on HEADLESS-1 while HEADLESS-2 is not there. It leaves
+# ref-edit.png (`render` of the widget), edit-away.png (HEADLESS-1, HEADLESS-2 not there yet),
+# desktop-away.json and desktop-back.json (desktop.json before HEADLESS-2 is created and once the widget
+# is shown on it) and edit-back.png (HEADLESS-2); then, once `widgets add` has added a third over the bus
+# (its id in added-id), edit-added.png (HEADLESS-1) and list-added.json (`widgets list --json`);
+# edit-unplugged.png (HEADLESS-1) and desktop-unplugged.json once output-plug (beside this script, between
+# the host and sway) has unplugged HEADLESS-2 for the host, and edit-replugged.png (HEADLESS-2) and
+# desktop-replugged.json once it has plugged it back; and once
+# MoveWidget (busctl) has moved it to the bottom-left corner, 24 and 40 points in, edit-moved.png and
+# list-moved.json. Every step waits for what it is to show: the middle of the widget's new place
+# becoming the widget's, the old one the wallpaper's. (sway 1.7's headless outputs cannot be disabled,
+# hence output-plug.)
 # With titles, the Now widget is placed 1,000 points in on HEADLESS-9, which is not there; it leaves
 # titles-0.png and ref-titles-0.png, then the same once the first row's title is 4,500 characters
 # (titles-4500.png, ref-titles-4500.png) and 100,000 (titles-100000.png, ref-titles-100000.png), published
@@ -49,6 +62,45 @@ logged() {
   cat "$work/host.log" >&2
   return 1
 }
+# Waits until the host's log has a line matching $1, 10 s at most.
+seen() {
+  for _ in $(seq 100); do
+    grep -q "$1" "$work/host.log" && return 0
+    sleep 0.1
+  done
+  echo "the host never logged \"$1\":" >&2
+  cat "$work/host.log" >&2
+  return 1
+}
+# The colour, as rrggbb, of the pixel at $1, $2 of the compositor's layout (HEADLESS-2 lies right of HEADLESS-1).
+pixel() { grim -g "$1,$2 1x1" -t ppm - | tail -c 3 | od -An -tx1 | tr -d ' \n'; }
+# Waits, 10 s at most, until the pixel at $1, $2 is ($3 = is) or is not ($3 = not) the colour $4.
+until_pixel() {
+  for _ in $(seq 200); do
+    local now
+    now=$(pixel "$1" "$2")
+    { [ "$3" = is ] && [ "$now" = "$4" ]; } || { [ "$3" = not ] && [ "$now" != "$4" ]; } && return 0
+    sleep 0.05
+  done
+  echo "the pixel at $1, $2 stayed $(pixel "$1" "$2") (waited until it was $3 $4)" >&2
+  cat "$work/host.log" >&2
+  return 1
+}
+# Waits, 10 s at most, until the compositor shows the same thing twice in a row, 100 ms apart: what was
+# asked for has been drawn.
+settled() {
+  grim -t ppm "$work/settled-1.ppm"
+  for _ in $(seq 100); do
+    sleep 0.1
+    grim -t ppm "$work/settled-2.ppm"
+    cmp -s "$work/settled-1.ppm" "$work/settled-2.ppm" && return 0
+    mv "$work/settled-2.ppm" "$work/settled-1.ppm"
+  done
+  echo "the desktop never settled" >&2
+  return 1
+}
+# The width and height of a PNG, from its header.
+png_size() { python3 -c 'import sys; h = open(sys.argv[1], "rb").read(24); print(int.from_bytes(h[16:20], "big"), int.from_bytes(h[20:24], "big"))' "$1"; }
 # The display server (sway or Xvfb) goes: the host's exit status goes to host-status.
 gone() {
   kill "$DISPLAY_SERVER_PID"
@@ -76,11 +128,24 @@ if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
   # Room for an extension built with the sanitizers, which holds more than the default limit.
   extension=()
   [ -x "$work/extension" ] && extension=(--extension "$work/extension")
+  # With edits, the host reaches the compositor through output-plug (beside this script), which can unplug
+  # an output for it; its commands go to descriptor 5.
+  plugged=()
+  plug_pid=
+  if [ "$steps" = edits ]; then
+    mkfifo "$work/plug.in"
+    "$(dirname "$0")/output-plug" wayland-plug <"$work/plug.in" >"$work/plug.out" &
+    plug_pid=$!
+    exec 5>"$work/plug.in"
+    for _ in $(seq 50); do grep -q ready "$work/plug.out" && break; sleep 0.1; done
+    grep -q ready "$work/plug.out" || { echo "output-plug did not start" >&2; exit 1; }
+    plugged=(env WAYLAND_DISPLAY=wayland-plug)
+  fi
   started=$(date +%s%N)
-  "$prefix/bin/nesk-widget-host" --memory-limit 512 "${extension[@]}" serve --surface --desktop "$work/desktop.json" >"$work/host.out" \
-    2>"$work/host.log" &
+  "${plugged[@]}" "$prefix/bin/nesk-widget-host" --memory-limit 512 "${extension[@]}" serve --surface --desktop "$work/desktop.json" \
+    >"$work/host.out" 2>"$work/host.log" &
   host=$!
-  trap 'kill $host $portal_pid 2>/dev/null || true; wait $host $portal_pid 2>/dev/null || true' EXIT
+  trap 'kill $host $portal_pid $plug_pid 2>/dev/null || true; wait $host $portal_pid $plug_pid 2>/dev/null || true' EXIT
   if [ "$steps" = slow ]; then
     # Every placed widget asked for, however slow the extension, and then nothing more asked.
     for _ in $(seq 1000); do [ "$(sort -u "$work/requests" 2>/dev/null | wc -l)" -ge 4 ] && break; sleep 0.1; done
@@ -107,6 +172,53 @@ if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
     kill -TERM $host
     wait $host || true
     echo $((($(date +%s%N) - stopping) / 1000000)) >"$work/stop-ms"
+    exit 0
+  fi
+  if [ "$steps" = edits ]; then
+    render 1 "$work/ref-edit.png"
+    read -r width height < <(png_size "$work/ref-edit.png")
+    wallpaper=204060
+    # The widget of HEADLESS-2 waits on HEADLESS-1 beside the other one, both showing the extension's entry.
+    seen "start of every widget: asked"
+    until_pixel $((800 - 24 - width / 2)) $((600 - 24 - height / 2)) not $wallpaper
+    settled
+    grim -o HEADLESS-1 "$work/edit-away.png"
+    cp "$work/desktop.json" "$work/desktop-away.json"
+    # HEADLESS-2 comes (640 x 480, right of HEADLESS-1): the widget goes to its place there.
+    swaymsg -q create_output
+    until_pixel $((800 + 640 - 24 - width / 2)) $((480 - 24 - height / 2)) not $wallpaper
+    seen "on the desktop (2 outputs)"
+    settled
+    grim -o HEADLESS-2 "$work/edit-back.png"
+    cp "$work/desktop.json" "$work/desktop-back.json"
+    # Added over the bus, at the first free spot of HEADLESS-1: its top-left corner, 16 points in.
+    "$prefix/bin/nesk-widget-host" widgets add com.brolt.nesk.widget.now --family medium >"$work/added-id"
+    until_pixel $((16 + width / 2)) $((16 + height / 2)) not $wallpaper
+    settled
+    grim -o HEADLESS-1 "$work/edit-added.png"
+    "$prefix/bin/nesk-widget-host" widgets list --json >"$work/list-added.json"
+    # HEADLESS-2 goes for the host: the widget goes back beside the other one on HEADLESS-1.
+    echo "unplug HEADLESS-2" >&5
+    until_pixel $((800 + 640 - 24 - width / 2)) $((480 - 24 - height / 2)) is $wallpaper
+    until_pixel $((800 - 24 - width - 16 - width / 2)) $((600 - 24 - height / 2)) not $wallpaper
+    settled
+    grim -o HEADLESS-1 "$work/edit-unplugged.png"
+    cp "$work/desktop.json" "$work/desktop-unplugged.json"
+    # And comes back: the widget is at its place there again.
+    echo plug >&5
+    until_pixel $((800 + 640 - 24 - width / 2)) $((480 - 24 - height / 2)) not $wallpaper
+    until_pixel $((800 - 24 - width - 16 - width / 2)) $((600 - 24 - height / 2)) is $wallpaper
+    settled
+    grim -o HEADLESS-2 "$work/edit-replugged.png"
+    cp "$work/desktop.json" "$work/desktop-replugged.json"
+    # Moved with MoveWidget to the bottom-left corner, 24 and 40 points in (clear of the other by more than 16).
+    busctl --user call org.desktopplatform.WidgetCenter /org/desktopplatform/WidgetCenter org.desktopplatform.WidgetCenter \
+      MoveWidget sssdd "$(cat "$work/added-id")" HEADLESS-1 bottom-left 24 40
+    until_pixel $((24 + width / 2)) $((600 - 40 - height / 2)) not $wallpaper
+    until_pixel $((16 + width / 2)) $((16 + height / 2)) is $wallpaper
+    settled
+    grim -o HEADLESS-1 "$work/edit-moved.png"
+    "$prefix/bin/nesk-widget-host" widgets list --json >"$work/list-moved.json"
     exit 0
   fi
   logged "start of every widget: asked"
@@ -253,6 +365,10 @@ elif [ "$steps" = slow ]; then
   echo "[$now, {\"kind\": \"com.brolt.nesk.widget.add\", \"family\": \"small\"}, {\"kind\": \"com.brolt.nesk.widget.talk\", \"family\": \"small\"}, {\"kind\": \"com.brolt.nesk.widget.both\", \"family\": \"medium\"}]" >"$work/desktop.json"
 elif [ "$steps" = accent ]; then
   echo '{"rendering": "accented", "widgets": [{"kind": "com.brolt.nesk.widget.now", "family": "medium"}]}' >"$work/desktop.json"
+elif [ "$steps" = edits ]; then
+  echo '[{"kind": "com.brolt.nesk.widget.now", "family": "medium", "anchor": "bottom-right", "margin": 24},' \
+    '{"kind": "com.brolt.nesk.widget.now", "family": "medium", "output": "HEADLESS-2", "anchor": "bottom-right", "margin": 24}]' \
+    >"$work/desktop.json"
 elif [ "$steps" = placement ]; then
   echo '[{"kind": "com.brolt.nesk.widget.now", "family": "medium", "output": "HEADLESS-2", "anchor": "bottom-right", "margin": 24}]' \
     >"$work/desktop.json"

@@ -74,6 +74,7 @@ struct DesktopSurface::Panel {
     std::string id;
     Placement placement;
     std::string name;
+    std::uint64_t generation;  // of what the widget shows
     double cornerRadius;
     int width;
     int height;
@@ -83,11 +84,23 @@ struct DesktopSurface::Panel {
     cairo_region_t* clickArea = nullptr;  // the widget's rounded rectangle, in points
     std::size_t made = 0;  // of shownElements, made so far
     unsigned making = 0;   // the source that makes the rest
+    // The widget as last drawn, at pictureScale pixels a point: what the window shows when GTK paints it
+    // again with nothing new to show (a move: the layer shell commits new margins by painting the window).
+    cairo_surface_t* picture = nullptr;
+    int pictureScale = 0;
 
     ~Panel() {
         if (making != 0) g_source_remove(making);
         if (window) gtk_widget_destroy(window);
         if (clickArea) cairo_region_destroy(clickArea);
+        forgetPicture();
+    }
+
+    // What it shows has changed: it is drawn anew on the window's next paint.
+    void forgetPicture() {
+        if (picture) cairo_surface_destroy(picture);
+        picture = nullptr;
+        pictureScale = 0;
     }
 
     void show(GdkMonitor* output, int left, int top) {
@@ -203,21 +216,27 @@ struct DesktopSurface::Panel {
             logEvent("click on widget " + id + ": opened " + url);
     }
 
-    // The widget, drawn by the same Cairo code as `render` straight onto the window, whose context GTK
-    // gives in points at the output's scale (and draws again when that changes); the accented rendering
-    // tinted with the desktop's accent colour. Nothing is drawn outside the widget.
+    // The widget, drawn by the same Cairo code as `render` at the output's scale (again when that
+    // changes, or what it shows), the accented rendering tinted with the desktop's accent colour, and
+    // painted onto the window, whose context GTK gives in points. Nothing is drawn outside the widget.
     void draw(GtkWidget*, cairo_t* cairo) {
         // The input region goes with every frame drawn: GTK gives a surface none again when the widgets over
         // it change.
         gtk_widget_input_shape_combine_region(window, clickArea);
-        cairo_save(cairo);
+        const int scale = std::max(1, gtk_widget_get_scale_factor(window));
+        if (!picture || pictureScale != scale) {
+            forgetPicture();
+            picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale);
+            cairo_surface_set_device_scale(picture, scale, scale);
+            cairo_t* drawing = cairo_create(picture);
+            desktop.draw(id, surface.look(), drawing, surface.appearance_->accent().value_or(toolkit::desktopBlue));
+            cairo_destroy(drawing);
+            pictureScale = scale;
+        }
+        // The window is the widget's size: the picture replaces all of it, transparent around the corners.
         cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_rgba(cairo, 0, 0, 0, 0);
+        cairo_set_source_surface(cairo, picture, 0, 0);
         cairo_paint(cairo);
-        cairo_restore(cairo);
-        cairo_rectangle(cairo, 0, 0, width, height);
-        cairo_clip(cairo);
-        desktop.draw(id, surface.look(), cairo, surface.appearance_->accent().value_or(toolkit::desktopBlue));
     }
 };
 
@@ -345,9 +364,9 @@ void DesktopSurface::show() {
                          this);
     // A new colour scheme or accent colour is a new look of every widget, and of the controls.
     appearance_ = std::make_unique<DesktopAppearance>([this] {
-        // The widgets are drawn again in it (update() redraws those it keeps).
+        // The widgets are drawn again in it, those kept included.
         lookChanged();
-        update();
+        update(true);
         if (strip_) strip_->setScheme(appearance_->scheme());
     });
     lookChanged();
@@ -358,7 +377,7 @@ void DesktopSurface::show() {
     update();
 }
 
-void DesktopSurface::update() {
+void DesktopSurface::update(bool redrawAll) {
     const auto shown = desktop_.shown(look());
     // Each widget keeps its panel while its size stays: what it shows is drawn again, and a widget moved is
     // only moved (arrange()), not drawn again. A new widget, or one of another size, gets a new panel.
@@ -384,12 +403,18 @@ void DesktopSurface::update() {
             panel.cornerRadius = widget.cornerRadius;
             panel.rename(widget.name);
             panel.showElements(widget.elements);
-            gtk_widget_queue_draw(panel.window);
+            // Drawn again only when it shows something else: a new entry, or the desktop's new look.
+            if (panel.generation != widget.generation || redrawAll) {
+                panel.forgetPicture();
+                gtk_widget_queue_draw(panel.window);
+            }
+            panel.generation = widget.generation;
             panels.push_back(std::move(*kept));
             continue;
         }
         panels.push_back(std::unique_ptr<Panel>(new Panel{desktop_, *this, opener_, widget.id, widget.placement, widget.name,
-                                                          widget.cornerRadius, (*size)[0], (*size)[1], nullptr, nullptr, {}, nullptr, 0, 0}));
+                                                          widget.generation, widget.cornerRadius, (*size)[0], (*size)[1], nullptr, nullptr, {}, nullptr, 0, 0,
+                                                          nullptr, 0}));
         made.push_back(&widget);
         arrangeAgain = true;
     }

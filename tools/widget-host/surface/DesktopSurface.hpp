@@ -63,7 +63,9 @@ public:
 
 private:
     DesktopSurface(LiveDesktop& desktop, toolkit::WidgetRenderingMode rendering, DisplayLost displayLost, OutputsSeen outputsSeen);
-    void update();
+    // Shows the desktop's widgets as they are now; redrawAll: the look changed, so every widget kept is
+    // drawn again, not only those showing a new entry.
+    void update(bool redrawAll = false);
     void arrange();
     void arrangeAgainSoon();
     void watchDisplay();
