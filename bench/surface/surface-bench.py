@@ -10,7 +10,7 @@
 #           on the session bus) to the compositor's first frame showing the widget at its new place,
 #           against the same floor of one cold `render`. Aim: ratio <= 0.25. A move only moves the widget's
 #           surface: over the moves the extension reads nothing (its read calls, /proc/PID/io) and the
-#           widget's picture is not drawn again (the calls of LiveDesktop::draw, which the surface draws a
+#           widget's picture is not drawn again (the calls of PictureCache::draw, which the surface draws a
 #           widget with, counted by gdb's dprintf, attached after the timed moves for five more; two reloads
 #           after them must be counted, so that the count is known to see a drawing). Aims: 0 and 0.
 #           The compositor does get a new buffer for each move: gtk-layer-shell commits new margins by
@@ -146,14 +146,14 @@ def extension_reads(pid):
 
 
 class DrawingCount:
-    """The host's drawings of its widgets (calls of LiveDesktop::draw, which the surface draws a widget's
+    """The host's drawings of its widgets (calls of PictureCache::draw, which the surface draws a widget's
     picture with), counted by gdb attached to it: a dprintf line for each."""
 
     def __init__(self, pid):
         self.said = os.path.join(work, 'drawings.out')
         self.counted = 0
         self.gdb = subprocess.Popen(['gdb', '-nx', '-batch', '-iex', 'set debuginfod enabled off', '-p', str(pid),
-                                     '-ex', 'dprintf widgethost::serve::LiveDesktop::draw,"drawn\\n"', '-ex', 'continue'],
+                                     '-ex', 'dprintf widgethost::serve::PictureCache::draw,"drawn\\n"', '-ex', 'continue'],
                                     stdin=subprocess.DEVNULL, stdout=open(self.said, 'w'), stderr=subprocess.DEVNULL)
         wait_for(lambda: 'Dprintf 1 at' in self.text(), 60, 'gdb attached to the host')
 
