@@ -296,8 +296,8 @@ nlohmann::json listedWidget(const std::filesystem::path& file, const std::string
 // `render` draws it; moved with MoveWidget to the bottom-left corner, 24 and 40 points in, it is shown
 // there, and its old spot is the wallpaper again. Before that, a widget placed on HEADLESS-2 at the
 // bottom-right corner, 24 points in, is shown there once HEADLESS-2 comes (640 x 480); when HEADLESS-2 goes
-// for the host (unplugged), it is shown on the first output beside the widget that shares its place, 16
-// points apart, and once it is back, at its place there again; desktop.json is byte for byte the same
+// for the host (unplugged), it is shown on the first output above the widget at home in that place, 16
+// points apart (moving it never), and once it is back, at its place there again; desktop.json is byte for byte the same
 // through the output's coming, its going and its return: nothing is written because of an output.
 TEST(DesktopSurface, ShowsWidgetsAddedAndMovedOverTheBusAndAnOutputsWidgetAtItsPlaceWhenTheOutputComesBack) {
     const Session run("edits");
@@ -318,7 +318,7 @@ TEST(DesktopSurface, ShowsWidgetsAddedAndMovedOverTheBusAndAnOutputsWidgetAtItsP
         {"once HEADLESS-2 has come: the widget at its corner there", "edit-back.png", 640 - 24 - w, 480 - 24 - h},
         {"added: at the first free spot", "edit-added.png", 16, 16},
         {"meanwhile the first widget stays at its corner", "edit-added.png", 800 - 24 - w, 600 - 24 - h},
-        {"HEADLESS-2 gone: its widget beside the other, 16 points left of it", "edit-unplugged.png", 800 - 24 - w - 16 - w, 600 - 24 - h},
+        {"HEADLESS-2 gone: its widget above the other, 16 points apart", "edit-unplugged.png", 800 - 24 - w, 600 - 24 - h - 16 - h},
         {"and the other at its corner", "edit-unplugged.png", 800 - 24 - w, 600 - 24 - h},
         {"and the added one at its spot", "edit-unplugged.png", 16, 16},
         {"HEADLESS-2 back: the widget at its corner there again", "edit-replugged.png", 640 - 24 - w, 480 - 24 - h},

@@ -178,7 +178,7 @@ if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
     render 1 "$work/ref-edit.png"
     read -r width height < <(png_size "$work/ref-edit.png")
     wallpaper=204060
-    # The widget of HEADLESS-2 waits on HEADLESS-1 beside the other one, both showing the extension's entry.
+    # The widget of HEADLESS-2 waits on HEADLESS-1 above the one at home there, both showing the extension's entry.
     seen "start of every widget: asked"
     until_pixel $((800 - 24 - width / 2)) $((600 - 24 - height / 2)) not $wallpaper
     settled
@@ -197,17 +197,17 @@ if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
     settled
     grim -o HEADLESS-1 "$work/edit-added.png"
     "$prefix/bin/nesk-widget-host" widgets list --json >"$work/list-added.json"
-    # HEADLESS-2 goes for the host: the widget goes back beside the other one on HEADLESS-1.
+    # HEADLESS-2 goes for the host: the widget goes back to HEADLESS-1, above the one at home there.
     echo "unplug HEADLESS-2" >&5
     until_pixel $((800 + 640 - 24 - width / 2)) $((480 - 24 - height / 2)) is $wallpaper
-    until_pixel $((800 - 24 - width - 16 - width / 2)) $((600 - 24 - height / 2)) not $wallpaper
+    until_pixel $((800 - 24 - width / 2)) $((600 - 24 - height - 16 - height / 2)) not $wallpaper
     settled
     grim -o HEADLESS-1 "$work/edit-unplugged.png"
     cp "$work/desktop.json" "$work/desktop-unplugged.json"
     # And comes back: the widget is at its place there again.
     echo plug >&5
     until_pixel $((800 + 640 - 24 - width / 2)) $((480 - 24 - height / 2)) not $wallpaper
-    until_pixel $((800 - 24 - width - 16 - width / 2)) $((600 - 24 - height / 2)) is $wallpaper
+    until_pixel $((800 - 24 - width / 2)) $((600 - 24 - height - 16 - height / 2)) is $wallpaper
     settled
     grim -o HEADLESS-2 "$work/edit-replugged.png"
     cp "$work/desktop.json" "$work/desktop-replugged.json"
