@@ -525,7 +525,7 @@ TEST(DesktopSurface, BoundsWhatAHostileExtensionOffers) {
 }
 
 // An extension answering every request 2 s late, within its 3 s limit: every placed widget (four kinds,
-// six looks each) is asked for within 100 s, and once they are, nothing more is asked.
+// six styles each) is asked for within 100 s, and once they are, nothing more is asked.
 TEST(DesktopSurface, ReachesEveryWidgetBehindASlowExtensionAndThenAsksNothing) {
     const Session run("slow");
     ASSERT_FALSE(run.path().empty());

@@ -87,13 +87,13 @@ void LiveDesktop::stop() {
         for (auto& done : ask.done) done({Preview::Outcome::stopping, {}, "the host is stopping"});
 }
 
-toolkit::EnvironmentValues LiveDesktop::environmentFor(const Placement& placement, const Look& look) const {
-    return PictureCache::environmentFor(placement, look, options_.locale);
+toolkit::EnvironmentValues LiveDesktop::environmentFor(const Placement& placement, const PictureStyle& style) const {
+    return PictureCache::environmentFor(placement, style, options_.locale);
 }
 
 PictureCache::Views LiveDesktop::placeholders(const Placement& placement) const {
     PictureCache::Views views;
-    for (std::size_t i = 0; i < lookCount; ++i) views[i] = placeholderLook(environmentFor(placement, PictureCache::lookAt(i)));
+    for (std::size_t i = 0; i < styleCount; ++i) views[i] = placeholderLook(environmentFor(placement, PictureCache::styleAt(i)));
     return views;
 }
 
@@ -166,17 +166,17 @@ void LiveDesktop::servePresses() {
     }
 }
 
-toolkit::EnvironmentValues LiveDesktop::previewEnvironment(const std::string& kind, toolkit::WidgetFamily family, const Look& look) const {
-    auto environment = environmentFor(Placement{{}, kind, family, {}}, look);
+toolkit::EnvironmentValues LiveDesktop::previewEnvironment(const std::string& kind, toolkit::WidgetFamily family, const PictureStyle& style) const {
+    auto environment = environmentFor(Placement{{}, kind, family, {}}, style);
     environment.isPreview = true;
     return environment;
 }
 
-void LiveDesktop::preview(const std::string& kind, toolkit::WidgetFamily family, const Look& look, PreviewDone done) {
+void LiveDesktop::preview(const std::string& kind, toolkit::WidgetFamily family, const PictureStyle& style, PreviewDone done) {
     std::optional<Preview> now;
     {
         const std::lock_guard lock(mutex_);
-        const PreviewKey key{kind, family, PictureCache::lookIndex(look), static_cast<int>(std::lround(look.scale * 4))};
+        const PreviewKey key{kind, family, PictureCache::styleIndex(style), static_cast<int>(std::lround(style.scale * 4))};
         const bool offered = offered_ && std::any_of(offered_->begin(), offered_->end(), [&](const auto& member) {
             return member.kind == kind && std::find(member.families.begin(), member.families.end(), family) != member.families.end();
         });
@@ -194,12 +194,12 @@ void LiveDesktop::preview(const std::string& kind, toolkit::WidgetFamily family,
         } else if (previews_.size() >= maxWaitingPreviews) {
             now = Preview{Preview::Outcome::placeholder, {}, "too many previews are waiting"};
         } else {
-            previews_.push_back(PreviewAsk{key, look, {}});
+            previews_.push_back(PreviewAsk{key, style, {}});
             previews_.back().done.push_back(std::move(done));
         }
     }
     if (!now) return wake_.signal();
-    if (now->outcome == Preview::Outcome::placeholder) now->png = pictures_.pictureOf(nullptr, previewEnvironment(kind, family, look), look.scale);
+    if (now->outcome == Preview::Outcome::placeholder) now->png = pictures_.pictureOf(nullptr, previewEnvironment(kind, family, style), style.scale);
     done(*now);
 }
 
@@ -214,7 +214,7 @@ void LiveDesktop::servePreview() {
         epoch = previewEpoch_;
     }
     const auto& [kind, family, index, quarters] = ask.key;
-    const auto environment = previewEnvironment(kind, family, ask.look);
+    const auto environment = previewEnvironment(kind, family, ask.style);
     const std::string what = kind + " (" + std::string(toolkit::shortName(family)) + ")";
     std::string problem;
     std::shared_ptr<const toolkit::ResolvedView> view;
@@ -233,7 +233,7 @@ void LiveDesktop::servePreview() {
         view = std::move(*read);
     }
     const Preview answer{problem.empty() ? Preview::Outcome::drawn : Preview::Outcome::placeholder,
-                         pictures_.pictureOf(view, environment, ask.look.scale), problem};
+                         pictures_.pictureOf(view, environment, ask.style.scale), problem};
     {
         const std::lock_guard lock(mutex_);
         // Kept only while nothing it may read has changed since it was asked.
@@ -362,9 +362,9 @@ void LiveDesktop::reloadRound() {
     const auto started = Clock::now();
     std::size_t reached = 0;
     for (;;) {
-        // The next request: the first look due of the first widget due.
+        // The next request: the first style due of the first widget due.
         std::string id;
-        std::size_t look = 0;
+        std::size_t style = 0;
         std::uint64_t since = 0;
         Placement placement;
         {
@@ -379,7 +379,7 @@ void LiveDesktop::reloadRound() {
             }
             id = dueWidgets_.front();
             const auto& widget = *find(id);
-            while (!widget.due.test(look)) ++look;
+            while (!widget.due.test(style)) ++style;
             since = widget.dueSince;
             placement = widget.placement;
         }
@@ -387,7 +387,7 @@ void LiveDesktop::reloadRound() {
         servePreview();  // and one preview of the gallery
         if (!extension_.running()) return;  // a press or a preview stopped it; its next start loads every widget
         if (stopping()) return;
-        const Look asked = PictureCache::lookAt(look);
+        const PictureStyle asked = PictureCache::styleAt(style);
         const auto reply = extension_.ask(
             widgetkit::wire::EntriesRequest{widgetkit::wire::EntriesKind::timeline, placement.kind, environmentFor(placement, asked)});
         if (!reply) {
@@ -410,12 +410,12 @@ void LiveDesktop::reloadRound() {
         if (found == nullptr || dueWidgets_.empty() || dueWidgets_.front() != id) continue;  // removed meanwhile
         auto& widget = *found;
         if (widget.dueSince != since) continue;  // asked for again meanwhile: it starts over
-        widget.fresh[look] = std::move(view);
-        widget.due.reset(look);
-        // One look the extension cannot give: the placeholder in every look, so that all show the same.
+        widget.fresh[style] = std::move(view);
+        widget.due.reset(style);
+        // One style the extension cannot give: the placeholder in every style, so that all show the same.
         if (!problem.empty()) widget.due.reset();
         if (widget.due.any()) continue;
-        // Every look is in: they are shown together, so that whichever look a face shows, it shows the same entry.
+        // Every style is in: they are shown together, so that whichever style a face shows, it shows the same entry.
         widget.views = problem.empty() ? std::move(widget.fresh) : placeholders(widget.placement);
         widget.fresh = {};
         widget.problem = problem;
@@ -478,7 +478,7 @@ std::size_t LiveDesktop::queueReload(const std::optional<std::string>& kind, con
 }
 
 void LiveDesktop::queueWidget(PlacedWidget& widget) {
-    // A widget already waiting keeps its turn and is asked afresh in every look.
+    // A widget already waiting keeps its turn and is asked afresh in every style.
     if (widget.due.none()) dueWidgets_.push_back(widget.placement.id);
     widget.due.set();
     widget.fresh = {};

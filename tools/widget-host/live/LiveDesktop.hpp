@@ -35,7 +35,7 @@ namespace widgethost::serve {
 // One worker thread owns the extension (through ExtensionSupervisor): it starts and restarts it, asks for
 // timelines when a reload is asked for, and presses controls. When a placed widget is reloaded the host asks
 // its timeline in each of the six colour-scheme and rendering-mode environments at once, so that whichever
-// look the page shows, it shows the same entry, and nothing else the extension could read later (policy
+// style the page shows, it shows the same entry, and nothing else the extension could read later (policy
 // `never`) slips into a picture. What each widget shows is handed to the pictures (PictureCache), which lay
 // it out and draw it for the faces.
 class LiveDesktop {
@@ -44,7 +44,7 @@ public:
         std::string locale;
         HostLimits limits;
         // A reload round asks no longer than this (it always finishes the request it has begun); what it
-        // did not reach, by widget and look, goes first in the next.
+        // did not reach, by widget and style, goes first in the next.
         std::chrono::milliseconds reloadRoundLimit{10'000};
     };
 
@@ -86,39 +86,39 @@ public:
     std::chrono::milliseconds pressWait() const;
 
     // A widget of kind in family as the gallery of widgets that can be added shows it: the entry of its
-    // snapshot request with the preview flag set, drawn in look. done is called once: at once (from this
+    // snapshot request with the preview flag set, drawn in style. done is called once: at once (from this
     // call) for a preview kept from an earlier ask, a kind or family the extension does not offer, or one
     // preview too many waiting; otherwise from the worker, which asks between the requests of a reload round,
     // one preview at a time. A preview the extension fails or refuses, or one asked while the extension is
     // not running, shows the placeholder look, and is not kept. Previews are kept (a few, by kind, family
-    // and look) until the extension starts again or the kind is reloaded.
+    // and style) until the extension starts again or the kind is reloaded.
     struct Preview {
         enum class Outcome { drawn, placeholder, notOffered, stopping } outcome;
         std::string png;     // empty for notOffered and stopping
         std::string reason;  // why it is not drawn, if it is not
     };
     using PreviewDone = std::function<void(const Preview&)>;
-    void preview(const std::string& kind, toolkit::WidgetFamily family, const Look& look, PreviewDone done);
+    void preview(const std::string& kind, toolkit::WidgetFamily family, const PictureStyle& style, PreviewDone done);
     static constexpr std::size_t maxWaitingPreviews = 16;
     static constexpr std::size_t maxKeptPreviews = 48;
 
-    // What the faces show in look: the widgets with their accessibility elements, the controls, and why
+    // What the faces show in style: the widgets with their accessibility elements, the controls, and why
     // the extension is not running, if it is not; their pictures; what a tap on one opens (PictureCache).
-    ShownDesktop shown(const Look& look) { return pictures_.shown(look); }
-    std::optional<std::string> picture(const std::string& id, const Look& look) { return pictures_.picture(id, look); }
-    bool draw(const std::string& id, const Look& look, cairo_t* cairo, const toolkit::Color& tint) { return pictures_.draw(id, look, cairo, tint); }
-    foundation::Result<std::optional<std::string>> hitTest(const std::string& id, const Look& look, toolkit::Point point) {
-        return pictures_.hitTest(id, look, point);
+    ShownDesktop shown(const PictureStyle& style) { return pictures_.shown(style); }
+    std::optional<std::string> picture(const std::string& id, const PictureStyle& style) { return pictures_.picture(id, style); }
+    bool draw(const std::string& id, const PictureStyle& style, cairo_t* cairo, const toolkit::Color& tint) { return pictures_.draw(id, style, cairo, tint); }
+    foundation::Result<std::optional<std::string>> hitTest(const std::string& id, const PictureStyle& style, toolkit::Point point) {
+        return pictures_.hitTest(id, style, point);
     }
     // The SVG of the image a control's label names; nothing for an unknown control or an unreadable image.
     std::optional<std::string> controlImage(const std::string& controlKind);
 
-    // A face showing the desktop in look: while it watches, every change is laid out (and, for pictures,
-    // drawn) in its look by the worker before the change is announced, so the face's requests that follow
+    // A face showing the desktop in style: while it watches, every change is laid out (and, for pictures,
+    // drawn) in its style by the worker before the change is announced, so the face's requests that follow
     // find it ready and never lay out on their own thread.
     using Watching = PictureCache::Watching;
-    void watch(const Look& look, Watching what = Watching::pictures) { pictures_.watch(look, what); }
-    void unwatch(const Look& look, Watching what = Watching::pictures) { pictures_.unwatch(look, what); }
+    void watch(const PictureStyle& style, Watching what = Watching::pictures) { pictures_.watch(style, what); }
+    void unwatch(const PictureStyle& style, Watching what = Watching::pictures) { pictures_.unwatch(style, what); }
 
     // listener is called from the worker after every change, with the desktop's lock held: it must not
     // call back into the desktop, only hand the news to its own thread. The number given back ends it.
@@ -129,7 +129,7 @@ public:
     LiveDesktop& operator=(const LiveDesktop&) = delete;
 
 private:
-    static constexpr std::size_t lookCount = PictureCache::lookCount;
+    static constexpr std::size_t styleCount = PictureCache::styleCount;
 
     struct PlacedWidget {
         Placement placement;
@@ -137,9 +137,9 @@ private:
         PictureCache::Views views;
         std::string problem;  // why the placeholder look is shown, if it is
         std::uint64_t generation = 0;
-        // A reload under way: the looks still to ask, what those asked gave, and the reload's number (a
+        // A reload under way: the styles still to ask, what those asked gave, and the reload's number (a
         // reload asked again meanwhile starts the widget over).
-        std::bitset<lookCount> due;
+        std::bitset<styleCount> due;
         PictureCache::Views fresh;
         std::uint64_t dueSince = 0;
     };
@@ -152,10 +152,10 @@ private:
         PressDone done;
     };
     // A preview waiting for the worker, with everyone who asked for it meanwhile.
-    using PreviewKey = std::tuple<std::string, toolkit::WidgetFamily, std::size_t, int>;  // kind, family, look, scale in quarters
+    using PreviewKey = std::tuple<std::string, toolkit::WidgetFamily, std::size_t, int>;  // kind, family, style, scale in quarters
     struct PreviewAsk {
         PreviewKey key;
-        Look look;
+        PictureStyle style;
         std::vector<PreviewDone> done;
     };
 
@@ -168,7 +168,7 @@ private:
     void servePresses();
     void servePreview();
     void forgetPreviews(const std::optional<std::string>& kind);  // with mutex_ held
-    toolkit::EnvironmentValues previewEnvironment(const std::string& kind, toolkit::WidgetFamily family, const Look& look) const;
+    toolkit::EnvironmentValues previewEnvironment(const std::string& kind, toolkit::WidgetFamily family, const PictureStyle& style) const;
     bool stopping();
     // Marks the placed widgets of kind (every widget when nothing) due for a reload; how many; with mutex_ held.
     std::size_t queueReload(const std::optional<std::string>& kind, const std::string& why);
@@ -182,8 +182,8 @@ private:
     void showPlaceholders(const std::string& problem);
     // Hands the desktop as it is now to the pictures, then tells the listeners; with mutex_ held.
     void changed();
-    toolkit::EnvironmentValues environmentFor(const Placement& placement, const Look& look) const;
-    PictureCache::Views placeholders(const Placement& placement) const;  // the placeholder look in every look
+    toolkit::EnvironmentValues environmentFor(const Placement& placement, const PictureStyle& style) const;
+    PictureCache::Views placeholders(const Placement& placement) const;  // the placeholder look in every style
 
     Options options_;
     ExtensionSupervisor extension_;  // the worker's alone
@@ -201,7 +201,7 @@ private:
     std::vector<PlacedWidget> widgets_;
     std::string problem_;  // why the extension is not running
     std::uint64_t generation_ = 1;
-    std::deque<std::string> dueWidgets_;  // ids of the widgets with looks due, the first to ask first
+    std::deque<std::string> dueWidgets_;  // ids of the widgets with styles due, the first to ask first
     std::string roundWhy_;                // what the reloads waiting were asked for: "start" or "reload"
     bool roundEverything_ = false;        // and whether of every widget,
     std::set<std::string> roundKinds_;    // or of which kinds

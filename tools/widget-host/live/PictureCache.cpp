@@ -39,29 +39,29 @@ std::string boundedLabel(std::string label) {
 
 }  // namespace
 
-std::size_t PictureCache::lookIndex(const Look& look) {
-    const std::size_t scheme = look.scheme == toolkit::ColorScheme::dark ? 1 : 0;
-    const std::size_t mode = look.mode == toolkit::WidgetRenderingMode::accented ? 1
-                             : look.mode == toolkit::WidgetRenderingMode::vibrant ? 2
+std::size_t PictureCache::styleIndex(const PictureStyle& style) {
+    const std::size_t scheme = style.scheme == toolkit::ColorScheme::dark ? 1 : 0;
+    const std::size_t mode = style.mode == toolkit::WidgetRenderingMode::accented ? 1
+                             : style.mode == toolkit::WidgetRenderingMode::vibrant ? 2
                                                                                    : 0;
     return scheme * modes.size() + mode;
 }
 
-Look PictureCache::lookAt(std::size_t index) { return Look{schemes[index / modes.size()], modes[index % modes.size()], 1}; }
+PictureStyle PictureCache::styleAt(std::size_t index) { return PictureStyle{schemes[index / modes.size()], modes[index % modes.size()], 1}; }
 
-PictureCache::Key PictureCache::keyOf(const Look& look) { return {lookIndex(look), static_cast<int>(std::lround(look.scale * 4))}; }
+PictureCache::Key PictureCache::keyOf(const PictureStyle& style) { return {styleIndex(style), static_cast<int>(std::lround(style.scale * 4))}; }
 
-toolkit::EnvironmentValues PictureCache::environmentFor(const Placement& placement, const Look& look, const std::string& locale) {
+toolkit::EnvironmentValues PictureCache::environmentFor(const Placement& placement, const PictureStyle& style, const std::string& locale) {
     toolkit::EnvironmentValues environment;
     environment.widgetFamily = placement.family;
-    environment.colorScheme = look.scheme;
-    environment.widgetRenderingMode = look.mode;
+    environment.colorScheme = style.scheme;
+    environment.widgetRenderingMode = style.mode;
     environment.locale = locale;
     return environment;
 }
 
-toolkit::EnvironmentValues PictureCache::environmentFor(const Placement& placement, const Look& look) const {
-    return environmentFor(placement, look, locale_);
+toolkit::EnvironmentValues PictureCache::environmentFor(const Placement& placement, const PictureStyle& style) const {
+    return environmentFor(placement, style, locale_);
 }
 
 PictureCache::PictureCache(std::unique_ptr<toolkit::WidgetDrawing> drawing, std::string locale)
@@ -106,15 +106,15 @@ PictureCache::Entry* PictureCache::find(const std::string& id) {
     return found == entries_.end() ? nullptr : &*found;
 }
 
-void PictureCache::watch(const Look& look, Watching what) {
+void PictureCache::watch(const PictureStyle& style, Watching what) {
     const std::lock_guard lock(mutex_);
-    auto& watchers = watched_[keyOf(look)];
+    auto& watchers = watched_[keyOf(style)];
     ++(what == Watching::pictures ? watchers.pictures : watchers.layouts);
 }
 
-void PictureCache::unwatch(const Look& look, Watching what) {
+void PictureCache::unwatch(const PictureStyle& style, Watching what) {
     const std::lock_guard lock(mutex_);
-    const auto key = keyOf(look);
+    const auto key = keyOf(style);
     auto& watchers = watched_[key];
     --(what == Watching::pictures ? watchers.pictures : watchers.layouts);
     if (watchers.pictures <= 0 && watchers.layouts <= 0) watched_.erase(key);
@@ -122,20 +122,20 @@ void PictureCache::unwatch(const Look& look, Watching what) {
 
 void PictureCache::drawForWatchers(Entry& entry) {
     for (const auto& [key, watchers] : watched_) {
-        Look look = lookAt(key.first);
-        look.scale = key.second / 4.0;
-        auto& picture = rendered(entry, look);
+        PictureStyle style = styleAt(key.first);
+        style.scale = key.second / 4.0;
+        auto& picture = rendered(entry, style);
         if (watchers.pictures > 0 && picture.png.empty())
-            picture.png = drawing_->renderPNG(picture.layout, environmentFor(entry.widget.placement, look), look.scale);
+            picture.png = drawing_->renderPNG(picture.layout, environmentFor(entry.widget.placement, style), style.scale);
     }
 }
 
-PictureCache::Rendered& PictureCache::rendered(Entry& entry, const Look& look) {
-    const auto key = keyOf(look);
+PictureCache::Rendered& PictureCache::rendered(Entry& entry, const PictureStyle& style) {
+    const auto key = keyOf(style);
     if (const auto found = entry.rendered.find(key); found != entry.rendered.end()) return found->second;
     const Widget& widget = entry.widget;
-    const auto environment = environmentFor(widget.placement, look);
-    auto view = widget.views[lookIndex(look)];
+    const auto environment = environmentFor(widget.placement, style);
+    auto view = widget.views[styleIndex(style)];
     if (!view) view = placeholderLook(environment);
     Rendered made{drawing_->layout(view, environment), {}, {}};
     if (widget.problem.empty()) {
@@ -165,13 +165,13 @@ PictureCache::Rendered& PictureCache::rendered(Entry& entry, const Look& look) {
     return entry.rendered.emplace(key, std::move(made)).first->second;
 }
 
-ShownDesktop PictureCache::shown(const Look& look) {
+ShownDesktop PictureCache::shown(const PictureStyle& style) {
     const std::lock_guard lock(mutex_);
     ShownDesktop desktop;
     desktop.generation = generation_;
     desktop.problem = problem_;
     for (auto& entry : entries_) {
-        const auto& picture = rendered(entry, look);
+        const auto& picture = rendered(entry, style);
         const Widget& widget = entry.widget;
         desktop.widgets.push_back(ShownWidget{widget.placement.id, widget.placement, widget.name, picture.layout.size, picture.layout.cornerRadius,
                                               widget.generation, widget.problem, picture.elements});
@@ -180,29 +180,29 @@ ShownDesktop PictureCache::shown(const Look& look) {
     return desktop;
 }
 
-std::optional<std::string> PictureCache::picture(const std::string& id, const Look& look) {
+std::optional<std::string> PictureCache::picture(const std::string& id, const PictureStyle& style) {
     const std::lock_guard lock(mutex_);
     Entry* entry = find(id);
     if (entry == nullptr) return std::nullopt;
-    auto& picture = rendered(*entry, look);
-    if (picture.png.empty()) picture.png = drawing_->renderPNG(picture.layout, environmentFor(entry->widget.placement, look), look.scale);
+    auto& picture = rendered(*entry, style);
+    if (picture.png.empty()) picture.png = drawing_->renderPNG(picture.layout, environmentFor(entry->widget.placement, style), style.scale);
     return picture.png;
 }
 
-bool PictureCache::draw(const std::string& id, const Look& look, cairo_t* cairo, const toolkit::Color& tint) {
+bool PictureCache::draw(const std::string& id, const PictureStyle& style, cairo_t* cairo, const toolkit::Color& tint) {
     const std::lock_guard lock(mutex_);
     Entry* entry = find(id);
     if (entry == nullptr) return false;
-    drawing_->draw(cairo, rendered(*entry, look).layout, environmentFor(entry->widget.placement, look), tint);
+    drawing_->draw(cairo, rendered(*entry, style).layout, environmentFor(entry->widget.placement, style), tint);
     return true;
 }
 
-foundation::Result<std::optional<std::string>> PictureCache::hitTest(const std::string& id, const Look& look, toolkit::Point point) {
+foundation::Result<std::optional<std::string>> PictureCache::hitTest(const std::string& id, const PictureStyle& style, toolkit::Point point) {
     const std::lock_guard lock(mutex_);
     Entry* entry = find(id);
     if (entry == nullptr) return foundation::Failure{"no such widget"};
     if (!entry->widget.problem.empty()) return std::optional<std::string>();
-    const auto& layout = rendered(*entry, look).layout;
+    const auto& layout = rendered(*entry, style).layout;
     if (point.x < 0 || point.y < 0 || point.x > layout.size.width || point.y > layout.size.height) return std::optional<std::string>();
     return toolkit::WidgetDrawing::hitTest(layout, point);
 }

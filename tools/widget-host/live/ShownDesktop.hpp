@@ -18,14 +18,14 @@ using Placement = desktop::WidgetInstance;
 std::string widgetText(const Placement& placement);
 
 // How a picture is asked for: colour scheme and rendering mode (the page's), and pixels per point.
-struct Look {
+struct PictureStyle {
     toolkit::ColorScheme scheme = toolkit::ColorScheme::light;
     toolkit::WidgetRenderingMode mode = toolkit::WidgetRenderingMode::fullColor;
     double scale = 2;  // 1 to 4, in steps of 0.25
 
     // Parses the page's names (the short names of toolkit/view/EnvironmentNames.hpp) and a scale, which is
     // rounded to the nearest step; nothing for other values.
-    static std::optional<Look> parse(const std::string& scheme, const std::string& mode, const std::string& scale);
+    static std::optional<PictureStyle> parse(const std::string& scheme, const std::string& mode, const std::string& scale);
 };
 
 // An element of a widget, as screen readers and the pointer find it: its label, its role and its frame in
@@ -39,7 +39,7 @@ struct ShownElement {
     friend bool operator==(const ShownElement&, const ShownElement&) = default;
 };
 
-// A placed widget as a face shows it in one look.
+// A placed widget as a face shows it in one style.
 struct ShownWidget {
     std::string id;  // the instance's
     Placement placement;
@@ -56,7 +56,7 @@ struct ShownControl {
     friend bool operator==(const ShownControl&, const ShownControl&) = default;
 };
 
-// The desktop as a face shows it in one look.
+// The desktop as a face shows it in one style.
 struct ShownDesktop {
     std::uint64_t generation = 0;
     std::string problem;  // why the extension is not running, if it is not

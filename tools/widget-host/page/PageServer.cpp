@@ -14,8 +14,8 @@ namespace {
 
 HttpResponse refused(int status, const std::string& reason) { return {status, "text/plain; charset=utf-8", reason + "\n"}; }
 
-std::optional<Look> lookOf(const HttpRequest& request) {
-    return Look::parse(request.queryValue("scheme"), request.queryValue("mode"), request.queryValue("scale"));
+std::optional<PictureStyle> styleOf(const HttpRequest& request) {
+    return PictureStyle::parse(request.queryValue("scheme"), request.queryValue("mode"), request.queryValue("scale"));
 }
 
 HttpResponse json(const nlohmann::json& value) { return {200, "application/json", value.dump()}; }
@@ -114,7 +114,7 @@ const char* roleName(ShownElement::Role role) {
 }
 
 // The desktop as the page reads it, with each widget's picture address.
-nlohmann::json desktopJson(const ShownDesktop& desktop, const Look& look) {
+nlohmann::json desktopJson(const ShownDesktop& desktop, const PictureStyle& style) {
     nlohmann::json widgets = nlohmann::json::array();
     for (const auto& widget : desktop.widgets) {
         nlohmann::json elements = nlohmann::json::array();
@@ -123,8 +123,8 @@ nlohmann::json desktopJson(const ShownDesktop& desktop, const Look& look) {
                                 {"role", roleName(element.role)},
                                 {"frame", {element.frame.x, element.frame.y, element.frame.width, element.frame.height}}});
         std::ostringstream picture;
-        picture << "/picture/" << widget.id << "?scheme=" << toolkit::shortName(look.scheme) << "&mode=" << toolkit::shortName(look.mode)
-                << "&scale=" << look.scale << "&v=" << widget.generation;
+        picture << "/picture/" << widget.id << "?scheme=" << toolkit::shortName(style.scheme) << "&mode=" << toolkit::shortName(style.mode)
+                << "&scale=" << style.scale << "&v=" << widget.generation;
         widgets.push_back({{"id", widget.id},
                            {"kind", widget.placement.kind},
                            {"family", toolkit::shortName(widget.placement.family)},
@@ -237,9 +237,9 @@ HttpServer::Answer PageServer::answer(const HttpRequest& request, const HttpServ
     if (path == "/page.css") return HttpResponse{200, "text/css; charset=utf-8", std::string(pageFile("page.css"))};
 
     if (path == "/api/desktop") {
-        const auto look = lookOf(request);
-        if (!look) return refused(400, "scheme, mode and scale are needed");
-        return json(desktopJson(desktop_.shown(*look), *look));
+        const auto style = styleOf(request);
+        if (!style) return refused(400, "scheme, mode and scale are needed");
+        return json(desktopJson(desktop_.shown(*style), *style));
     }
 
     if (path == "/api/catalog") return json(catalogJson(keeper_.model()));
@@ -248,9 +248,9 @@ HttpServer::Answer PageServer::answer(const HttpRequest& request, const HttpServ
     if (path.rfind("/picture/", 0) == 0) {
         const std::string id = path.substr(9);
         if (!widgetID(id)) return refused(404, "no such page");
-        const auto look = lookOf(request);
-        if (!look) return refused(400, "scheme, mode and scale are needed");
-        auto png = desktop_.picture(id, *look);
+        const auto style = styleOf(request);
+        if (!style) return refused(400, "scheme, mode and scale are needed");
+        auto png = desktop_.picture(id, *style);
         if (!png) return refused(404, "no such widget");
         return HttpResponse{200, "image/png", std::move(*png)};
     }
@@ -264,15 +264,15 @@ HttpServer::Answer PageServer::answer(const HttpRequest& request, const HttpServ
     }
 
     if (path == "/events") {
-        const auto look = lookOf(request);
-        if (!look) return refused(400, "scheme, mode and scale are needed");
-        desktop_.watch(*look);
+        const auto style = styleOf(request);
+        if (!style) return refused(400, "scheme, mode and scale are needed");
+        desktop_.watch(*style);
         // The first event shows the desktop as it is, also to a page that reconnects; each change after it
-        // is sent with the desktop in the stream's look, so the page needs no second request.
+        // is sent with the desktop in the stream's style, so the page needs no second request.
         return HttpServer::EventStream{
-            "retry: 1000\n" + eventText(desktopJson(desktop_.shown(*look), *look).dump()),
-            [this, look = *look] { return eventText(desktopJson(desktop_.shown(look), look).dump()); },
-            [this, look = *look] { desktop_.unwatch(look); },
+            "retry: 1000\n" + eventText(desktopJson(desktop_.shown(*style), *style).dump()),
+            [this, style = *style] { return eventText(desktopJson(desktop_.shown(style), style).dump()); },
+            [this, style = *style] { desktop_.unwatch(style); },
         };
     }
     return refused(404, "no such page");
@@ -286,10 +286,10 @@ HttpResponse PageServer::tap(const HttpRequest& request) {
         return refused(400, "a tap needs widget, x, y, scheme and mode");
     const double x = body["x"].get<double>();
     const double y = body["y"].get<double>();
-    const auto look = Look::parse(body["scheme"].get<std::string>(), body["mode"].get<std::string>(), "1");
-    if (!look || !std::isfinite(x) || !std::isfinite(y)) return refused(400, "a tap needs widget, x, y, scheme and mode");
+    const auto style = PictureStyle::parse(body["scheme"].get<std::string>(), body["mode"].get<std::string>(), "1");
+    if (!style || !std::isfinite(x) || !std::isfinite(y)) return refused(400, "a tap needs widget, x, y, scheme and mode");
     const auto id = body["widget"].get<std::string>();
-    const auto hit = desktop_.hitTest(id, *look, toolkit::Point{x, y});
+    const auto hit = desktop_.hitTest(id, *style, toolkit::Point{x, y});
     if (!hit) return refused(404, hit.reason());
     const auto& url = *hit;
     nlohmann::json answer{{"url", url ? nlohmann::json(*url) : nlohmann::json(nullptr)}, {"opened", false}};
@@ -327,11 +327,11 @@ HttpServer::Answer PageServer::preview(const std::string& path, const HttpReques
     const std::string kind = path.substr(0, slash);
     const auto family = toolkit::familyNamed(path.substr(slash + 1));
     if (!kindName(kind) || !family) return refused(404, "no such page");
-    const auto look = lookOf(request);
-    if (!look) return refused(400, "scheme, mode and scale are needed");
+    const auto style = styleOf(request);
+    if (!style) return refused(400, "scheme, mode and scale are needed");
     // Answered once the worker has drawn it (or at once, kept from before); the connection waits meanwhile
     // without holding up the others.
-    desktop_.preview(kind, *family, *look, [reply](const LiveDesktop::Preview& preview) {
+    desktop_.preview(kind, *family, *style, [reply](const LiveDesktop::Preview& preview) {
         using Outcome = LiveDesktop::Preview::Outcome;
         if (preview.outcome == Outcome::notOffered) return reply(refused(404, preview.reason));
         if (preview.png.empty()) return reply(refused(503, preview.reason.empty() ? "the preview cannot be drawn" : preview.reason));

@@ -14,7 +14,7 @@ namespace {
 constexpr int imagePoints = 28;
 constexpr int maxTitleCharacters = 16;  // a title is ellipsized past this many
 
-// The look of the page's control centre, on the desktop.
+// The style of the page's control centre, on the desktop.
 constexpr const char* css = R"(
 .nesk-controls { background-color: rgba(246, 246, 246, 0.94); border-radius: 16px; padding: 12px; }
 .nesk-controls.dark { background-color: rgba(38, 38, 40, 0.94); }

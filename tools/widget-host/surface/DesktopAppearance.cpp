@@ -68,7 +68,7 @@ DesktopAppearance::DesktopAppearance(std::function<void()> onChange)
     : onChange_(std::move(onChange)), asking_(g_cancellable_new()) {
     bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!bus_) return;
-    // Signals from the name's owner only: nobody else on the bus changes the desktop's look.
+    // Signals from the name's owner only: nobody else on the bus changes the desktop's style.
     subscription_ = g_dbus_connection_signal_subscribe(
         bus_, portal, settings, "SettingChanged", portalPath, appearance, G_DBUS_SIGNAL_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters, gpointer data) {
@@ -81,7 +81,7 @@ DesktopAppearance::DesktopAppearance(std::function<void()> onChange)
             g_variant_unref(value);
         },
         this, nullptr);
-    // Asked without waiting: a session without a portal answers with an error, which leaves the light look
+    // Asked without waiting: a session without a portal answers with an error, which leaves the light style
     // and no accent colour. The questions are cancelled when this goes; their answers then touch nothing.
     for (const char* key : {colorScheme, accentColor}) {
         g_dbus_connection_call(

@@ -205,7 +205,7 @@ struct DesktopSurface::Panel {
 
     // A click at (x, y) points: what the page's tap does.
     void tap(double x, double y) {
-        const auto hit = desktop.hitTest(id, surface.look(), toolkit::Point{x, y});
+        const auto hit = desktop.hitTest(id, surface.style(), toolkit::Point{x, y});
         if (hit && *hit) open(**hit);
     }
 
@@ -229,7 +229,7 @@ struct DesktopSurface::Panel {
             picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale);
             cairo_surface_set_device_scale(picture, scale, scale);
             cairo_t* drawing = cairo_create(picture);
-            desktop.draw(id, surface.look(), drawing, surface.appearance_->accent().value_or(toolkit::desktopBlue));
+            desktop.draw(id, surface.style(), drawing, surface.appearance_->accent().value_or(toolkit::desktopBlue));
             cairo_destroy(drawing);
             pictureScale = scale;
         }
@@ -264,10 +264,10 @@ DesktopSurface::~DesktopSurface() {
     g_signal_handlers_disconnect_by_data(gdk_display_get_default(), this);
 }
 
-Look DesktopSurface::look() const {
+PictureStyle DesktopSurface::style() const {
     // The desktop's colour scheme, in the widgets' rendering on the desktop. The layout does not depend on
     // the pixels per point: one serves every output.
-    return Look{appearance_->scheme(), rendering_, 1};
+    return PictureStyle{appearance_->scheme(), rendering_, 1};
 }
 
 // The display's connection closing (the compositor or X server has gone) is heard before GTK's own
@@ -342,8 +342,8 @@ void DesktopSurface::arrangeAgainSoon() {
     }, this);
 }
 
-void DesktopSurface::lookChanged() {
-    const Look now = look();
+void DesktopSurface::styleChanged() {
+    const PictureStyle now = style();
     if (watched_ && watched_->scheme == now.scheme) return;
     if (watched_) desktop_.unwatch(*watched_, LiveDesktop::Watching::layouts);
     desktop_.watch(now, LiveDesktop::Watching::layouts);
@@ -362,14 +362,14 @@ void DesktopSurface::show() {
                              static_cast<DesktopSurface*>(data)->arrangeAgainSoon();
                          }),
                          this);
-    // A new colour scheme or accent colour is a new look of every widget, and of the controls.
+    // A new colour scheme or accent colour is a new style of every widget, and of the controls.
     appearance_ = std::make_unique<DesktopAppearance>([this] {
         // The widgets are drawn again in it, those kept included.
-        lookChanged();
+        styleChanged();
         update(true);
         if (strip_) strip_->setScheme(appearance_->scheme());
     });
-    lookChanged();
+    styleChanged();
     // Changes come from the desktop's worker; the surface hears of them on the loop, once however many
     // came meanwhile.
     news_ = std::make_unique<LoopNews>(nullptr, [this] { update(); });
@@ -378,7 +378,7 @@ void DesktopSurface::show() {
 }
 
 void DesktopSurface::update(bool redrawAll) {
-    const auto shown = desktop_.shown(look());
+    const auto shown = desktop_.shown(style());
     // Each widget keeps its panel while its size stays: what it shows is drawn again, and a widget moved is
     // only moved (arrange()), not drawn again. A new widget, or one of another size, gets a new panel.
     const bool sameControls = strip_ ? strip_->controls() == shown.controls : shown.controls.empty();
@@ -403,7 +403,7 @@ void DesktopSurface::update(bool redrawAll) {
             panel.cornerRadius = widget.cornerRadius;
             panel.rename(widget.name);
             panel.showElements(widget.elements);
-            // Drawn again only when it shows something else: a new entry, or the desktop's new look.
+            // Drawn again only when it shows something else: a new entry, or the desktop's new style.
             if (panel.generation != widget.generation || redrawAll) {
                 panel.forgetPicture();
                 gtk_widget_queue_draw(panel.window);

@@ -63,14 +63,14 @@ public:
 
 private:
     DesktopSurface(LiveDesktop& desktop, toolkit::WidgetRenderingMode rendering, DisplayLost displayLost, OutputsSeen outputsSeen);
-    // Shows the desktop's widgets as they are now; redrawAll: the look changed, so every widget kept is
+    // Shows the desktop's widgets as they are now; redrawAll: the style changed, so every widget kept is
     // drawn again, not only those showing a new entry.
     void update(bool redrawAll = false);
     void arrange();
     void arrangeAgainSoon();
     void watchDisplay();
-    void lookChanged();
-    Look look() const;
+    void styleChanged();
+    PictureStyle style() const;
 
     LiveDesktop& desktop_;
     toolkit::WidgetRenderingMode rendering_;
@@ -81,7 +81,7 @@ private:
     std::vector<std::unique_ptr<Panel>> panels_;  // in the desktop's order
     std::unique_ptr<ControlStrip> strip_;
     std::size_t listener_ = 0;
-    std::optional<Look> watched_;  // the look the worker lays out for the surface
+    std::optional<PictureStyle> watched_;  // the style the worker lays out for the surface
     unsigned arranging_ = 0;       // the source that arranges the widgets again
     unsigned displayWatch_ = 0;    // the source that hears the display go
     std::vector<std::array<int, 4>> outputs_;  // as they were when the widgets were arranged

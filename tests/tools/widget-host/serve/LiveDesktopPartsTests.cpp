@@ -1,4 +1,4 @@
-// The live desktop's parts on their own: the placements file, the access token, the looks a page may ask
+// The live desktop's parts on their own: the placements file, the access token, the styles a page may ask
 // for, which URLs the host hands to the desktop, and reloads over the session bus (run on a private bus).
 #include "AccessToken.hpp"
 #include "DesktopFile.hpp"
@@ -149,7 +149,7 @@ TEST(AccessToken, Is64HexDigitsFreshEachTimeAndMatchesOnlyItself) {
     EXPECT_EQ(seen.size(), 8u);
 }
 
-TEST(Look, TakesThePageNamesAndRoundsTheScaleToAQuarterFromOneToFour) {
+TEST(PictureStyle, TakesThePageNamesAndRoundsTheScaleToAQuarterFromOneToFour) {
     const struct {
         const char *scheme, *mode, *scale;
         bool valid;
@@ -161,10 +161,10 @@ TEST(Look, TakesThePageNamesAndRoundsTheScaleToAQuarterFromOneToFour) {
         {"light", "full-color", "inf", false, 0}, {"light", "full-color", "-2", false, 0},
     };
     for (const auto& c : cases) {
-        const auto look = Look::parse(c.scheme, c.mode, c.scale);
-        EXPECT_EQ(look.has_value(), c.valid) << c.scheme << " " << c.mode << " " << c.scale;
-        if (look && c.valid) {
-            EXPECT_EQ(look->scale, c.expectedScale) << c.scale;
+        const auto style = PictureStyle::parse(c.scheme, c.mode, c.scale);
+        EXPECT_EQ(style.has_value(), c.valid) << c.scheme << " " << c.mode << " " << c.scale;
+        if (style && c.valid) {
+            EXPECT_EQ(style->scale, c.expectedScale) << c.scale;
         }
     }
 }

@@ -96,7 +96,7 @@ protected:
         }
         return seen;
     }
-    widgethost::serve::ShownDesktop desktop() { return desktop_->shown(widgethost::serve::Look{}); }
+    widgethost::serve::ShownDesktop desktop() { return desktop_->shown(widgethost::serve::PictureStyle{}); }
 
     std::filesystem::path folder_;
     std::filesystem::path requests_;
@@ -108,7 +108,7 @@ protected:
 TEST_F(LiveDesktopWork, AReloadFloodCoalescesAndAPressDuringItIsAnsweredAtOnce) {
     ::setenv("STUB_DELAY_MS", "20", 1);
     start();
-    // Two widgets (small and large), each asked in six looks.
+    // Two widgets (small and large), each asked in six styles.
     const int startRound = settledTimelines(12);
     ASSERT_EQ(startRound, 12);
 
@@ -147,13 +147,13 @@ TEST_F(LiveDesktopWork, APressTakenBackBeforeItStartsNeverRuns) {
     EXPECT_EQ(requests("press"), 0);
 }
 
-// Rounds of 300 ms against an extension answering in 100 ms: a widget's six looks take two rounds, and
+// Rounds of 300 ms against an extension answering in 100 ms: a widget's six styles take two rounds, and
 // each round goes on where the last stopped, so every widget is reached, once, and then nothing is asked.
 TEST_F(LiveDesktopWork, ASlowExtensionStillReachesEveryWidgetRoundAfterRound) {
     ::setenv("STUB_DELAY_MS", "100", 1);
     ::setenv("STUB_WIDGETS", "3", 1);
     start(300ms);
-    // Three kinds in two families each, six looks each.
+    // Three kinds in two families each, six styles each.
     EXPECT_EQ(settledTimelines(36), 36);
     const auto widgets = desktop().widgets;
     ASSERT_EQ(widgets.size(), 6u);
@@ -203,14 +203,14 @@ TEST_F(LiveDesktopWork, PreviewsWaitInABoundedQueueAndNeverHoldUpAReloadRound) {
     ::setenv("STUB_DELAY_MS", "30", 1);
     ::setenv("STUB_WIDGETS", "10", 1);
     start();
-    ASSERT_EQ(settledTimelines(120), 120);  // ten kinds in two families, six looks each
+    ASSERT_EQ(settledTimelines(120), 120);  // ten kinds in two families, six styles each
 
     desktop_->reload(std::nullopt);
     PreviewAnswers answers;
-    const widgethost::serve::Look look;
+    const widgethost::serve::PictureStyle style;
     for (int kind = 0; kind < 10; ++kind)
         for (const auto family : {toolkit::WidgetFamily::systemSmall, toolkit::WidgetFamily::systemLarge})
-            desktop_->preview("stub.widget." + std::to_string(kind), family, look, answers.taker());
+            desktop_->preview("stub.widget." + std::to_string(kind), family, style, answers.taker());
     ASSERT_TRUE(answers.waitFor(20));
     EXPECT_EQ(settledTimelines(240), 240);
     std::this_thread::sleep_for(200ms);
@@ -258,7 +258,7 @@ std::vector<pid_t> children() {
 TEST_F(LiveDesktopWork, APreviewIsKeptUntilItsKindIsReloadedOrTheExtensionStartsAgain) {
     start();
     ASSERT_EQ(settledTimelines(12), 12);
-    const widgethost::serve::Look dark{toolkit::ColorScheme::dark, toolkit::WidgetRenderingMode::vibrant, 2};
+    const widgethost::serve::PictureStyle dark{toolkit::ColorScheme::dark, toolkit::WidgetRenderingMode::vibrant, 2};
     const auto ask = [&] {
         PreviewAnswers answers;
         desktop_->preview("stub.widget", toolkit::WidgetFamily::systemSmall, dark, answers.taker());

@@ -295,7 +295,7 @@ TEST_F(PageEditTest, TheEditsTakeTheTokenAndOriginChecksOfEveryAction) {
         EXPECT_EQ(exchange(server_->port(), request(host(), "GET " + path, "")).status, 403) << path;
 }
 
-// The gallery's preview: the extension's snapshot with the preview flag set, in the family and look asked,
+// The gallery's preview: the extension's snapshot with the preview flag set, in the family and style asked,
 // kept for the next ask.
 TEST_F(PageEditTest, APreviewIsTheSnapshotAskedWithThePreviewFlagAndIsKept) {
     const std::string path = "/preview/stub.widget/large?scheme=dark&mode=accented&scale=2";
@@ -309,7 +309,7 @@ TEST_F(PageEditTest, APreviewIsTheSnapshotAskedWithThePreviewFlagAndIsKept) {
 
     EXPECT_EQ(get(path).body, first.body);
     EXPECT_EQ(snapshotRequests().size(), 1u) << "asked again for a preview it keeps";
-    // Another look is another preview.
+    // Another style is another preview.
     EXPECT_EQ(get("/preview/stub.widget/large?scheme=light&mode=accented&scale=2").status, 200);
     EXPECT_EQ(snapshotRequests().size(), 2u);
 
