@@ -111,7 +111,7 @@ public:
             cairo_restore(cr);
             captionSetting.width = cell.width;
             captionSetting.lineLimit = 1;
-            PangoLayoutHandle caption = fonts_.createLayout(item.caption, captionSetting);
+            PangoLayoutHandle caption = fonts_.createLayout(item.caption, captionSetting).layout;
             cairo_set_source_rgb(cr, 1, 1, 1);
             cairo_move_to(cr, x, y + cell.height + 5);
             pango_cairo_show_layout(cr, caption.get());

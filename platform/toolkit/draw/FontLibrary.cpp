@@ -81,6 +81,37 @@ std::string symbolFontPath() {
     return (std::filesystem::path(info.dli_fname).parent_path() / TOOLKIT_SYMBOL_FONT_FROM_LIBRARY).lexically_normal().string();
 }
 
+// The byte index in the layout's text of the first character Pango's end ellipsis stands for, or -1
+// when nothing was cut.
+int ellipsisStart(PangoLayout* layout) {
+    if (!pango_layout_is_ellipsized(layout)) return -1;
+    for (GSList* lines = pango_layout_get_lines_readonly(layout); lines; lines = lines->next) {
+        for (GSList* runs = static_cast<PangoLayoutLine*>(lines->data)->runs; runs; runs = runs->next) {
+            const PangoItem* item = static_cast<PangoGlyphItem*>(runs->data)->item;
+            if (item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS) return item->offset;
+        }
+    }
+    return -1;
+}
+
+// Pango cuts a text at a character, so a cut after a word keeps the space that followed it before the
+// ellipsis ("closes for …"). Such a layout is set again with the text up to its last word and an
+// ellipsis of its own ("closes for…"), which takes less room than the space and Pango's ellipsis did.
+void dropSpaceBeforeEllipsis(PangoLayout* layout) {
+    const int cut = ellipsisStart(layout);
+    if (cut <= 0) return;
+    const char* text = pango_layout_get_text(layout);
+    const char* end = text + cut;
+    while (end > text) {
+        const char* previous = g_utf8_find_prev_char(text, end);
+        if (!previous || !g_unichar_isspace(g_utf8_get_char(previous))) break;
+        end = previous;
+    }
+    if (end == text + cut || end == text) return;
+    const std::string shown = std::string(text, end) + "\u2026";
+    pango_layout_set_text(layout, shown.data(), static_cast<int>(shown.size()));
+}
+
 }  // namespace
 
 FontLibrary::FontLibrary() {
@@ -181,7 +212,7 @@ std::string FontLibrary::familyFor(const Font& font) {
     return systemFamily;
 }
 
-PangoLayoutHandle FontLibrary::createLayout(const std::string& text, const TextSetting& setting) {
+FontLibrary::SetText FontLibrary::createLayout(const std::string& text, const TextSetting& setting) {
     PangoLayoutHandle layout(pango_layout_new(context_.get()));
     PangoFontDescriptionHandle description(pango_font_description_new());
     pango_font_description_set_family(description.get(), familyFor(setting.font).c_str());
@@ -209,11 +240,12 @@ PangoLayoutHandle FontLibrary::createLayout(const std::string& text, const TextS
         pango_layout_set_width(layout.get(), static_cast<int>(std::floor(*setting.width * PANGO_SCALE)));
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     }
-    if (setting.lineLimit) {
-        pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
-        pango_layout_set_height(layout.get(), -std::max(1, *setting.lineLimit));
-    }
-    return layout;
+    if (!setting.lineLimit) return {std::move(layout), false};
+    pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+    pango_layout_set_height(layout.get(), -std::max(1, *setting.lineLimit));
+    const bool truncated = pango_layout_is_ellipsized(layout.get());
+    if (truncated) dropSpaceBeforeEllipsis(layout.get());
+    return {std::move(layout), truncated};
 }
 
 PangoLayoutHandle FontLibrary::createSymbolLayout(const SymbolGlyph& glyph, const Font& font, double pointSize) {

@@ -30,8 +30,13 @@ public:
 
     // A Pango layout of `text` set as `setting` asks: left to right (the layout direction of this
     // host) whatever script the text starts with, wrapped between words or, inside a word too long
-    // for a line, between characters, never with a hyphen the text does not have.
-    PangoLayoutHandle createLayout(const std::string& text, const TextSetting& setting);
+    // for a line, between characters, never with a hyphen the text does not have. A text cut short
+    // ends in "…" straight after its last word: a space before the cut is left out.
+    struct SetText {
+        PangoLayoutHandle layout;
+        bool truncated = false;  // the text did not fit and ends in "…"
+    };
+    SetText createLayout(const std::string& text, const TextSetting& setting);
 
     // A layout of one symbol glyph at `pointSize`, its weight following `font`'s weight.
     PangoLayoutHandle createSymbolLayout(const SymbolGlyph& glyph, const Font& font, double pointSize);

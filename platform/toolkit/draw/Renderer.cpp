@@ -163,7 +163,7 @@ void Renderer::drawShape(cairo_t* cr, const LayoutNode& node, const node::Shape&
 
 void Renderer::drawText(cairo_t* cr, const LayoutNode& node, const node::Text& text, PaintRole role) {
     if (!node.text) return;
-    PangoLayoutHandle layout = fonts_.createLayout(text.string, *node.text);
+    PangoLayoutHandle layout = fonts_.createLayout(text.string, *node.text).layout;
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
     const double originX = node.frame.x - static_cast<double>(logical.x) / PANGO_SCALE;

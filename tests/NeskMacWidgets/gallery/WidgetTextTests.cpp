@@ -61,6 +61,27 @@ bool colourful(std::uint32_t p) {
 // Ink of dark text on the light surface.
 bool ink(std::uint32_t p) { return channel(p, 8) < 140; }
 
+// The laid-out texts that were cut short.
+void cutTexts(const LayoutNode& node, std::vector<const LayoutNode*>& out) {
+    if (node.view->is<node::Text>() && node.lines && node.lines->truncated) out.push_back(&node);
+    for (const auto& child : node.children) cutTexts(child, out);
+}
+
+// The runs of columns (pixels, left to right) that hold ink within `band` (points): a letter, or a dot.
+std::vector<std::pair<int, int>> inkRuns(const Picture& picture, const Rect& band) {
+    std::vector<std::pair<int, int>> runs;
+    for (int x = static_cast<int>(band.x * scale); x < static_cast<int>((band.x + band.width) * scale); ++x) {
+        const bool inked = countInside(picture, {x / scale, band.y, 1 / scale, band.height}, [](std::uint32_t p, int, int) { return ink(p); }) > 0;
+        if (!inked) continue;
+        if (!runs.empty() && runs.back().second == x - 1) {
+            runs.back().second = x;
+        } else {
+            runs.push_back({x, x});
+        }
+    }
+    return runs;
+}
+
 }  // namespace
 
 TEST(WidgetTexts, EmojiInARowTitleAndTheNextLineAreDrawnInColour) {
@@ -137,4 +158,36 @@ TEST(WidgetTexts, ALongWordBrokenAcrossLinesGetsNoHyphen) {
     for (auto at = svg.find(use); at != std::string::npos; at = svg.find(use, at + use.size())) ++glyphs;
     const auto letters = std::count_if(word.begin(), word.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
     EXPECT_EQ(glyphs, letters) << "one glyph per letter, and none for a hyphen";
+}
+
+// A title cut after a word ends in the ellipsis straight after that word ("closes for…"), with no space
+// kept before it; a title cut inside a word ends there. The long-titles example cuts both ways.
+TEST(WidgetTexts, ACutTextKeepsNoSpaceBeforeItsEllipsis) {
+    auto drawing = openDrawing();
+    bool cutAfterAWord = false;
+    for (WidgetFamily family : {WidgetFamily::systemMedium, WidgetFamily::systemSmall}) {
+        const GalleryPicture picture = nowWidgetPicture("now-every-kind.json", family);
+        const auto layout = drawing->layout(picture.view, picture.environment);
+        const Picture png = decodePNG(drawing->renderPNG(layout, picture.environment, scale));
+        std::vector<const LayoutNode*> cut;
+        cutTexts(layout.content, cut);
+        ASSERT_GE(cut.size(), 2u);
+        for (const LayoutNode* text : cut) {
+            const std::string& string = text->view->as<node::Text>()->string;
+            cutAfterAWord = cutAfterAWord || string.rfind("Renew the parking permit before the office closes for ", 0) == 0;
+            // The last line, from above the dots of the ellipsis to the baseline.
+            const double lineHeight = text->frame.height / text->lines->count;
+            const Rect band{text->frame.x, text->frame.y + text->frame.height - lineHeight * 0.55, text->frame.width + 2, lineHeight * 0.3};
+            const auto runs = inkRuns(png, band);
+            ASSERT_GE(runs.size(), 4u) << string;
+            // From the right: three dots, then the last letter shown.
+            const auto& letter = runs[runs.size() - 4];
+            const auto& firstDot = runs[runs.size() - 3];
+            const auto& secondDot = runs[runs.size() - 2];
+            const int beforeTheEllipsis = firstDot.first - letter.second;
+            const int betweenDots = secondDot.first - firstDot.second;
+            EXPECT_LE(beforeTheEllipsis, betweenDots * 1.5) << "\"" << string << "\": no space before the ellipsis";
+        }
+    }
+    EXPECT_TRUE(cutAfterAWord) << "the example has a title cut after a word";
 }
