@@ -72,9 +72,10 @@ void Renderer::draw(cairo_t* cr, const WidgetLayout& layout) {
     layout_ = nullptr;
 }
 
-PaintRole Renderer::roleOf(const LayoutNode& node, bool background) const {
+PaintRole Renderer::roleOf(const LayoutNode& node, bool background, bool behind) const {
     if (background) return PaintRole::background;
-    return node.style.accentable ? PaintRole::accentContent : PaintRole::content;
+    if (!node.style.accentable) return PaintRole::content;
+    return behind ? PaintRole::accentBackdrop : PaintRole::accentContent;
 }
 
 // Whether what a node draws itself (a shape, a text, an image) lies wholly outside the widget, where the
@@ -87,10 +88,10 @@ bool Renderer::outsideWidget(const Rect& frame) const {
            frame.y - reach > layout_->size.height;
 }
 
-void Renderer::drawNode(cairo_t* cr, const LayoutNode& node, bool background) {
+void Renderer::drawNode(cairo_t* cr, const LayoutNode& node, bool background, bool behind) {
     if (!finite(node.frame)) return;
     const ResolvedView& view = *node.view;
-    const PaintRole role = roleOf(node, background);
+    const PaintRole role = roleOf(node, background, behind);
     const bool leaf = view.is<node::Shape>() || view.is<node::Text>() || view.is<node::Image>();
     if (leaf && outsideWidget(node.frame)) return;
     if (const auto* shape = view.as<node::Shape>()) {
@@ -100,10 +101,10 @@ void Renderer::drawNode(cairo_t* cr, const LayoutNode& node, bool background) {
     } else if (const auto* image = view.as<node::Image>()) {
         drawImage(cr, node, *image, role);
     } else if (view.is<node::Background>() && node.children.size() == 2) {
-        drawNode(cr, node.children[1], background);  // behind
-        drawNode(cr, node.children[0], background);
+        drawNode(cr, node.children[1], background, true);
+        drawNode(cr, node.children[0], background, behind);
     } else {
-        for (const auto& child : node.children) drawNode(cr, child, background);
+        for (const auto& child : node.children) drawNode(cr, child, background, behind);
     }
 }
 

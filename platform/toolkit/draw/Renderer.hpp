@@ -2,9 +2,9 @@
 
 #include <cairo.h>
 
-#include "ColorResolver.hpp"
 #include "FontLibrary.hpp"
 #include "ImageLibrary.hpp"
+#include "toolkit/metrics/ColorResolver.hpp"
 #include "toolkit/layout/WidgetLayout.hpp"
 
 namespace toolkit {
@@ -20,14 +20,16 @@ public:
     void draw(cairo_t* cr, const WidgetLayout& layout);
 
 private:
-    void drawNode(cairo_t* cr, const LayoutNode& node, bool background);
+    // background: the node is (within) the container background; behind: within what a background
+    // modifier draws behind its subject.
+    void drawNode(cairo_t* cr, const LayoutNode& node, bool background, bool behind = false);
     bool outsideWidget(const Rect& frame) const;
     void drawShape(cairo_t* cr, const LayoutNode& node, const node::Shape& shape, PaintRole role);
     void drawText(cairo_t* cr, const LayoutNode& node, const node::Text& text, PaintRole role);
     void drawImage(cairo_t* cr, const LayoutNode& node, const node::Image& image, PaintRole role);
     void drawSymbol(cairo_t* cr, const LayoutNode& node, const SymbolGlyph& glyph, PaintRole role);
     void setSource(cairo_t* cr, const ShapeStyle& style, const Rect& area, PaintRole role);
-    PaintRole roleOf(const LayoutNode& node, bool background) const;
+    PaintRole roleOf(const LayoutNode& node, bool background, bool behind) const;
 
     FontLibrary& fonts_;
     ImageLibrary& images_;

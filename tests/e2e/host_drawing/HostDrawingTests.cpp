@@ -4,12 +4,18 @@
 #include "ProcessRunner.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "support/PictureComparison.hpp"
 
 namespace {
 
@@ -39,6 +45,20 @@ protected:
         return e2e::runProcess(arguments);
     }
 
+    // A widget drawn by `render` at scale 2 with the extra options given, and its laid-out tree.
+    struct Drawn {
+        testsupport::Picture picture;
+        nlohmann::json layout;
+    };
+    Drawn render(const std::string& kind, std::vector<std::string> options) {
+        const auto png = root_ / "drawn.png";
+        std::vector<std::string> arguments{"render", kind, "--scale", "2", "-o", png.string(), "--layout-json"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const auto result = host(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return {testsupport::decodePNG(testsupport::readFile(png)), nlohmann::json::parse(result.out, nullptr, false)};
+    }
+
     static std::string tap(const std::string& kind, const std::string& family, double x, double y) {
         const auto result = host({"tap", kind, "--family", family, std::to_string(x), std::to_string(y)});
         EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -61,6 +81,53 @@ std::pair<std::uint32_t, std::uint32_t> pngSize(const fs::path& file) {
     };
     return {be32(16), be32(20)};
 }
+
+// The first node of a laid-out tree (depth first) for which `test` holds; null when there is none.
+const nlohmann::json* findNode(const nlohmann::json& node, const std::function<bool(const nlohmann::json&)>& test) {
+    if (!node.is_object()) return nullptr;
+    if (test(node)) return &node;
+    if (const auto children = node.find("children"); children != node.end()) {
+        for (const auto& child : *children) {
+            if (const auto* found = findNode(child, test)) return found;
+        }
+    }
+    return nullptr;
+}
+
+const nlohmann::json* textNode(const nlohmann::json& layout, const std::string& text) {
+    return findNode(layout["content"], [&](const nlohmann::json& n) { return n.value("text", "") == text && n["type"] == "text"; });
+}
+
+// The glyph of the link that opens `destination`.
+const nlohmann::json* linkGlyph(const nlohmann::json& layout, const std::string& destination) {
+    const auto* link = findNode(layout["content"], [&](const nlohmann::json& n) { return n.value("destination", "") == destination; });
+    return link ? findNode(*link, [](const nlohmann::json& n) { return n["type"] == "image"; }) : nullptr;
+}
+
+struct Rgb {
+    int red, green, blue;
+};
+
+// The colour of the pixel at a point of the widget (points, at scale 2), unpremultiplied from an opaque pixel.
+Rgb colourAt(const testsupport::Picture& picture, double x, double y) {
+    const std::uint32_t p = picture.at(static_cast<int>(x * 2), static_cast<int>(y * 2));
+    return {static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff)};
+}
+
+// Contrast ratio of two colours by the relative luminance of accessibility guidelines.
+double contrast(Rgb a, Rgb b) {
+    const auto luminance = [](Rgb c) {
+        const auto linear = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool neutral(Rgb c) { return std::abs(c.red - c.green) <= 2 && std::abs(c.green - c.blue) <= 2; }
 
 constexpr const char* now = "com.brolt.nesk.widget.now";
 constexpr const char* add = "com.brolt.nesk.widget.add";
@@ -196,4 +263,74 @@ TEST_F(HostDrawing, GalleryDrawsEveryWidgetFamilySchemeAndModeWithAContactSheet)
     EXPECT_EQ(pngSize(folder / "now-medium-dark-accented.png"), std::make_pair(364u, 170u));
     EXPECT_GT(pngSize(folder / "contact-sheet.png").first, 6 * 364u);
     EXPECT_FALSE(fs::exists(folder / "add-medium-light-full-color.png"));
+}
+
+// The tinted modes draw the widget on a neutral material of the scheme (light on a light desktop, dark
+// on a dark one) with the scheme's label colours; the accented mode draws accent content (the buttons'
+// glyphs) in the accent colour given, exactly, on discs it stands out from by at least 3:1; the vibrant
+// mode is monochrome.
+TEST_F(HostDrawing, TintedModesFollowTheSchemeAndDrawTheAccentExactly) {
+    struct Case {
+        const char* scheme;
+        const char* mode;
+        const char* accent;
+        Rgb accentRgb;
+    };
+    const Case cases[] = {
+        {"light", "accented", "#00BF00", {0x00, 0xBF, 0x00}}, {"dark", "accented", "#00BF00", {0x00, 0xBF, 0x00}},
+        {"light", "accented", "#4D94FF", {0x4D, 0x94, 0xFF}}, {"dark", "accented", "#1A237E", {0x1A, 0x23, 0x7E}},
+        {"light", "vibrant", "#00BF00", {}},                  {"dark", "vibrant", "#00BF00", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scheme) + " " + c.mode + " " + c.accent);
+        const bool light = std::string(c.scheme) == "light";
+        const Drawn drawn = render(now, {"--family", "medium", "--scheme", c.scheme, "--mode", c.mode, "--accent", c.accent});
+        ASSERT_FALSE(drawn.picture.pixels.empty());
+
+        // The material, in the margin below the rows.
+        const Rgb material = colourAt(drawn.picture, 182, 162);
+        EXPECT_TRUE(neutral(material)) << material.red << "," << material.green << "," << material.blue;
+        EXPECT_EQ(material.green > 200, light) << material.green;
+        EXPECT_EQ(material.green < 60, !light) << material.green;
+
+        // The title's strongest ink: dark on the light material, light on the dark one.
+        const auto* title = textNode(drawn.layout, "Now");
+        ASSERT_NE(title, nullptr);
+        const auto& f = (*title)["frame"];
+        int darkest = 255, lightest = 0;
+        for (double y = f[1].get<double>(); y < f[1].get<double>() + f[3].get<double>(); y += 0.5) {
+            for (double x = f[0].get<double>(); x < f[0].get<double>() + f[2].get<double>(); x += 0.5) {
+                const Rgb p = colourAt(drawn.picture, x, y);
+                darkest = std::min(darkest, p.green);
+                lightest = std::max(lightest, p.green);
+            }
+        }
+        if (light) {
+            EXPECT_LT(darkest, 80) << "a dark title";
+        } else {
+            EXPECT_GT(lightest, 190) << "a light title";
+        }
+
+        for (const char* destination : {"nesk://add?from=widget", "nesk://talk?from=widget"}) {
+            SCOPED_TRACE(destination);
+            const auto* glyph = linkGlyph(drawn.layout, destination);
+            ASSERT_NE(glyph, nullptr);
+            const auto& g = (*glyph)["frame"];
+            const double cx = g[0].get<double>() + g[2].get<double>() / 2;
+            const double cy = g[1].get<double>() + g[3].get<double>() / 2;
+            // The add glyph's arms cross at its centre; the microphone's body is solid just above it.
+            const Rgb ink = colourAt(drawn.picture, cx, std::string(destination).find("talk") != std::string::npos ? cy - 2 : cy);
+            // The disc, beside the glyph inside the 32-point frame.
+            const Rgb disc = colourAt(drawn.picture, g[0].get<double>() - 5, cy);
+            if (std::string(c.mode) == "accented") {
+                EXPECT_NEAR(ink.red, c.accentRgb.red, 2);
+                EXPECT_NEAR(ink.green, c.accentRgb.green, 2);
+                EXPECT_NEAR(ink.blue, c.accentRgb.blue, 2);
+                EXPECT_GE(contrast(ink, disc), 3.0) << "disc " << disc.red << "," << disc.green << "," << disc.blue;
+            } else {
+                EXPECT_TRUE(neutral(ink)) << ink.red << "," << ink.green << "," << ink.blue;
+                EXPECT_TRUE(neutral(disc));
+            }
+        }
+    }
 }

@@ -295,7 +295,7 @@ TEST(DesktopSurface, TintsTheAccentedRenderingWithTheDesktopsAccentColour) {
         ASSERT_FALSE(widget.pixels.empty());
         EXPECT_LE(differingFromWidget(shot, widget, 16, 16, shot.at(shot.width - 1, shot.height - 1)), fewPixelsOf(widget));
     }
-    // The accent reached the picture: its buttons and its tinted material changed colour.
+    // The accent reached the picture: its buttons changed colour (the material is neutral whatever the accent).
     EXPECT_GT(testsupport::differingPixels(picture(session / "ref-accent-1.png"), picture(session / "ref-accent-2.png"), 8), 1000u);
 }
 

@@ -171,26 +171,31 @@ TEST(Drawing, RenderingModesRecolourAndRedactionHidesOnlyPrivateTexts) {
                           .frame(Frame::fill(Alignment::topLeading))
                           .containerBackground(Color::white);
     struct Case {
+        ColorScheme scheme;
         WidgetRenderingMode mode;
         bool accentBlue;      // the accent disc takes the tint
-        bool plainGrey;       // the plain disc is a white level (no hue)
+        bool plainGrey;       // the plain disc is a label level (no hue)
         bool backgroundDark;  // the white background became a dark material
     };
     const std::vector<Case> cases = {
-        {WidgetRenderingMode::fullColor, false, false, false},
-        {WidgetRenderingMode::accented, true, true, true},
-        {WidgetRenderingMode::vibrant, false, true, true},
+        {ColorScheme::light, WidgetRenderingMode::fullColor, false, false, false},
+        {ColorScheme::light, WidgetRenderingMode::accented, true, true, false},
+        {ColorScheme::light, WidgetRenderingMode::vibrant, false, true, false},
+        {ColorScheme::dark, WidgetRenderingMode::accented, true, true, true},
+        {ColorScheme::dark, WidgetRenderingMode::vibrant, false, true, true},
     };
     auto channels = [](std::uint32_t p) { return std::array<int, 3>{int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)}; };
     for (const auto& c : cases) {
-        const EnvironmentValues env = environment(WidgetFamily::systemSmall, c.mode);
+        EnvironmentValues env = environment(WidgetFamily::systemSmall, c.mode);
+        env.colorScheme = c.scheme;
         const Picture image = decode(drawing().renderPNG(layOut(view, env), env, 1));
         const auto accent = channels(image.at(16 + 20, 16 + 20));
         const auto plain = channels(image.at(16 + 50 + 20, 16 + 20));
         const auto background = channels(image.at(150, 150));
-        EXPECT_EQ(accent[2] > accent[0] + 40, c.accentBlue) << static_cast<int>(c.mode);
-        EXPECT_EQ(std::abs(plain[0] - plain[2]) < 8, c.plainGrey) << static_cast<int>(c.mode);
-        EXPECT_EQ(background[0] < 100, c.backgroundDark) << static_cast<int>(c.mode);
+        const std::string name = std::to_string(static_cast<int>(c.scheme)) + " " + std::to_string(static_cast<int>(c.mode));
+        EXPECT_EQ(accent[2] > accent[0] + 40, c.accentBlue) << name;
+        EXPECT_EQ(std::abs(plain[0] - plain[2]) < 8, c.plainGrey) << name;
+        EXPECT_EQ(background[0] < 100, c.backgroundDark) << name;
     }
 
     // Redaction changes the private text and nothing else.
