@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include <hb-ot.h>
 #include <pango/pangofc-fontmap.h>
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -246,6 +247,19 @@ FontLibrary::SetText FontLibrary::createLayout(const std::string& text, const Te
     const bool truncated = pango_layout_is_ellipsized(layout.get());
     if (truncated) dropSpaceBeforeEllipsis(layout.get());
     return {std::move(layout), truncated};
+}
+
+bool FontLibrary::hasColourGlyphs(PangoLayout* layout) {
+    for (GSList* lines = pango_layout_get_lines_readonly(layout); lines; lines = lines->next) {
+        for (GSList* runs = static_cast<PangoLayoutLine*>(lines->data)->runs; runs; runs = runs->next) {
+            PangoFont* font = static_cast<PangoGlyphItem*>(runs->data)->item->analysis.font;
+            hb_font_t* hbFont = font ? pango_font_get_hb_font(font) : nullptr;
+            if (!hbFont) continue;
+            hb_face_t* face = hb_font_get_face(hbFont);
+            if (hb_ot_color_has_png(face) || hb_ot_color_has_layers(face) || hb_ot_color_has_svg(face)) return true;
+        }
+    }
+    return false;
 }
 
 PangoLayoutHandle FontLibrary::createSymbolLayout(const SymbolGlyph& glyph, const Font& font, double pointSize) {

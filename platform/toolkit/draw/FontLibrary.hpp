@@ -38,6 +38,9 @@ public:
     };
     SetText createLayout(const std::string& text, const TextSetting& setting);
 
+    // Whether a layout sets some of its text in a colour font (emoji).
+    static bool hasColourGlyphs(PangoLayout* layout);
+
     // A layout of one symbol glyph at `pointSize`, its weight following `font`'s weight.
     PangoLayoutHandle createSymbolLayout(const SymbolGlyph& glyph, const Font& font, double pointSize);
     // Whether the symbol font was found (without it no symbol is drawn).

@@ -186,6 +186,23 @@ void Renderer::drawText(cairo_t* cr, const LayoutNode& node, const node::Text& t
         } while (pango_layout_iter_next_line(iter.get()));
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, 0.3);
+    } else if (environment_.widgetRenderingMode != WidgetRenderingMode::fullColor && FontLibrary::hasColourGlyphs(layout.get())) {
+        // The tinted modes draw colour glyphs (emoji) as masks in the text's colour, as they draw images:
+        // the text is set into a group of its own, whose coverage the colour shows through.
+        PangoRectangle ink;
+        pango_layout_get_extents(layout.get(), &ink, nullptr);
+        cairo_save(cr);
+        cairo_rectangle(cr, originX + static_cast<double>(ink.x) / PANGO_SCALE - 1, originY + static_cast<double>(ink.y) / PANGO_SCALE - 1,
+                        static_cast<double>(ink.width) / PANGO_SCALE + 2, static_cast<double>(ink.height) / PANGO_SCALE + 2);
+        cairo_clip(cr);
+        cairo_push_group(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_move_to(cr, originX, originY);
+        pango_cairo_show_layout(cr, layout.get());
+        CairoPattern mask(cairo_pop_group(cr));
+        setSource(cr, node.style.foreground, node.frame, role);
+        cairo_mask(cr, mask.get());
+        cairo_restore(cr);
     } else {
         cairo_move_to(cr, originX, originY);
         pango_cairo_show_layout(cr, layout.get());

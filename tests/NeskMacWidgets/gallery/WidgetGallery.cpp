@@ -57,14 +57,15 @@ std::shared_ptr<const ResolvedView> throughTheArchive(const View& view, const En
 
 std::string galleryResources() { return NESK_BUNDLE_RESOURCES; }
 
-GalleryPicture nowWidgetPicture(const std::string& file, WidgetFamily family, std::vector<std::size_t> rowOrder) {
+GalleryPicture nowWidgetPicture(const std::string& file, WidgetFamily family, std::vector<std::size_t> rowOrder, ColorScheme scheme,
+                                WidgetRenderingMode mode) {
     nesk::NowSnapshot snapshot = example(file);
     if (!rowOrder.empty()) {
         const auto rows = snapshot.rows;
         snapshot.rows.clear();
         for (std::size_t index : rowOrder) snapshot.rows.push_back(rows.at(index));
     }
-    const EnvironmentValues environment = values(family, ColorScheme::light, WidgetRenderingMode::fullColor);
+    const EnvironmentValues environment = values(family, scheme, mode);
     const auto content = nesk::NowWidget{}.body().content({foundation::Date{787233600}, snapshot});
     return {file, environment, throughTheArchive(content, environment)};
 }
@@ -98,7 +99,7 @@ std::vector<GalleryPicture> widgetGallery() {
         }
     }
 
-    // The Now widget with each example snapshot, redacted, and in Polish.
+    // The Now widget with each example snapshot, in the tinted modes with every script, redacted, and in Polish.
     for (WidgetFamily family : nowFamilies) {
         const std::string prefix = "now-" + std::string(familyName(family)) + "-";
         for (const char* name : {"empty", "every-kind", "every-script", "seven-rows"}) {
@@ -108,6 +109,10 @@ std::vector<GalleryPicture> widgetGallery() {
                         values(family, scheme, WidgetRenderingMode::fullColor));
             }
         }
+        // Emoji, which the tinted modes draw as masks.
+        const nesk::NowSnapshot scripts = example("now-every-script.json");
+        picture(prefix + "light-every-script-accented", now.content({date, scripts}), values(family, ColorScheme::light, WidgetRenderingMode::accented));
+        picture(prefix + "dark-every-script-vibrant", now.content({date, scripts}), values(family, ColorScheme::dark, WidgetRenderingMode::vibrant));
         picture(prefix + "light-redacted", now.content({date, nesk::sampleSnapshot()}),
                 values(family, ColorScheme::light, WidgetRenderingMode::fullColor, "en", true));
         picture(prefix + "dark-pl", now.content({date, example("now-typical.json")}),

@@ -1,5 +1,5 @@
 // Texts as the desktop draws them, through the real drawing library and fonts: every script of a
-// snapshot, colour emoji, paragraphs that keep the layout's direction, words broken without a hyphen.
+// snapshot, colour emoji (as masks in the tinted modes), paragraphs that keep the layout's direction, words broken without a hyphen.
 
 #include <gtest/gtest.h>
 
@@ -84,19 +84,46 @@ std::vector<std::pair<int, int>> inkRuns(const Picture& picture, const Rect& ban
 
 }  // namespace
 
-TEST(WidgetTexts, EmojiInARowTitleAndTheNextLineAreDrawnInColour) {
+// Emoji keep their colours in full colour; the tinted modes draw them as masks in the text's colour, as
+// they draw the bundle's images, so they show without a saturated pixel.
+TEST(WidgetTexts, EmojiAreDrawnInColourInFullColourAndAsMasksInTheTintedModes) {
     auto drawing = openDrawing();
-    for (WidgetFamily family : {WidgetFamily::systemMedium, WidgetFamily::systemSmall}) {
-        const GalleryPicture picture = nowWidgetPicture("now-every-script.json", family);
-        const auto layout = drawing->layout(picture.view, picture.environment);
-        const Picture png = decodePNG(drawing->renderPNG(layout, picture.environment, scale));
-        for (const char* string : {"🎉 Plan Maya's birthday 🎂", "Then 🎉 with the family"}) {
-            const LayoutNode* text = textNode(layout.content, string);
-            if (family == WidgetFamily::systemMedium && std::string(string).rfind("Then", 0) == 0) continue;  // no next line
-            ASSERT_NE(text, nullptr) << string;
-            // An emoji is about a square of the font's size: at 10-11 points and 4 pixels a point, hundreds of
-            // coloured pixels; a missing-glyph box is drawn in the text's own (ink) colour.
-            EXPECT_GT(countInside(png, text->frame, [](std::uint32_t p, int, int) { return colourful(p); }), 200) << string;
+    struct Case {
+        ColorScheme scheme;
+        WidgetRenderingMode mode;
+        bool inColour;
+    };
+    const Case cases[] = {
+        {ColorScheme::light, WidgetRenderingMode::fullColor, true}, {ColorScheme::dark, WidgetRenderingMode::fullColor, true},
+        {ColorScheme::light, WidgetRenderingMode::accented, false}, {ColorScheme::dark, WidgetRenderingMode::accented, false},
+        {ColorScheme::light, WidgetRenderingMode::vibrant, false},  {ColorScheme::dark, WidgetRenderingMode::vibrant, false},
+    };
+    for (const auto& c : cases) {
+        for (WidgetFamily family : {WidgetFamily::systemMedium, WidgetFamily::systemSmall}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(c.scheme)) + " " + std::to_string(static_cast<int>(c.mode)) + " " +
+                         std::to_string(static_cast<int>(family)));
+            const GalleryPicture picture = nowWidgetPicture("now-every-script.json", family, {}, c.scheme, c.mode);
+            const auto layout = drawing->layout(picture.view, picture.environment);
+            const Picture png = decodePNG(drawing->renderPNG(layout, picture.environment, scale));
+            for (const char* string : {"🎉 Plan Maya's birthday 🎂", "Then 🎉 with the family"}) {
+                const LayoutNode* text = textNode(layout.content, string);
+                if (family == WidgetFamily::systemMedium && std::string(string).rfind("Then", 0) == 0) continue;  // no next line
+                ASSERT_NE(text, nullptr) << string;
+                // An emoji is about a square of the font's size: at 10-11 points and 4 pixels a point, hundreds of
+                // coloured pixels; a missing-glyph box is drawn in the text's own (ink) colour.
+                const int coloured = countInside(png, text->frame, [](std::uint32_t p, int, int) { return colourful(p); });
+                if (c.inColour) {
+                    EXPECT_GT(coloured, 200) << string;
+                } else {
+                    EXPECT_EQ(coloured, 0) << string;
+                    // ... and it is drawn: the first emoji's square (the first letters of the text) stands out
+                    // from the material beside the text.
+                    const int material = channel(png.at(static_cast<int>((text->frame.x - 2) * scale), static_cast<int>((text->frame.y + 2) * scale)), 8);
+                    const Rect first{text->frame.x, text->frame.y, text->frame.height * 0.8, text->frame.height};
+                    EXPECT_GT(countInside(png, first, [&](std::uint32_t p, int, int) { return std::abs(channel(p, 8) - material) > 80; }), 100)
+                        << string;
+                }
+            }
         }
     }
 }
