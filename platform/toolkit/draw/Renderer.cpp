@@ -168,7 +168,10 @@ void Renderer::drawText(cairo_t* cr, const LayoutNode& node, const node::Text& t
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
     const double originX = node.frame.x - static_cast<double>(logical.x) / PANGO_SCALE;
-    const double originY = node.frame.y - static_cast<double>(logical.y) / PANGO_SCALE;
+    // A shrunk text sits on the baseline its full-size first line would have (the layout's baseline).
+    const double baseline = static_cast<double>(pango_layout_get_baseline(layout.get())) / PANGO_SCALE;
+    const double lowered = node.firstBaseline ? std::max(0.0, *node.firstBaseline - baseline) : 0;
+    const double originY = node.frame.y + lowered - static_cast<double>(logical.y) / PANGO_SCALE;
     setSource(cr, node.style.foreground, node.frame, role);
 
     if (environment_.redactPrivacySensitive && node.style.privacySensitive) {
