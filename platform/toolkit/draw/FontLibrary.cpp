@@ -249,14 +249,17 @@ FontLibrary::SetText FontLibrary::createLayout(const std::string& text, const Te
     return {std::move(layout), truncated};
 }
 
+bool FontLibrary::isColourFont(PangoFont* font) {
+    hb_font_t* hbFont = font ? pango_font_get_hb_font(font) : nullptr;
+    if (!hbFont) return false;
+    hb_face_t* face = hb_font_get_face(hbFont);
+    return hb_ot_color_has_png(face) || hb_ot_color_has_layers(face) || hb_ot_color_has_svg(face);
+}
+
 bool FontLibrary::hasColourGlyphs(PangoLayout* layout) {
     for (GSList* lines = pango_layout_get_lines_readonly(layout); lines; lines = lines->next) {
         for (GSList* runs = static_cast<PangoLayoutLine*>(lines->data)->runs; runs; runs = runs->next) {
-            PangoFont* font = static_cast<PangoGlyphItem*>(runs->data)->item->analysis.font;
-            hb_font_t* hbFont = font ? pango_font_get_hb_font(font) : nullptr;
-            if (!hbFont) continue;
-            hb_face_t* face = hb_font_get_face(hbFont);
-            if (hb_ot_color_has_png(face) || hb_ot_color_has_layers(face) || hb_ot_color_has_svg(face)) return true;
+            if (isColourFont(static_cast<PangoGlyphItem*>(runs->data)->item->analysis.font)) return true;
         }
     }
     return false;

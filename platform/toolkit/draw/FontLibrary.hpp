@@ -38,8 +38,9 @@ public:
     };
     SetText createLayout(const std::string& text, const TextSetting& setting);
 
-    // Whether a layout sets some of its text in a colour font (emoji).
+    // Whether a layout sets some of its text in a colour font (emoji), and whether a font is one.
     static bool hasColourGlyphs(PangoLayout* layout);
+    static bool isColourFont(PangoFont* font);
 
     // A layout of one symbol glyph at `pointSize`, its weight following `font`'s weight.
     PangoLayoutHandle createSymbolLayout(const SymbolGlyph& glyph, const Font& font, double pointSize);

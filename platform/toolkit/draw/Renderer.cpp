@@ -56,6 +56,14 @@ Renderer::Renderer(FontLibrary& fonts, ImageLibrary& images, const EnvironmentVa
 
 void Renderer::draw(cairo_t* cr, const WidgetLayout& layout) {
     layout_ = &layout;
+    double x = 1;
+    double y = 0;
+    cairo_user_to_device_distance(cr, &x, &y);
+    deviceScale_ = std::hypot(x, y);
+    const cairo_surface_type_t target = cairo_surface_get_type(cairo_get_target(cr));
+    const bool vector = target == CAIRO_SURFACE_TYPE_SVG || target == CAIRO_SURFACE_TYPE_PDF || target == CAIRO_SURFACE_TYPE_PS ||
+                        target == CAIRO_SURFACE_TYPE_RECORDING || target == CAIRO_SURFACE_TYPE_SCRIPT;
+    pixelGrid_ = !vector && std::isfinite(deviceScale_) && deviceScale_ > 0 && deviceScale_ < 2 && y == 0;
     cairo_save(cr);
     roundedRectangle(cr, {0, 0, layout.size.width, layout.size.height}, layout.cornerRadius);
     cairo_clip(cr);
@@ -70,6 +78,49 @@ void Renderer::draw(cairo_t* cr, const WidgetLayout& layout) {
     drawNode(cr, layout.content, false);
     cairo_restore(cr);
     layout_ = nullptr;
+}
+
+bool Renderer::keepsToPixels(const Rect& frame) const {
+    // Small: a glyph box, a disc, a ring, a button; not a card or a background.
+    constexpr double small = 64;
+    return pixelGrid_ && frame.width <= small && frame.height <= small;
+}
+
+Rect Renderer::snapped(const Rect& frame) const {
+    if (!keepsToPixels(frame)) return frame;
+    const auto toPixels = [&](double at, double length) {
+        const double start = std::round(at * deviceScale_);
+        return std::pair{start / deviceScale_, std::max(1.0, std::round(length * deviceScale_)) / deviceScale_};
+    };
+    const auto [x, width] = toPixels(frame.x, frame.width);
+    const auto [y, height] = toPixels(frame.y, frame.height);
+    return {x, y, width, height};
+}
+
+void Renderer::showLayout(cairo_t* cr, PangoLayout* layout, double x, double y) const {
+    if (!pixelGrid_) {
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_layout(cr, layout);
+        return;
+    }
+    // Cairo puts a glyph it draws from its cache on a whole pixel; at one pixel a point that makes the
+    // gaps between letters alternate. Outline glyphs are filled as paths instead, where they are;
+    // colour glyphs (emoji), which have no outline, are drawn as they are.
+    PangoLayoutIterHandle iter(pango_layout_get_iter(layout));
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter.get());
+        if (!run) continue;
+        PangoRectangle logical;
+        pango_layout_iter_get_run_extents(iter.get(), nullptr, &logical);
+        const double baseline = static_cast<double>(pango_layout_iter_get_baseline(iter.get())) / PANGO_SCALE;
+        cairo_move_to(cr, x + static_cast<double>(logical.x) / PANGO_SCALE, y + baseline);
+        if (FontLibrary::isColourFont(run->item->analysis.font)) {
+            pango_cairo_show_glyph_string(cr, run->item->analysis.font, run->glyphs);
+        } else {
+            pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
+            cairo_fill(cr);
+        }
+    } while (pango_layout_iter_next_run(iter.get()));
 }
 
 PaintRole Renderer::roleOf(const LayoutNode& node, bool background, bool behind) const {
@@ -128,14 +179,15 @@ void Renderer::setSource(cairo_t* cr, const ShapeStyle& style, const Rect& area,
 void Renderer::drawShape(cairo_t* cr, const LayoutNode& node, const node::Shape& shape, PaintRole role) {
     const bool stroke = shape.drawing == node::Shape::Drawing::strokeBorder;
     const double lineWidth = stroke ? std::max(0.0, shape.stroke.lineWidth) : 0;
+    const Rect frame = snapped(node.frame);
     // A stroke lies inside the border: the path is inset by half the line width.
-    const Rect area = inset(node.frame, lineWidth / 2);
+    const Rect area = inset(frame, lineWidth / 2);
     cairo_new_path(cr);
     switch (shape.kind) {
         case node::Shape::Kind::rectangle: cairo_rectangle(cr, area.x, area.y, area.width, area.height); break;
         case node::Shape::Kind::circle: {
-            const double radius = std::max(0.0, std::min(node.frame.width, node.frame.height) / 2 - lineWidth / 2);
-            cairo_arc(cr, node.frame.x + node.frame.width / 2, node.frame.y + node.frame.height / 2, radius, 0, 2 * M_PI);
+            const double radius = std::max(0.0, std::min(frame.width, frame.height) / 2 - lineWidth / 2);
+            cairo_arc(cr, frame.x + frame.width / 2, frame.y + frame.height / 2, radius, 0, 2 * M_PI);
             cairo_close_path(cr);
             break;
         }
@@ -145,7 +197,7 @@ void Renderer::drawShape(cairo_t* cr, const LayoutNode& node, const node::Shape&
             break;
         }
     }
-    setSource(cr, shape.style.value_or(node.style.foreground), node.frame, role);
+    setSource(cr, shape.style.value_or(node.style.foreground), frame, role);
     if (!stroke) {
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         cairo_fill(cr);
@@ -200,15 +252,13 @@ void Renderer::drawText(cairo_t* cr, const LayoutNode& node, const node::Text& t
         cairo_clip(cr);
         cairo_push_group(cr);
         cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_move_to(cr, originX, originY);
-        pango_cairo_show_layout(cr, layout.get());
+        showLayout(cr, layout.get(), originX, originY);
         CairoPattern mask(cairo_pop_group(cr));
         setSource(cr, node.style.foreground, node.frame, role);
         cairo_mask(cr, mask.get());
         cairo_restore(cr);
     } else {
-        cairo_move_to(cr, originX, originY);
-        pango_cairo_show_layout(cr, layout.get());
+        showLayout(cr, layout.get(), originX, originY);
     }
 }
 
@@ -220,9 +270,25 @@ void Renderer::drawImage(cairo_t* cr, const LayoutNode& node, const node::Image&
     }
     RsvgHandle* handle = images_.handle(image);
     if (!handle) return;
+    Rect frame = snapped(node.frame);
+    if (const double stroke = keepsToPixels(node.frame) ? images_.strokeWidth(image) : 0; stroke > 0) {
+        // Line art keeps to the pixels: strokes a whole number of pixels wide (at least one), and the
+        // image's centre on a pixel's edge for an even width, on a pixel's middle for an odd one, so
+        // that strokes through the centre (the arms of a plus) cover whole pixels.
+        const double pixels = std::max(1.0, std::round(stroke * frame.width * deviceScale_));
+        handle = images_.handleWithStrokeWidth(image, pixels / (frame.width * deviceScale_));
+        if (!handle) return;
+        const auto centred = [&](double at, double length) {
+            const double centre = (at + length / 2) * deviceScale_;
+            const double onGrid = static_cast<long long>(pixels) % 2 == 0 ? std::round(centre) : std::floor(centre) + 0.5;
+            return at + (onGrid - centre) / deviceScale_;
+        };
+        frame.x = centred(frame.x, frame.width);
+        frame.y = centred(frame.y, frame.height);
+    }
     // The SVG's shape is the mask through which the foreground style shows (a template image).
     cairo_push_group(cr);
-    RsvgRectangle viewport{node.frame.x, node.frame.y, node.frame.width, node.frame.height};
+    RsvgRectangle viewport{frame.x, frame.y, frame.width, frame.height};
     GError* error = nullptr;
     rsvg_handle_render_document(handle, cr, &viewport, &error);
     GErrorHandle ignored(error);

@@ -238,3 +238,63 @@ TEST(Drawing, SymbolStrokesFollowTheFontWeightAndFill) {
     EXPECT_GT(inkOf("mic.fill", Font::Weight::regular), inkOf("mic", Font::Weight::regular) * 1.1) << "\".fill\" fills the glyph";
     EXPECT_EQ(inkOf("no.such.symbol", Font::Weight::bold), 0) << "an unknown symbol draws nothing";
 }
+
+// At one pixel a point a small shape's frame is moved to whole pixels (its size kept): a 10-point square
+// laid out 3.4 points down is drawn on 10 whole rows, with no half-covered pixel. At 2 pixels a point it
+// is drawn where it was laid out.
+TEST(Drawing, SmallShapesKeepToWholePixelsAtScaleOne) {
+    const View view = VStack(HorizontalAlignment::leading, 0,
+                             {Rectangle().fill(Color::clear).frame(10, 3.4), Rectangle().fill(Color::black).frame(10, 10)})
+                          .frame(Frame::fill(Alignment::topLeading))
+                          .containerBackground(Color::clear);
+    const EnvironmentValues env = environment(WidgetFamily::systemSmall);
+    const WidgetLayout layout = layOut(view, env);
+    const Picture one = decode(drawing().renderPNG(layout, env, 1));
+    int partial = 0;
+    int rows = 0;
+    for (int y = 0; y < one.height; ++y) {
+        partial += Picture::alpha(one.at(20, y)) > 0 && Picture::alpha(one.at(20, y)) < 255;
+        rows += Picture::alpha(one.at(20, y)) == 255;
+    }
+    EXPECT_EQ(partial, 0);
+    EXPECT_EQ(rows, 10);
+    EXPECT_EQ(Picture::alpha(one.at(20, 19)), 255) << "19.4 moved to row 19";
+    const Picture two = decode(drawing().renderPNG(layout, env, 2));
+    const int edge = Picture::alpha(two.at(40, 38));
+    EXPECT_GT(edge, 0) << "at scale 2 the edge at 38.8 pixels stays where it was laid out";
+    EXPECT_LT(edge, 255);
+}
+
+// At one pixel a point glyphs stand at their exact, fractional places: the stems of "l l l l …" are
+// evenly spaced, where glyphs put on whole pixels would step by 5, 6, 6, 5 … pixels.
+TEST(Drawing, GlyphsStandAtFractionalPlacesAtScaleOne) {
+    const View view = VStack(HorizontalAlignment::leading, 0, {Text(Verbatim("l l l l l l l l l l l l l l")).font(Font::system(11))})
+                          .frame(Frame::fill(Alignment::topLeading))
+                          .containerBackground(Color::clear);
+    const EnvironmentValues env = environment(WidgetFamily::systemSmall);
+    const WidgetLayout layout = layOut(view, env);
+    const Picture image = decode(drawing().renderPNG(layout, env, 1));
+    // Each stem's middle, from the ink of each column along a row through the stems.
+    const LayoutNode* text = &layout.content;
+    while (!text->children.empty()) text = &text->children.front();
+    const int row = static_cast<int>(text->frame.y + text->frame.height / 2);
+    std::vector<double> middles;
+    double weight = 0, moment = 0;
+    for (int x = 0; x < image.width; ++x) {
+        const double a = Picture::alpha(image.at(x, row)) / 255.0;
+        if (a > 0) {
+            weight += a;
+            moment += a * x;
+        } else if (weight > 0) {
+            middles.push_back(moment / weight);
+            weight = moment = 0;
+        }
+    }
+    ASSERT_EQ(middles.size(), 14u);
+    double least = 1e9, most = 0;
+    for (std::size_t i = 1; i < middles.size(); ++i) {
+        least = std::min(least, middles[i] - middles[i - 1]);
+        most = std::max(most, middles[i] - middles[i - 1]);
+    }
+    EXPECT_LT(most - least, 0.25) << "stems " << least << " to " << most << " pixels apart";
+}
