@@ -142,7 +142,7 @@ TEST(LauncherWidget, LongTextsShrinkThenTruncateOnOneLine) {
         for (int i = 0; i < 2; ++i) {
             ASSERT_TRUE(texts[i].node->text);
             EXPECT_DOUBLE_EQ(texts[i].node->text->scale, factors[i]) << "shrunk to its minimum before it is cut";
-            EXPECT_DOUBLE_EQ(texts[i].frame.height, sizes[i] * factors[i] * 1.2) << "one line";
+            EXPECT_DOUBLE_EQ(texts[i].frame.height, sizes[i] * 1.2) << "one line, as high as its full-size line";
             EXPECT_LE(maxX(texts[i].frame), 154);
         }
     }
