@@ -56,14 +56,32 @@ Renderer::Renderer(FontLibrary& fonts, ImageLibrary& images, const EnvironmentVa
 
 void Renderer::draw(cairo_t* cr, const WidgetLayout& layout) {
     layout_ = &layout;
+    // Pixels a point, and where the widget's origin falls, in the target's pixels: the context's
+    // transformation, then the target's own device scale and offset (a toolkit's window surface on a
+    // scale-2 output has a scale of 2).
     double x = 1;
     double y = 0;
     cairo_user_to_device_distance(cr, &x, &y);
-    deviceScale_ = std::hypot(x, y);
+    double across = 0;
+    double down = 1;
+    cairo_user_to_device_distance(cr, &across, &down);
+    double surfaceX = 1;
+    double surfaceY = 1;
+    double offsetX = 0;
+    double offsetY = 0;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &surfaceX, &surfaceY);
+    cairo_surface_get_device_offset(cairo_get_target(cr), &offsetX, &offsetY);
+    deviceScale_ = x * surfaceX;
+    double originX = 0;
+    double originY = 0;
+    cairo_user_to_device(cr, &originX, &originY);
+    pixelOrigin_ = {originX * surfaceX + offsetX, originY * surfaceY + offsetY};
     const cairo_surface_type_t target = cairo_surface_get_type(cairo_get_target(cr));
     const bool vector = target == CAIRO_SURFACE_TYPE_SVG || target == CAIRO_SURFACE_TYPE_PDF || target == CAIRO_SURFACE_TYPE_PS ||
                         target == CAIRO_SURFACE_TYPE_RECORDING || target == CAIRO_SURFACE_TYPE_SCRIPT;
-    pixelGrid_ = !vector && std::isfinite(deviceScale_) && deviceScale_ > 0 && deviceScale_ < 2 && y == 0;
+    // Only where a point is the same number of pixels along both axes, with no rotation.
+    const bool square = y == 0 && across == 0 && x * surfaceX == down * surfaceY;
+    pixelGrid_ = !vector && square && std::isfinite(deviceScale_) && deviceScale_ > 0 && deviceScale_ < 2;
     cairo_save(cr);
     roundedRectangle(cr, {0, 0, layout.size.width, layout.size.height}, layout.cornerRadius);
     cairo_clip(cr);
@@ -88,12 +106,12 @@ bool Renderer::keepsToPixels(const Rect& frame) const {
 
 Rect Renderer::snapped(const Rect& frame) const {
     if (!keepsToPixels(frame)) return frame;
-    const auto toPixels = [&](double at, double length) {
-        const double start = std::round(at * deviceScale_);
-        return std::pair{start / deviceScale_, std::max(1.0, std::round(length * deviceScale_)) / deviceScale_};
+    const auto toPixels = [&](double origin, double at, double length) {
+        const double start = std::round(origin + at * deviceScale_);
+        return std::pair{(start - origin) / deviceScale_, std::max(1.0, std::round(length * deviceScale_)) / deviceScale_};
     };
-    const auto [x, width] = toPixels(frame.x, frame.width);
-    const auto [y, height] = toPixels(frame.y, frame.height);
+    const auto [x, width] = toPixels(pixelOrigin_.x, frame.x, frame.width);
+    const auto [y, height] = toPixels(pixelOrigin_.y, frame.y, frame.height);
     return {x, y, width, height};
 }
 
@@ -278,13 +296,13 @@ void Renderer::drawImage(cairo_t* cr, const LayoutNode& node, const node::Image&
         const double pixels = std::max(1.0, std::round(stroke * frame.width * deviceScale_));
         handle = images_.handleWithStrokeWidth(image, pixels / (frame.width * deviceScale_));
         if (!handle) return;
-        const auto centred = [&](double at, double length) {
-            const double centre = (at + length / 2) * deviceScale_;
+        const auto centred = [&](double origin, double at, double length) {
+            const double centre = origin + (at + length / 2) * deviceScale_;
             const double onGrid = static_cast<long long>(pixels) % 2 == 0 ? std::round(centre) : std::floor(centre) + 0.5;
             return at + (onGrid - centre) / deviceScale_;
         };
-        frame.x = centred(frame.x, frame.width);
-        frame.y = centred(frame.y, frame.height);
+        frame.x = centred(pixelOrigin_.x, frame.x, frame.width);
+        frame.y = centred(pixelOrigin_.y, frame.y, frame.height);
     }
     // The SVG's shape is the mask through which the foreground style shows (a template image).
     cairo_push_group(cr);

@@ -50,6 +50,7 @@ private:
     const WidgetLayout* layout_ = nullptr;
     bool pixelGrid_ = false;   // drawing keeps to device pixels
     double deviceScale_ = 1;   // pixels per point
+    Point pixelOrigin_;        // where the widget's origin falls, in pixels of the target
 };
 
 }  // namespace toolkit
