@@ -25,6 +25,11 @@ namespace {
 
 constexpr const char* systemFamily = "Inter";
 constexpr const char* serifFamily = "DejaVu Serif";
+// The faces for the scripts the system and the custom faces lack, of the same family as the system
+// face (Noto Sans, a humanist sans like Inter, where DejaVu Sans would set Hebrew and Arabic heavier and
+// wider beside it) and, for the serif design, its serif cut; named before fontconfig's own fallbacks.
+constexpr const char* sansScripts = "Noto Sans Hebrew,Noto Sans Arabic";
+constexpr const char* serifScripts = "Noto Serif Hebrew,Noto Naskh Arabic";
 constexpr const char* monospacedFamily = "DejaVu Sans Mono";
 constexpr const char* symbolFamily = "Material Symbols Rounded";
 constexpr std::size_t maxTextBytes = 2000;
@@ -132,7 +137,9 @@ FontLibrary::FontLibrary() {
     cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
     pango_cairo_context_set_font_options(context_.get(), options.get());
     pango_context_set_round_glyph_positions(context_.get(), FALSE);
-    // Widgets are laid out left to right; a paragraph keeps that direction whatever its first letter.
+    // Each paragraph takes its direction from its first strong letter (the layouts set auto_dir), and
+    // starts from that side; a paragraph with no strong letter (digits) runs left to right, whatever
+    // the layout's direction.
     pango_context_set_base_dir(context_.get(), PANGO_DIRECTION_LTR);
 }
 
@@ -216,12 +223,14 @@ std::string FontLibrary::familyFor(const Font& font) {
 FontLibrary::SetText FontLibrary::createLayout(const std::string& text, const TextSetting& setting) {
     PangoLayoutHandle layout(pango_layout_new(context_.get()));
     PangoFontDescriptionHandle description(pango_font_description_new());
-    pango_font_description_set_family(description.get(), familyFor(setting.font).c_str());
+    const std::string family = familyFor(setting.font);
+    const bool serif = setting.font.kind != Font::Kind::custom && setting.font.design == Font::Design::serif;
+    pango_font_description_set_family(description.get(), (family + "," + (serif ? serifScripts : sansScripts)).c_str());
     pango_font_description_set_weight(description.get(), pangoWeight(Typography::weight(setting.font)));
     const double size = std::max(1.0, Typography::pointSize(setting.font) * setting.scale);
     pango_font_description_set_absolute_size(description.get(), size * PANGO_SCALE);
     pango_layout_set_font_description(layout.get(), description.get());
-    pango_layout_set_auto_dir(layout.get(), FALSE);
+    pango_layout_set_auto_dir(layout.get(), TRUE);
     PangoAttrListHandle attributes(pango_attr_list_new());
     pango_attr_list_insert(attributes.get(), pango_attr_insert_hyphens_new(FALSE));
     pango_layout_set_attributes(layout.get(), attributes.get());

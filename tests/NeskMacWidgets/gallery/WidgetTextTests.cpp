@@ -1,5 +1,6 @@
 // Texts as the desktop draws them, through the real drawing library and fonts: every script of a
-// snapshot, colour emoji (as masks in the tinted modes), paragraphs that keep the layout's direction, words broken without a hyphen.
+// snapshot, colour emoji (as masks in the tinted modes), paragraphs in the direction of their first strong
+// letter, Hebrew in Noto Sans Hebrew, words broken without a hyphen.
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,10 @@ TEST(WidgetTexts, EmojiAreDrawnInColourInFullColourAndAsMasksInTheTintedModes) {
     }
 }
 
-TEST(WidgetTexts, AHebrewTitleKeepsTheLeadingAlignmentOfItsLayout) {
+// A paragraph takes its direction from its first strong letter: a Hebrew title, in a left-to-right
+// layout, starts at the right edge of its frame and so does its continuation line; the frame itself
+// keeps the layout's leading place, beside the annotation under it.
+TEST(WidgetTexts, AHebrewTitleAndItsContinuationLinesStartAtTheRightEdge) {
     auto drawing = openDrawing();
     // The Hebrew row first: the small layout sets the first row's title on up to two lines.
     const GalleryPicture picture = nowWidgetPicture("now-every-script.json", WidgetFamily::systemSmall, {1, 0, 2, 3});
@@ -139,7 +143,6 @@ TEST(WidgetTexts, AHebrewTitleKeepsTheLeadingAlignmentOfItsLayout) {
     ASSERT_EQ(title->lines->count, 2) << "the title wraps, so how its lines are aligned shows";
     const Picture png = decodePNG(drawing->renderPNG(layout, picture.environment, scale));
 
-    // Each line starts at the leading (left) edge of the text's frame, as the annotation below it does.
     const double lineHeight = title->frame.height / 2;
     for (int line = 0; line < 2; ++line) {
         // The middle of the line, clear of the other line's ascenders and descenders.
@@ -154,14 +157,14 @@ TEST(WidgetTexts, AHebrewTitleKeepsTheLeadingAlignmentOfItsLayout) {
             return false;
         });
         ASSERT_GE(rightmost, 0) << "line " << line << " has ink";
-        EXPECT_LE(leftmost / scale - title->frame.x, 1.5) << "line " << line << " starts at the leading edge";
+        EXPECT_LE(title->frame.x + title->frame.width - (rightmost + 1) / scale, 1.5) << "line " << line << " starts at the right edge";
         if (line == 1) {
-            EXPECT_LT((rightmost - leftmost) / scale, title->frame.width * 0.8) << "the second line is the shorter one";
+            EXPECT_GT(leftmost / scale - title->frame.x, title->frame.width * 0.2) << "the shorter continuation line ends short of the left edge";
         }
     }
     const LayoutNode* annotation = textNode(layout.content, "Fri");
     ASSERT_NE(annotation, nullptr);
-    EXPECT_NEAR(annotation->frame.x, title->frame.x, 1e-6);
+    EXPECT_NEAR(annotation->frame.x, title->frame.x, 1e-6) << "the frames keep the layout's leading edge";
 }
 
 TEST(WidgetTexts, ALongWordBrokenAcrossLinesGetsNoHyphen) {
@@ -217,4 +220,27 @@ TEST(WidgetTexts, ACutTextKeepsNoSpaceBeforeItsEllipsis) {
         }
     }
     EXPECT_TRUE(cutAfterAWord) << "the example has a title cut after a word";
+}
+
+// Hebrew and Arabic are set in Noto Sans, the family of the system face, not in the DejaVu Sans that
+// fontconfig would otherwise pick, which is wider and heavier beside Inter.
+TEST(WidgetTexts, HebrewAndArabicAreSetInNotoSans) {
+    auto drawing = openDrawing();
+    const auto widthOf = [&](const std::string& text, const Font& font) {
+        const View view = VStack(HorizontalAlignment::leading, 0, {Text(Verbatim(text)).font(font)}).frame(Frame::fill(Alignment::topLeading));
+        EnvironmentValues environment;
+        environment.widgetFamily = WidgetFamily::systemMedium;
+        const auto layout = drawing->layout(std::make_shared<const ResolvedView>(resolve(view, environment)), environment);
+        const LayoutNode* node = textNode(layout.content, text);
+        return node ? node->frame.width : -1.0;
+    };
+    struct Case {
+        const char* text;
+        const char* face;
+    };
+    for (const Case c : {Case{"לקנות חלב וביצים", "Noto Sans Hebrew"}, Case{"مرحبا بالعالم", "Noto Sans Arabic"}}) {
+        const double system = widthOf(c.text, Font::subheadline);
+        EXPECT_DOUBLE_EQ(system, widthOf(c.text, Font::custom(c.face, 11))) << c.text;
+        EXPECT_LT(system, widthOf(c.text, Font::custom("DejaVu Sans", 11))) << c.text;
+    }
 }
