@@ -54,7 +54,7 @@ public:
 
     WidgetLayout layout(std::shared_ptr<const ResolvedView> view, const EnvironmentValues& environment) override {
         PangoTextMeasurer measurer(fonts_, images_);
-        WidgetLayout laidOut = layoutWidget(std::move(view), environment.widgetFamily, measurer);
+        WidgetLayout laidOut = layoutWidget(std::move(view), environment.widgetFamily, measurer, layoutDirection(environment.locale));
         laidOut.redactPrivacySensitive = environment.redactPrivacySensitive;
         return laidOut;
     }

@@ -184,9 +184,11 @@ void Renderer::setSource(cairo_t* cr, const ShapeStyle& style, const Rect& area,
         return;
     }
     const auto& gradient = std::get<LinearGradient>(resolved);
-    CairoPattern pattern(cairo_pattern_create_linear(
-        area.x + gradient.startPoint.x * area.width, area.y + gradient.startPoint.y * area.height,
-        area.x + gradient.endPoint.x * area.width, area.y + gradient.endPoint.y * area.height));
+    // Unit points run from the leading edge: from the right in a right-to-left layout.
+    const bool mirrored = layout_ && layout_->direction == LayoutDirection::rightToLeft;
+    const auto across = [&](double unit) { return area.x + (mirrored ? 1 - unit : unit) * area.width; };
+    CairoPattern pattern(cairo_pattern_create_linear(across(gradient.startPoint.x), area.y + gradient.startPoint.y * area.height,
+                                                     across(gradient.endPoint.x), area.y + gradient.endPoint.y * area.height));
     for (const auto& stop : gradient.gradient.stops) {
         cairo_pattern_add_color_stop_rgba(pattern.get(), std::clamp(stop.location, 0.0, 1.0), stop.color.red, stop.color.green,
                                           stop.color.blue, std::clamp(stop.color.alpha, 0.0, 1.0));
@@ -327,8 +329,16 @@ void Renderer::drawSymbol(cairo_t* cr, const LayoutNode& node, const SymbolGlyph
     const double x = node.frame.x + (node.frame.width - advance) / 2;
     const double y = node.frame.y + (node.frame.height + size) / 2 - baseline;
     setSource(cr, node.style.foreground, node.frame, role);
+    cairo_save(cr);
+    if (glyph.mirrors && layout_ && layout_->direction == LayoutDirection::rightToLeft) {
+        // A symbol that shows a direction points the way a right-to-left layout reads.
+        const double middle = node.frame.x + node.frame.width / 2;
+        cairo_translate(cr, 2 * middle, 0);
+        cairo_scale(cr, -1, 1);
+    }
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, layout.get());
+    cairo_restore(cr);
 }
 
 }  // namespace toolkit

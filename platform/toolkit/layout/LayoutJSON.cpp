@@ -33,6 +33,7 @@ json layoutJSON(const LayoutNode& node) {
 
 json layoutJSON(const WidgetLayout& layout) {
     json out{{"family", wire::name(layout.family)},
+             {"layoutDirection", layout.direction == LayoutDirection::rightToLeft ? "rightToLeft" : "leftToRight"},
              {"size", {layout.size.width, layout.size.height}},
              {"margins", {layout.margins.top, layout.margins.leading, layout.margins.bottom, layout.margins.trailing}},
              {"cornerRadius", layout.cornerRadius},

@@ -16,12 +16,18 @@ const ResolvedView* findFirst(const ResolvedView& view) {
     return nullptr;
 }
 
+void mirror(LayoutNode& node, double width) {
+    node.frame.x = width - node.frame.x - node.frame.width;
+    for (auto& child : node.children) mirror(child, width);
+}
+
 }  // namespace
 
-WidgetLayout layoutWidget(std::shared_ptr<const ResolvedView> view, WidgetFamily family, TextMeasurer& measurer) {
+WidgetLayout layoutWidget(std::shared_ptr<const ResolvedView> view, WidgetFamily family, TextMeasurer& measurer, LayoutDirection direction) {
     WidgetLayout result;
     result.view = std::move(view);
     result.family = family;
+    result.direction = direction;
     result.size = WidgetMetrics::size(family);
     result.margins = WidgetMetrics::contentMargins(family);
     result.cornerRadius = WidgetMetrics::cornerRadius(family);
@@ -47,6 +53,10 @@ WidgetLayout layoutWidget(std::shared_ptr<const ResolvedView> view, WidgetFamily
     }
     if (const ResolvedView* url = findFirst<node::WidgetURL>(*result.view)) {
         result.widgetURL = url->as<node::WidgetURL>()->url;
+    }
+    if (direction == LayoutDirection::rightToLeft) {
+        mirror(result.content, result.size.width);
+        if (result.containerBackground) mirror(*result.containerBackground, result.size.width);
     }
     return result;
 }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -333,4 +334,43 @@ TEST_F(HostDrawing, TintedModesFollowTheSchemeAndDrawTheAccentExactly) {
             }
         }
     }
+}
+
+// --locale he lays the widgets out right to left, as a Hebrew desktop would: the Now widget's buttons on
+// the left, the talk button leftmost, the title and the rows' markers on the right; the add-and-talk
+// widget's add card on the right; taps find the links where they are drawn.
+TEST_F(HostDrawing, AHebrewLocaleMirrorsTheLayout) {
+    const auto frameOf = [](const nlohmann::json* node) {
+        EXPECT_NE(node, nullptr);
+        return node ? std::array<double, 4>{(*node)["frame"][0], (*node)["frame"][1], (*node)["frame"][2], (*node)["frame"][3]}
+                    : std::array<double, 4>{};
+    };
+    const auto linkFrame = [&](const nlohmann::json& layout, const char* destination) {
+        return frameOf(findNode(layout["content"], [&](const nlohmann::json& n) { return n.value("destination", "") == destination; }));
+    };
+    struct Case {
+        const char* locale;
+        double addX, talkX;  // the buttons' 32-point frames (medium: 364 wide, margins 16, buttons 8 apart)
+        double titleEdge;    // the title's leading edge
+    };
+    for (const Case c : {Case{"en", 276, 316, 16}, Case{"he", 56, 16, 348}}) {
+        SCOPED_TRACE(c.locale);
+        const Drawn drawn = render(now, {"--family", "medium", "--locale", c.locale});
+        EXPECT_EQ(drawn.layout["layoutDirection"], std::string(c.locale) == "he" ? "rightToLeft" : "leftToRight");
+        EXPECT_DOUBLE_EQ(linkFrame(drawn.layout, "nesk://add?from=widget")[0], c.addX);
+        EXPECT_DOUBLE_EQ(linkFrame(drawn.layout, "nesk://talk?from=widget")[0], c.talkX);
+        const auto title = frameOf(textNode(drawn.layout, std::string(c.locale) == "he" ? "עכשיו" : "Now"));
+        EXPECT_DOUBLE_EQ(std::string(c.locale) == "he" ? title[0] + title[2] : title[0], c.titleEdge);
+        // Each row's marker, an 18-point ring, at the leading edge.
+        const auto* marker = findNode(drawn.layout["content"], [](const nlohmann::json& n) {
+            return n["type"] == "shape" && n["frame"][2] == 18.0;
+        });
+        EXPECT_DOUBLE_EQ(frameOf(marker)[0], std::string(c.locale) == "he" ? 330 : 16);
+    }
+    // The add card second from the left to right, first from the right.
+    const Drawn cards = render(both, {"--family", "medium", "--locale", "he"});
+    EXPECT_DOUBLE_EQ(linkFrame(cards.layout, "nesk://add?from=widget")[0], 187);
+    EXPECT_DOUBLE_EQ(linkFrame(cards.layout, "nesk://talk?from=widget")[0], 16);
+    const auto tapped = host({"tap", now, "--family", "medium", "--locale", "he", "32", "33"});
+    EXPECT_EQ(tapped.out, "nesk://talk?from=widget\n") << tapped.err;
 }

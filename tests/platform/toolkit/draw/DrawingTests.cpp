@@ -298,3 +298,30 @@ TEST(Drawing, GlyphsStandAtFractionalPlacesAtScaleOne) {
     }
     EXPECT_LT(most - least, 0.25) << "stems " << least << " to " << most << " pixels apart";
 }
+
+// In a right-to-left layout a symbol that shows a direction is drawn mirrored ("chevron.forward" points
+// left); one that does not is drawn as it is.
+TEST(Drawing, SymbolsThatShowADirectionAreMirroredRightToLeft) {
+    const auto draw = [](const char* symbol, const char* locale) {
+        const View view = HStack({Image(SystemName(symbol)).font(Font::system(40))}).containerBackground(Color::clear);
+        EnvironmentValues env = environment(WidgetFamily::systemSmall);
+        env.locale = locale;
+        return decode(drawing().renderPNG(layOut(view, env), env, 2));
+    };
+    // The glyph box is centred in the widget: 40 points at 65 (130 pixels at scale 2) either way. Along its
+    // middle row the chevron's ink lies only about its point.
+    const auto inkMiddle = [](const Picture& image) {
+        double weight = 0, moment = 0;
+        for (int x = 130; x < 210; ++x) {
+            const double a = Picture::alpha(image.at(x, 170)) / 255.0;
+            weight += a;
+            moment += a * x;
+        }
+        return weight > 0 ? moment / weight : 0.0;
+    };
+    EXPECT_GT(inkMiddle(draw("chevron.forward", "en")), 175) << "points right";
+    EXPECT_LT(inkMiddle(draw("chevron.forward", "he")), 165) << "points left";
+    EXPECT_LT(inkMiddle(draw("chevron.backward", "en")), 165);
+    EXPECT_GT(inkMiddle(draw("chevron.backward", "ar")), 175);
+    EXPECT_EQ(draw("square.and.pencil", "he").pixels, draw("square.and.pencil", "en").pixels);
+}
