@@ -10,6 +10,7 @@
 #include "NeskWidgets/BuiltInSnapshots.hpp"
 #include "NeskWidgets/NowWidget.hpp"
 #include "NeskWidgets/TalkWidget.hpp"
+#include "foundation/LocalizedString.hpp"
 #include "toolkit/archive/Archive.hpp"
 
 using namespace toolkit;
@@ -51,6 +52,15 @@ nesk::NowSnapshot example(const std::string& file) {
 std::shared_ptr<const ResolvedView> throughTheArchive(const View& view, const EnvironmentValues& environment) {
     const std::string archived = widgetkit::ViewArchiving<View>::archive(view, {environment, galleryResources()});
     return std::make_shared<const ResolvedView>(unarchive(archived).value());
+}
+
+// A snapshot as the main application would publish it in `locale`: its texts from the extension's table
+// for that language (the sample's texts are keys of the table).
+nesk::NowSnapshot translated(nesk::NowSnapshot snapshot, const std::string& locale) {
+    const auto translate = [&](const std::string& text) { return foundation::LocalizedString::lookup(text, locale, galleryResources()); };
+    for (auto& row : snapshot.rows) row.title = translate(row.title);
+    if (snapshot.next) snapshot.next = translate(*snapshot.next);
+    return snapshot;
 }
 
 }  // namespace
@@ -99,7 +109,8 @@ std::vector<GalleryPicture> widgetGallery() {
         }
     }
 
-    // The Now widget with each example snapshot, in the tinted modes with every script, redacted, and in Polish.
+    // The Now widget with each example snapshot, in the tinted modes with every script, redacted, in Polish
+    // and in Hebrew.
     for (WidgetFamily family : nowFamilies) {
         const std::string prefix = "now-" + std::string(familyName(family)) + "-";
         for (const char* name : {"empty", "every-kind", "every-script", "seven-rows"}) {
@@ -120,6 +131,14 @@ std::vector<GalleryPicture> widgetGallery() {
         picture(prefix + "light-pl-empty", now.content({date, nesk::emptySnapshot()}),
                 values(family, ColorScheme::light, WidgetRenderingMode::fullColor, "pl"));
     }
+    // Hebrew, right to left: the layout mirrored, the texts from the Hebrew table.
+    const nesk::NowSnapshot hebrew = translated(nesk::sampleSnapshot(), "he");
+    picture("now-medium-light-he", now.content({date, hebrew}), values(WidgetFamily::systemMedium, ColorScheme::light, WidgetRenderingMode::fullColor, "he"));
+    picture("now-small-dark-he", now.content({date, hebrew}), values(WidgetFamily::systemSmall, ColorScheme::dark, WidgetRenderingMode::fullColor, "he"));
+    picture("now-medium-dark-accented-he", now.content({date, hebrew}), values(WidgetFamily::systemMedium, ColorScheme::dark, WidgetRenderingMode::accented, "he"));
+    picture("add-small-light-he", add.content({date}), values(WidgetFamily::systemSmall, ColorScheme::light, WidgetRenderingMode::fullColor, "he"));
+    picture("talk-small-dark-he", talk.content({date}), values(WidgetFamily::systemSmall, ColorScheme::dark, WidgetRenderingMode::fullColor, "he"));
+    picture("both-medium-light-he", both.content({date}), values(WidgetFamily::systemMedium, ColorScheme::light, WidgetRenderingMode::fullColor, "he"));
     picture("add-small-light-pl", add.content({date}), values(WidgetFamily::systemSmall, ColorScheme::light, WidgetRenderingMode::fullColor, "pl"));
     picture("talk-small-light-pl", talk.content({date}), values(WidgetFamily::systemSmall, ColorScheme::light, WidgetRenderingMode::fullColor, "pl"));
     picture("both-medium-dark-pl", both.content({date}), values(WidgetFamily::systemMedium, ColorScheme::dark, WidgetRenderingMode::fullColor, "pl"));

@@ -10,7 +10,7 @@
 
 // Every widget of the extension in every family it is offered in, both colour schemes and the three
 // rendering modes, and the Now widget with each example snapshot, with every script in the tinted modes,
-// redacted, and in Polish. Each view is
+// redacted, in Polish, and the widgets in Hebrew (right to left). Each view is
 // made by the widget declaration's own content builder, evaluated and archived as the extension does,
 // and read back from the archive as the host does.
 struct GalleryPicture {
