@@ -59,6 +59,14 @@ public:
         return laidOut;
     }
 
+    WidgetLayout layoutTile(std::shared_ptr<const ResolvedView> view, const EnvironmentValues& environment, Size size, EdgeInsets margins,
+                            double cornerRadius) override {
+        PangoTextMeasurer measurer(fonts_, images_);
+        WidgetLayout laidOut = toolkit::layoutTile(std::move(view), size, margins, cornerRadius, measurer, layoutDirection(environment.locale));
+        laidOut.redactPrivacySensitive = environment.redactPrivacySensitive;
+        return laidOut;
+    }
+
     std::string renderPNG(const WidgetLayout& layout, const EnvironmentValues& environment, double scale, const Color& tint) override {
         if (!std::isfinite(scale) || scale <= 0) scale = 2;
         scale = std::min(scale, 8.0);

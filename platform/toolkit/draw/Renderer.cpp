@@ -212,7 +212,7 @@ void Renderer::drawShape(cairo_t* cr, const LayoutNode& node, const node::Shape&
             break;
         }
         case node::Shape::Kind::containerRelative: {
-            const double radius = layout_ ? WidgetMetrics::containerRelativeRadius(layout_->family, node.frame) : 0;
+            const double radius = layout_ ? WidgetMetrics::containerRelativeRadius(layout_->size, layout_->cornerRadius, node.frame) : 0;
             roundedRectangle(cr, area, radius - lineWidth / 2);
             break;
         }

@@ -24,13 +24,20 @@ void mirror(LayoutNode& node, double width) {
 }  // namespace
 
 WidgetLayout layoutWidget(std::shared_ptr<const ResolvedView> view, WidgetFamily family, TextMeasurer& measurer, LayoutDirection direction) {
+    WidgetLayout result = layoutTile(std::move(view), WidgetMetrics::size(family), WidgetMetrics::contentMargins(family),
+                                     WidgetMetrics::cornerRadius(family), measurer, direction);
+    result.family = family;
+    return result;
+}
+
+WidgetLayout layoutTile(std::shared_ptr<const ResolvedView> view, Size size, EdgeInsets margins, double cornerRadius, TextMeasurer& measurer,
+                        LayoutDirection direction) {
     WidgetLayout result;
     result.view = std::move(view);
-    result.family = family;
     result.direction = direction;
-    result.size = WidgetMetrics::size(family);
-    result.margins = WidgetMetrics::contentMargins(family);
-    result.cornerRadius = WidgetMetrics::cornerRadius(family);
+    result.size = size;
+    result.margins = margins;
+    result.cornerRadius = cornerRadius;
 
     const Size area{result.size.width - result.margins.leading - result.margins.trailing,
                     result.size.height - result.margins.top - result.margins.bottom};

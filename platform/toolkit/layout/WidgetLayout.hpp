@@ -37,4 +37,10 @@ struct WidgetLayout {
 WidgetLayout layoutWidget(std::shared_ptr<const ResolvedView> view, WidgetFamily family, TextMeasurer& measurer,
                           LayoutDirection direction = LayoutDirection::leftToRight);
 
+// Lays `view` out as a widget is laid out, on a tile of `size` with content `margins` and corners of
+// `cornerRadius`: what a host shows that is not a widget, such as a control where its control centre
+// holds it. Its family is the small one, which nothing of a tile reads.
+WidgetLayout layoutTile(std::shared_ptr<const ResolvedView> view, Size size, EdgeInsets margins, double cornerRadius, TextMeasurer& measurer,
+                        LayoutDirection direction = LayoutDirection::leftToRight);
+
 }  // namespace toolkit

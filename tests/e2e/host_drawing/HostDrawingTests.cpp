@@ -374,3 +374,34 @@ TEST_F(HostDrawing, AHebrewLocaleMirrorsTheLayout) {
     const auto tapped = host({"tap", now, "--family", "medium", "--locale", "he", "32", "33"});
     EXPECT_EQ(tapped.out, "nesk://talk?from=widget\n") << tapped.err;
 }
+
+// A control kind draws as the desktop's controls strip shows the control: a 92 x 68 button, its image over
+// its title, light or dark with the scheme; assistive technology finds one button named after it. A kind
+// the extension does not offer is still refused.
+TEST_F(HostDrawing, ControlsDrawAsTheControlsStripShowsThem) {
+    for (const char* scheme : {"light", "dark"}) {
+        SCOPED_TRACE(scheme);
+        const bool light = std::string(scheme) == "light";
+        const auto png = root_ / "control.png";
+        const auto result = host({"render", "com.brolt.nesk.control.add", "--scheme", scheme, "--scale", "2", "-o", png.string()});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(pngSize(png), std::make_pair(184u, 136u));
+        const auto picture = testsupport::decodePNG(testsupport::readFile(png));
+        const Rgb button = colourAt(picture, 46, 5);       // above the image
+        const Rgb glyph = colourAt(picture, 46, 10 + 14);  // the plus's centre, in the 28-point image box 10 down
+        EXPECT_EQ(button.green > 200, light) << button.green;
+        EXPECT_EQ(button.green < 80, !light) << button.green;
+        EXPECT_EQ(glyph.green < 60, light) << glyph.green;
+        EXPECT_EQ(glyph.green > 200, !light) << glyph.green;
+    }
+    auto result = host({"a11y", "com.brolt.nesk.control.talk"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "1. \"Talk to Nesk\" [button]\n");
+    result = host({"a11y", "com.brolt.nesk.control.talk", "--locale", "pl"});
+    EXPECT_EQ(result.out, "1. \"Mów do Neska\" [button]\n");
+
+    result = host({"render", "com.brolt.nesk.control.none", "-o", (root_ / "none.png").string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("the extension refused the request"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(root_ / "none.png"));
+}
