@@ -119,10 +119,19 @@ TEST(Catalog, RunningAnIntentLeavesItsPendingRecord) {
     }
 }
 
+namespace {
+
+// The extension's server, as its entry starts it with the bundle and its resources.
+widgetkit::ExtensionServer bundleServer() {
+    const nesk::NeskWidgetBundle bundle;
+    return widgetkit::ExtensionServer({bundle.body(), nesk::NeskWidgetBundle::intents(), NESK_BUNDLE_RESOURCES});
+}
+
+}  // namespace
+
 TEST(Catalog, TheExtensionServesTheBundleWithViewArchives) {
     TemporaryStore store;
-    const nesk::NeskWidgetBundle bundle;
-    const widgetkit::ExtensionServer server({bundle.body(), nesk::NeskWidgetBundle::intents(), NESK_BUNDLE_RESOURCES});
+    const auto server = bundleServer();
     const auto catalog = server.handleLine(R"({"id": 1, "request": "catalog", "locale": "pl"})");
     ASSERT_EQ(catalog["ok"], true);
     EXPECT_EQ(catalog["members"][0]["displayName"], "Teraz");
@@ -164,9 +173,7 @@ TEST(Catalog, EveryTextOfTheStringTableIsTranslatedInEachLanguage) {
         }
     }
     TemporaryStore store;
-    const nesk::NeskWidgetBundle bundle;
-    const widgetkit::ExtensionServer server({bundle.body(), nesk::NeskWidgetBundle::intents(), NESK_BUNDLE_RESOURCES});
-    const auto catalog = server.handleLine(R"({"id": 1, "request": "catalog", "locale": "he"})");
+    const auto catalog = bundleServer().handleLine(R"({"id": 1, "request": "catalog", "locale": "he"})");
     ASSERT_EQ(catalog["ok"], true);
     EXPECT_EQ(catalog["members"][0]["displayName"], "עכשיו");
     EXPECT_EQ(catalog["members"][3]["description"], "פותח את Nesk להקלדה או לדיבור.");
