@@ -116,29 +116,74 @@ Rect Renderer::snapped(const Rect& frame) const {
 }
 
 void Renderer::showLayout(cairo_t* cr, PangoLayout* layout, double x, double y) const {
-    if (!pixelGrid_) {
+    // Cairo puts each glyph it draws from its cache on a whole pixel; at one pixel a point that makes the
+    // gaps between letters alternate. Keeping to pixels, the layout is drawn eight times as wide on a
+    // surface of its own, where a pixel is an eighth of the target's, and brought back to the target's
+    // width by averaging each eight: every glyph stands within an eighth of a pixel of its place.
+    PangoRectangle ink;
+    pango_layout_get_extents(layout, &ink, nullptr);
+    const auto toPixel = [&](double origin, double at) { return origin + at * deviceScale_; };
+    const double left = toPixel(pixelOrigin_.x, x + static_cast<double>(ink.x) / PANGO_SCALE);
+    const double top = toPixel(pixelOrigin_.y, y + static_cast<double>(ink.y) / PANGO_SCALE);
+    const double right = left + static_cast<double>(ink.width) / PANGO_SCALE * deviceScale_;
+    const double bottom = top + static_cast<double>(ink.height) / PANGO_SCALE * deviceScale_;
+    constexpr double largest = 1 << 14;  // pixels along either side; a text's ink is far smaller
+    const bool fits = std::isfinite(left) && std::isfinite(top) && std::isfinite(right) && std::isfinite(bottom) && right - left < largest &&
+                      bottom - top < largest && std::abs(left) < largest && std::abs(top) < largest;
+    if (!pixelGrid_ || !fits || ink.width <= 0 || ink.height <= 0) {
         cairo_move_to(cr, x, y);
         pango_cairo_show_layout(cr, layout);
         return;
     }
-    // Cairo puts a glyph it draws from its cache on a whole pixel; at one pixel a point that makes the
-    // gaps between letters alternate. Outline glyphs are filled as paths instead, where they are;
-    // colour glyphs (emoji), which have no outline, are drawn as they are.
-    PangoLayoutIterHandle iter(pango_layout_get_iter(layout));
-    do {
-        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter.get());
-        if (!run) continue;
-        PangoRectangle logical;
-        pango_layout_iter_get_run_extents(iter.get(), nullptr, &logical);
-        const double baseline = static_cast<double>(pango_layout_iter_get_baseline(iter.get())) / PANGO_SCALE;
-        cairo_move_to(cr, x + static_cast<double>(logical.x) / PANGO_SCALE, y + baseline);
-        if (FontLibrary::isColourFont(run->item->analysis.font)) {
-            pango_cairo_show_glyph_string(cr, run->item->analysis.font, run->glyphs);
-        } else {
-            pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
-            cairo_fill(cr);
+    constexpr int across = 8;
+    const int x0 = static_cast<int>(std::floor(left)) - 1;
+    const int y0 = static_cast<int>(std::floor(top)) - 1;
+    const int width = static_cast<int>(std::ceil(right)) + 1 - x0;
+    const int height = static_cast<int>(std::ceil(bottom)) + 1 - y0;
+    CairoSurface wide(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * across, height));
+    CairoSurface narrow(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    if (cairo_surface_status(wide.get()) != CAIRO_STATUS_SUCCESS || cairo_surface_status(narrow.get()) != CAIRO_STATUS_SUCCESS) return;
+    {
+        CairoContext on(cairo_create(wide.get()));
+        cairo_set_source(on.get(), cairo_get_source(cr));
+        // Points to the target's pixels, then those to the wide surface's.
+        cairo_scale(on.get(), across, 1);
+        cairo_translate(on.get(), pixelOrigin_.x - x0, pixelOrigin_.y - y0);
+        cairo_scale(on.get(), deviceScale_, deviceScale_);
+        cairo_move_to(on.get(), x, y);
+        pango_cairo_show_layout(on.get(), layout);
+    }
+    cairo_surface_flush(wide.get());
+    cairo_surface_flush(narrow.get());
+    const unsigned char* from = cairo_image_surface_get_data(wide.get());
+    unsigned char* to = cairo_image_surface_get_data(narrow.get());
+    const int fromStride = cairo_image_surface_get_stride(wide.get());
+    const int toStride = cairo_image_surface_get_stride(narrow.get());
+    for (int row = 0; row < height; ++row) {
+        const unsigned char* in = from + row * fromStride;
+        unsigned char* out = to + row * toStride;
+        for (int column = 0; column < width * 4; ++column) {  // each byte of each pixel, premultiplied
+            const int pixel = column / 4, byte = column % 4;
+            int sum = 0;
+            for (int quarter = 0; quarter < across; ++quarter) sum += in[(pixel * across + quarter) * 4 + byte];
+            out[column] = static_cast<unsigned char>((sum + across / 2) / across);
         }
-    } while (pango_layout_iter_next_run(iter.get()));
+    }
+    cairo_surface_mark_dirty(narrow.get());
+    // Onto the target, pixel for pixel.
+    double scaleX = 1;
+    double scaleY = 1;
+    double offsetX = 0;
+    double offsetY = 0;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &scaleX, &scaleY);
+    cairo_surface_get_device_offset(cairo_get_target(cr), &offsetX, &offsetY);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_scale(cr, 1 / scaleX, 1 / scaleY);
+    cairo_translate(cr, -offsetX, -offsetY);
+    cairo_set_source_surface(cr, narrow.get(), x0, y0);
+    cairo_paint(cr);
+    cairo_restore(cr);
 }
 
 PaintRole Renderer::roleOf(const LayoutNode& node, bool background, bool behind) const {

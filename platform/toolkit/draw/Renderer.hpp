@@ -17,8 +17,8 @@ namespace toolkit {
 // On a raster target of fewer than 2 pixels a point (a scale-1 output), where a pixel is a large part
 // of a small shape, the drawing keeps to the device's pixels: the frames of small shapes and images
 // are moved to whole pixels (their sizes kept), a bundle image's strokes are drawn a whole number of
-// pixels wide and centred on the pixel grid, and glyphs are placed at their exact, fractional
-// positions (as outlines) so that letter spacing is even. At 2 pixels a point and more, and in
+// pixels wide and centred on the pixel grid, and glyphs are placed within an eighth of a pixel of
+// their exact, fractional positions so that letter spacing is even. At 2 pixels a point and more, and in
 // vector output, everything is drawn where the layout put it.
 class Renderer {
 public:
