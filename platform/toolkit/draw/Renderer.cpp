@@ -123,14 +123,17 @@ void Renderer::showLayout(cairo_t* cr, PangoLayout* layout, double x, double y) 
     PangoRectangle ink;
     pango_layout_get_extents(layout, &ink, nullptr);
     const auto toPixel = [&](double origin, double at) { return origin + at * deviceScale_; };
-    const double left = toPixel(pixelOrigin_.x, x + static_cast<double>(ink.x) / PANGO_SCALE);
-    const double top = toPixel(pixelOrigin_.y, y + static_cast<double>(ink.y) / PANGO_SCALE);
-    const double right = left + static_cast<double>(ink.width) / PANGO_SCALE * deviceScale_;
-    const double bottom = top + static_cast<double>(ink.height) / PANGO_SCALE * deviceScale_;
-    constexpr double largest = 1 << 14;  // pixels along either side; a text's ink is far smaller
+    // The ink, in the target's pixels, as far as the widget shows it (drawing is clipped to the widget).
+    const Size widget = layout_ ? layout_->size : Size{};
+    const double left = std::max(toPixel(pixelOrigin_.x, x + static_cast<double>(ink.x) / PANGO_SCALE), pixelOrigin_.x);
+    const double top = std::max(toPixel(pixelOrigin_.y, y + static_cast<double>(ink.y) / PANGO_SCALE), pixelOrigin_.y);
+    const double right = std::min(toPixel(pixelOrigin_.x, x + static_cast<double>(ink.x + ink.width) / PANGO_SCALE), toPixel(pixelOrigin_.x, widget.width));
+    const double bottom = std::min(toPixel(pixelOrigin_.y, y + static_cast<double>(ink.y + ink.height) / PANGO_SCALE), toPixel(pixelOrigin_.y, widget.height));
+    // Within what an image surface holds eight times as wide.
+    constexpr double largest = 4000;
     const bool fits = std::isfinite(left) && std::isfinite(top) && std::isfinite(right) && std::isfinite(bottom) && right - left < largest &&
-                      bottom - top < largest && std::abs(left) < largest && std::abs(top) < largest;
-    if (!pixelGrid_ || !fits || ink.width <= 0 || ink.height <= 0) {
+                      bottom - top < largest && std::abs(left) < 1e6 && std::abs(top) < 1e6;
+    if (!pixelGrid_ || !fits || right <= left || bottom <= top) {
         cairo_move_to(cr, x, y);
         pango_cairo_show_layout(cr, layout);
         return;

@@ -325,3 +325,19 @@ TEST(Drawing, SymbolsThatShowADirectionAreMirroredRightToLeft) {
     EXPECT_GT(inkMiddle(draw("chevron.backward", "ar")), 175);
     EXPECT_EQ(draw("square.and.pencil", "he").pixels, draw("square.and.pencil", "en").pixels);
 }
+
+// A text far wider than the widget (a frame of 6,000 points) is drawn as far as the widget shows it, at
+// one pixel a point as at two.
+TEST(Drawing, ATextWiderThanTheWidgetIsDrawnWhereItShows) {
+    const View view = VStack(HorizontalAlignment::leading, 0, {Text(Verbatim(std::string(1500, 'W'))).lineLimit(1).frame(6000, 20)})
+                          .frame(Frame::fill(Alignment::topLeading))
+                          .containerBackground(Color::clear);
+    const EnvironmentValues env = environment(WidgetFamily::systemSmall);
+    const WidgetLayout layout = layOut(view, env);
+    for (double scale : {1.0, 2.0}) {
+        const Picture image = decode(drawing().renderPNG(layout, env, scale));
+        int inked = 0;
+        for (std::uint32_t p : image.pixels) inked += Picture::alpha(p) > 128;
+        EXPECT_GT(inked, 100 * scale * scale) << "scale " << scale;
+    }
+}
