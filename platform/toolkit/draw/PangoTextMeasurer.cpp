@@ -11,6 +11,8 @@ TextMetrics PangoTextMeasurer::measure(const std::string& text, const TextSettin
     metrics.firstBaseline = static_cast<double>(pango_layout_get_baseline(layout.get())) / PANGO_SCALE;
     metrics.truncated = truncated;
     metrics.lines = pango_layout_get_line_count(layout.get());
+    const PangoLayoutLine* first = pango_layout_get_line_readonly(layout.get(), 0);
+    metrics.rightToLeft = first != nullptr && first->resolved_dir == PANGO_DIRECTION_RTL;
     return metrics;
 }
 

@@ -19,6 +19,7 @@ json layoutJSON(const LayoutNode& node) {
         if (node.lines) {
             out["lines"] = node.lines->count;
             out["truncated"] = node.lines->truncated;
+            out["paragraphDirection"] = node.lines->rightToLeft ? "rightToLeft" : "leftToRight";
         }
     }
     if (const auto* link = node.view->as<node::Link>()) out["destination"] = link->destination;

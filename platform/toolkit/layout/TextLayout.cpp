@@ -54,7 +54,7 @@ LayoutEngine::PlacedPtr LayoutEngine::placeElement(const ResolvedView& view, con
         placed->baseline = std::max(metrics.firstBaseline, fullSize.firstBaseline);
     }
     placed->text = setting;
-    placed->lines = TextLines{metrics.lines, metrics.truncated};
+    placed->lines = TextLines{metrics.lines, metrics.truncated, metrics.rightToLeft};
     return placed;
 }
 

@@ -244,3 +244,31 @@ TEST(WidgetTexts, HebrewAndArabicAreSetInNotoSans) {
         EXPECT_LT(system, widthOf(c.text, Font::custom("DejaVu Sans", 11))) << c.text;
     }
 }
+
+// Which way a paragraph runs comes from its first strong letter, whatever comes before it (digits,
+// punctuation, emoji) and whatever follows, in a left-to-right layout as in a right-to-left one.
+TEST(WidgetTexts, AParagraphRunsTheWayItsFirstStrongLetterReads) {
+    auto drawing = openDrawing();
+    struct Case {
+        const char* text;
+        bool rightToLeft;
+    };
+    const Case cases[] = {
+        {"לקנות חלב", true},         {"مرحبا بالعالم", true}, {"Send invoice", false},   {"18:00", false},
+        {"12 ביצים", true},          {"🎉 יום הולדת", true},  {"Acme לקוח חדש", false}, {"לקוח Acme חדש", true},
+        {"(1) مرحبا", true},         {"", false},              {"買い物", false},
+    };
+    for (const char* locale : {"en", "he"}) {
+        for (const auto& c : cases) {
+            const View view = VStack(HorizontalAlignment::leading, 0, {Text(Verbatim(c.text)).lineLimit(2)}).frame(Frame::fill(Alignment::topLeading));
+            EnvironmentValues environment;
+            environment.widgetFamily = WidgetFamily::systemMedium;
+            environment.locale = locale;
+            const auto layout = drawing->layout(std::make_shared<const ResolvedView>(resolve(view, environment)), environment);
+            const LayoutNode* text = textNode(layout.content, c.text);
+            ASSERT_NE(text, nullptr) << c.text;
+            ASSERT_TRUE(text->lines);
+            EXPECT_EQ(text->lines->rightToLeft, c.rightToLeft) << locale << ": \"" << c.text << "\"";
+        }
+    }
+}

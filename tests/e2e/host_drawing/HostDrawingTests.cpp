@@ -359,7 +359,10 @@ TEST_F(HostDrawing, AHebrewLocaleMirrorsTheLayout) {
         EXPECT_EQ(drawn.layout["layoutDirection"], std::string(c.locale) == "he" ? "rightToLeft" : "leftToRight");
         EXPECT_DOUBLE_EQ(linkFrame(drawn.layout, "nesk://add?from=widget")[0], c.addX);
         EXPECT_DOUBLE_EQ(linkFrame(drawn.layout, "nesk://talk?from=widget")[0], c.talkX);
-        const auto title = frameOf(textNode(drawn.layout, std::string(c.locale) == "he" ? "עכשיו" : "Now"));
+        const auto* titleNode = textNode(drawn.layout, std::string(c.locale) == "he" ? "עכשיו" : "Now");
+        ASSERT_NE(titleNode, nullptr);
+        EXPECT_EQ((*titleNode)["paragraphDirection"], std::string(c.locale) == "he" ? "rightToLeft" : "leftToRight");
+        const auto title = frameOf(titleNode);
         EXPECT_DOUBLE_EQ(std::string(c.locale) == "he" ? title[0] + title[2] : title[0], c.titleEdge);
         // Each row's marker, an 18-point ring, at the leading edge.
         const auto* marker = findNode(drawn.layout["content"], [](const nlohmann::json& n) {
