@@ -47,6 +47,18 @@ cairo_line_join_t cairoJoin(node::StrokeStyle::LineJoin join) {
     return CAIRO_LINE_JOIN_MITER;
 }
 
+// How the target's own device transformation turns device units into its pixels: a toolkit's window
+// surface on a scale-2 output has a scale of 2; a group may have an offset.
+struct TargetPixels {
+    double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
+};
+TargetPixels targetPixels(cairo_t* cr) {
+    TargetPixels pixels;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &pixels.scaleX, &pixels.scaleY);
+    cairo_surface_get_device_offset(cairo_get_target(cr), &pixels.offsetX, &pixels.offsetY);
+    return pixels;
+}
+
 bool finite(const Rect& r) { return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height); }
 
 }  // namespace
@@ -65,22 +77,17 @@ void Renderer::draw(cairo_t* cr, const WidgetLayout& layout) {
     double across = 0;
     double down = 1;
     cairo_user_to_device_distance(cr, &across, &down);
-    double surfaceX = 1;
-    double surfaceY = 1;
-    double offsetX = 0;
-    double offsetY = 0;
-    cairo_surface_get_device_scale(cairo_get_target(cr), &surfaceX, &surfaceY);
-    cairo_surface_get_device_offset(cairo_get_target(cr), &offsetX, &offsetY);
-    deviceScale_ = x * surfaceX;
+    const TargetPixels target = targetPixels(cr);
+    deviceScale_ = x * target.scaleX;
     double originX = 0;
     double originY = 0;
     cairo_user_to_device(cr, &originX, &originY);
-    pixelOrigin_ = {originX * surfaceX + offsetX, originY * surfaceY + offsetY};
-    const cairo_surface_type_t target = cairo_surface_get_type(cairo_get_target(cr));
-    const bool vector = target == CAIRO_SURFACE_TYPE_SVG || target == CAIRO_SURFACE_TYPE_PDF || target == CAIRO_SURFACE_TYPE_PS ||
-                        target == CAIRO_SURFACE_TYPE_RECORDING || target == CAIRO_SURFACE_TYPE_SCRIPT;
+    pixelOrigin_ = {originX * target.scaleX + target.offsetX, originY * target.scaleY + target.offsetY};
+    const cairo_surface_type_t targetType = cairo_surface_get_type(cairo_get_target(cr));
+    const bool vector = targetType == CAIRO_SURFACE_TYPE_SVG || targetType == CAIRO_SURFACE_TYPE_PDF || targetType == CAIRO_SURFACE_TYPE_PS ||
+                        targetType == CAIRO_SURFACE_TYPE_RECORDING || targetType == CAIRO_SURFACE_TYPE_SCRIPT;
     // Only where a point is the same number of pixels along both axes, with no rotation.
-    const bool square = y == 0 && across == 0 && x * surfaceX == down * surfaceY;
+    const bool square = y == 0 && across == 0 && x * target.scaleX == down * target.scaleY;
     pixelGrid_ = !vector && square && std::isfinite(deviceScale_) && deviceScale_ > 0 && deviceScale_ < 2;
     cairo_save(cr);
     roundedRectangle(cr, {0, 0, layout.size.width, layout.size.height}, layout.cornerRadius);
@@ -168,22 +175,17 @@ void Renderer::showLayout(cairo_t* cr, PangoLayout* layout, double x, double y) 
         for (int column = 0; column < width * 4; ++column) {  // each byte of each pixel, premultiplied
             const int pixel = column / 4, byte = column % 4;
             int sum = 0;
-            for (int quarter = 0; quarter < across; ++quarter) sum += in[(pixel * across + quarter) * 4 + byte];
+            for (int part = 0; part < across; ++part) sum += in[(pixel * across + part) * 4 + byte];
             out[column] = static_cast<unsigned char>((sum + across / 2) / across);
         }
     }
     cairo_surface_mark_dirty(narrow.get());
     // Onto the target, pixel for pixel.
-    double scaleX = 1;
-    double scaleY = 1;
-    double offsetX = 0;
-    double offsetY = 0;
-    cairo_surface_get_device_scale(cairo_get_target(cr), &scaleX, &scaleY);
-    cairo_surface_get_device_offset(cairo_get_target(cr), &offsetX, &offsetY);
+    const TargetPixels surface = targetPixels(cr);
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    cairo_scale(cr, 1 / scaleX, 1 / scaleY);
-    cairo_translate(cr, -offsetX, -offsetY);
+    cairo_scale(cr, 1 / surface.scaleX, 1 / surface.scaleY);
+    cairo_translate(cr, -surface.offsetX, -surface.offsetY);
     cairo_set_source_surface(cr, narrow.get(), x0, y0);
     cairo_paint(cr);
     cairo_restore(cr);
