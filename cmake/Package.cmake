@@ -20,7 +20,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libplist is opened at run time (platform/foundation), so the shared-library scan does not see it; nor
 # does it see GdkPixbuf's SVG loader, through which the desktop surface shows the controls' images.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "dbus, fonts-inter, fonts-dejavu-core, libplist3, librsvg2-common")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "dbus, fonts-inter, fonts-dejavu-core, fonts-noto-core, libplist3, librsvg2-common")
 set(CPACK_STRIP_FILES ON)
 # What lies in /etc is the administrator's to change: conffiles.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/conffiles)

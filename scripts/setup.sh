@@ -11,7 +11,7 @@ packages=(
   libsqlite3-dev sqlite3 libplist-dev libplist-utils
   libsystemd-dev dbus dbus-bin dbus-daemon
   libcairo2-dev libpango1.0-dev librsvg2-dev fontconfig fonts-inter
-  fonts-dejavu-core fonts-noto-color-emoji fonts-droid-fallback
+  fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji fonts-droid-fallback
   fonttools strace valgrind gdb desktop-file-utils systemd lintian help2man
   gettext
   libmicrohttpd-dev libglib2.0-dev libglib2.0-bin libgtk-3-dev libgtk-layer-shell-dev sway grim

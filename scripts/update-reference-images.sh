@@ -2,7 +2,8 @@
 # Redraws the toolkit's reference images (tests/fixtures/reference/toolkit/*.png) from the sample
 # widgets, and the extension's (tests/fixtures/reference/widgets/*.png) from its widget gallery, at
 # scale 1, and the README's pictures (docs/contact-sheet.png: the main job's contact sheet of the typical
-# example; docs/live-desktop.png: the live desktop's page in headless Chromium). Run it when the look is meant to change, look at the pictures, then commit them.
+# example; docs/tinted-and-hebrew.png: the gallery's tinted and Hebrew widgets; docs/live-desktop.png: the
+# live desktop's page in headless Chromium). Run it when the look is meant to change, look at the pictures, then commit them.
 #   scripts/update-reference-images.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,10 +13,12 @@ cmake --build "$build" -j2 --target toolkit-render-demo nesk-widget-gallery nesk
 mkdir -p tests/fixtures/reference/toolkit
 "$build/bin/toolkit-render-demo" tests/fixtures/reference/toolkit 1
 echo "Redrew $(ls tests/fixtures/reference/toolkit/*.png | wc -l) reference images in tests/fixtures/reference/toolkit" >&2
-mkdir -p tests/fixtures/reference/widgets
+mkdir -p tests/fixtures/reference/widgets docs
 rm -f tests/fixtures/reference/widgets/*.png
-"$build/bin/nesk-widget-gallery" tests/fixtures/reference/widgets 1
-echo "Redrew $(ls tests/fixtures/reference/widgets/*.png | wc -l) reference images in tests/fixtures/reference/widgets" >&2
+# With the README's second picture: the tinted modes in both schemes, and the widgets in Hebrew.
+"$build/bin/nesk-widget-gallery" tests/fixtures/reference/widgets 1 --sheet docs/tinted-and-hebrew.png --pictures \
+  now-medium-light-accented,now-medium-dark-accented,now-small-light-vibrant,now-medium-light-vibrant,now-medium-dark-vibrant,both-medium-light-accented,now-medium-light-he,now-medium-dark-accented-he,both-medium-light-he
+echo "Redrew $(ls tests/fixtures/reference/widgets/*.png | wc -l) reference images in tests/fixtures/reference/widgets, and docs/tinted-and-hebrew.png" >&2
 
 # The README's picture: what the main job draws for the typical example, from a store of its own.
 data=$(mktemp -d)

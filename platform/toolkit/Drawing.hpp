@@ -42,6 +42,10 @@ public:
 
     // Lays a resolved view out as a widget of the environment's family, measuring texts with the real faces.
     virtual WidgetLayout layout(std::shared_ptr<const ResolvedView> view, const EnvironmentValues& environment) = 0;
+    // Lays a resolved view out on a tile of its own size, margins and corners (layoutTile): a control as
+    // the desktop holds it.
+    virtual WidgetLayout layoutTile(std::shared_ptr<const ResolvedView> view, const EnvironmentValues& environment, Size size,
+                                    EdgeInsets margins, double cornerRadius) = 0;
 
     // Draws a laid-out widget: PNG at `scale` pixels per point, or SVG in points. The environment
     // gives the colour scheme, the rendering mode and whether private content is redacted; tint is the

@@ -54,7 +54,15 @@ public:
 
     WidgetLayout layout(std::shared_ptr<const ResolvedView> view, const EnvironmentValues& environment) override {
         PangoTextMeasurer measurer(fonts_, images_);
-        WidgetLayout laidOut = layoutWidget(std::move(view), environment.widgetFamily, measurer);
+        WidgetLayout laidOut = layoutWidget(std::move(view), environment.widgetFamily, measurer, layoutDirection(environment.locale));
+        laidOut.redactPrivacySensitive = environment.redactPrivacySensitive;
+        return laidOut;
+    }
+
+    WidgetLayout layoutTile(std::shared_ptr<const ResolvedView> view, const EnvironmentValues& environment, Size size, EdgeInsets margins,
+                            double cornerRadius) override {
+        PangoTextMeasurer measurer(fonts_, images_);
+        WidgetLayout laidOut = toolkit::layoutTile(std::move(view), size, margins, cornerRadius, measurer, layoutDirection(environment.locale));
         laidOut.redactPrivacySensitive = environment.redactPrivacySensitive;
         return laidOut;
     }
@@ -111,7 +119,7 @@ public:
             cairo_restore(cr);
             captionSetting.width = cell.width;
             captionSetting.lineLimit = 1;
-            PangoLayoutHandle caption = fonts_.createLayout(item.caption, captionSetting);
+            PangoLayoutHandle caption = fonts_.createLayout(item.caption, captionSetting).layout;
             cairo_set_source_rgb(cr, 1, 1, 1);
             cairo_move_to(cr, x, y + cell.height + 5);
             pango_cairo_show_layout(cr, caption.get());

@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include <hb-ot.h>
 #include <pango/pangofc-fontmap.h>
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -24,6 +25,11 @@ namespace {
 
 constexpr const char* systemFamily = "Inter";
 constexpr const char* serifFamily = "DejaVu Serif";
+// The faces for the scripts the system and the custom faces lack, of the same family as the system
+// face (Noto Sans, a humanist sans like Inter, where DejaVu Sans would set Hebrew and Arabic heavier and
+// wider beside it) and, for the serif design, its serif cut; named before fontconfig's own fallbacks.
+constexpr const char* sansScripts = "Noto Sans Hebrew,Noto Sans Arabic";
+constexpr const char* serifScripts = "Noto Serif Hebrew,Noto Naskh Arabic";
 constexpr const char* monospacedFamily = "DejaVu Sans Mono";
 constexpr const char* symbolFamily = "Material Symbols Rounded";
 constexpr std::size_t maxTextBytes = 2000;
@@ -81,6 +87,37 @@ std::string symbolFontPath() {
     return (std::filesystem::path(info.dli_fname).parent_path() / TOOLKIT_SYMBOL_FONT_FROM_LIBRARY).lexically_normal().string();
 }
 
+// The byte index in the layout's text of the first character Pango's end ellipsis stands for, or -1
+// when nothing was cut.
+int ellipsisStart(PangoLayout* layout) {
+    if (!pango_layout_is_ellipsized(layout)) return -1;
+    for (GSList* lines = pango_layout_get_lines_readonly(layout); lines; lines = lines->next) {
+        for (GSList* runs = static_cast<PangoLayoutLine*>(lines->data)->runs; runs; runs = runs->next) {
+            const PangoItem* item = static_cast<PangoGlyphItem*>(runs->data)->item;
+            if (item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS) return item->offset;
+        }
+    }
+    return -1;
+}
+
+// Pango cuts a text at a character, so a cut after a word keeps the space that followed it before the
+// ellipsis ("closes for …"). Such a layout is set again with the text up to its last word and an
+// ellipsis of its own ("closes for…"), which takes less room than the space and Pango's ellipsis did.
+void dropSpaceBeforeEllipsis(PangoLayout* layout) {
+    const int cut = ellipsisStart(layout);
+    if (cut <= 0) return;
+    const char* text = pango_layout_get_text(layout);
+    const char* end = text + cut;
+    while (end > text) {
+        const char* previous = g_utf8_find_prev_char(text, end);
+        if (!previous || !g_unichar_isspace(g_utf8_get_char(previous))) break;
+        end = previous;
+    }
+    if (end == text + cut || end == text) return;
+    const std::string shown = std::string(text, end) + "\u2026";
+    pango_layout_set_text(layout, shown.data(), static_cast<int>(shown.size()));
+}
+
 }  // namespace
 
 FontLibrary::FontLibrary() {
@@ -100,7 +137,9 @@ FontLibrary::FontLibrary() {
     cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
     pango_cairo_context_set_font_options(context_.get(), options.get());
     pango_context_set_round_glyph_positions(context_.get(), FALSE);
-    // Widgets are laid out left to right; a paragraph keeps that direction whatever its first letter.
+    // Each paragraph takes its direction from its first strong letter (the layouts set auto_dir), and
+    // starts from that side; a paragraph with no strong letter (digits) runs left to right, whatever
+    // the layout's direction.
     pango_context_set_base_dir(context_.get(), PANGO_DIRECTION_LTR);
 }
 
@@ -181,15 +220,17 @@ std::string FontLibrary::familyFor(const Font& font) {
     return systemFamily;
 }
 
-PangoLayoutHandle FontLibrary::createLayout(const std::string& text, const TextSetting& setting) {
+FontLibrary::SetText FontLibrary::createLayout(const std::string& text, const TextSetting& setting) {
     PangoLayoutHandle layout(pango_layout_new(context_.get()));
     PangoFontDescriptionHandle description(pango_font_description_new());
-    pango_font_description_set_family(description.get(), familyFor(setting.font).c_str());
+    const std::string family = familyFor(setting.font);
+    const bool serif = setting.font.kind != Font::Kind::custom && setting.font.design == Font::Design::serif;
+    pango_font_description_set_family(description.get(), (family + "," + (serif ? serifScripts : sansScripts)).c_str());
     pango_font_description_set_weight(description.get(), pangoWeight(Typography::weight(setting.font)));
     const double size = std::max(1.0, Typography::pointSize(setting.font) * setting.scale);
     pango_font_description_set_absolute_size(description.get(), size * PANGO_SCALE);
     pango_layout_set_font_description(layout.get(), description.get());
-    pango_layout_set_auto_dir(layout.get(), FALSE);
+    pango_layout_set_auto_dir(layout.get(), TRUE);
     PangoAttrListHandle attributes(pango_attr_list_new());
     pango_attr_list_insert(attributes.get(), pango_attr_insert_hyphens_new(FALSE));
     pango_layout_set_attributes(layout.get(), attributes.get());
@@ -209,11 +250,28 @@ PangoLayoutHandle FontLibrary::createLayout(const std::string& text, const TextS
         pango_layout_set_width(layout.get(), static_cast<int>(std::floor(*setting.width * PANGO_SCALE)));
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     }
-    if (setting.lineLimit) {
-        pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
-        pango_layout_set_height(layout.get(), -std::max(1, *setting.lineLimit));
+    if (!setting.lineLimit) return {std::move(layout), false};
+    pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+    pango_layout_set_height(layout.get(), -std::max(1, *setting.lineLimit));
+    const bool truncated = pango_layout_is_ellipsized(layout.get());
+    if (truncated) dropSpaceBeforeEllipsis(layout.get());
+    return {std::move(layout), truncated};
+}
+
+bool FontLibrary::isColourFont(PangoFont* font) {
+    hb_font_t* hbFont = font ? pango_font_get_hb_font(font) : nullptr;
+    if (!hbFont) return false;
+    hb_face_t* face = hb_font_get_face(hbFont);
+    return hb_ot_color_has_png(face) || hb_ot_color_has_layers(face) || hb_ot_color_has_svg(face);
+}
+
+bool FontLibrary::hasColourGlyphs(PangoLayout* layout) {
+    for (GSList* lines = pango_layout_get_lines_readonly(layout); lines; lines = lines->next) {
+        for (GSList* runs = static_cast<PangoLayoutLine*>(lines->data)->runs; runs; runs = runs->next) {
+            if (isColourFont(static_cast<PangoGlyphItem*>(runs->data)->item->analysis.font)) return true;
+        }
     }
-    return layout;
+    return false;
 }
 
 PangoLayoutHandle FontLibrary::createSymbolLayout(const SymbolGlyph& glyph, const Font& font, double pointSize) {

@@ -28,10 +28,21 @@ public:
     // OpenType form is written to a private temporary folder, removed with the library.
     bool addFontFile(const std::string& path);
 
-    // A Pango layout of `text` set as `setting` asks: left to right (the layout direction of this
-    // host) whatever script the text starts with, wrapped between words or, inside a word too long
-    // for a line, between characters, never with a hyphen the text does not have.
-    PangoLayoutHandle createLayout(const std::string& text, const TextSetting& setting);
+    // A Pango layout of `text` set as `setting` asks: each paragraph in the direction of its first
+    // strong letter and starting from that side (a Hebrew or Arabic paragraph from the right), wrapped
+    // between words or, inside a word too long for a line, between characters, never with a hyphen
+    // the text does not have. A text cut short ends in "…" straight after its last word: a space
+    // before the cut is left out. Hebrew and Arabic come from Noto Sans (Noto Serif Hebrew and Noto
+    // Naskh Arabic in the serif design).
+    struct SetText {
+        PangoLayoutHandle layout;
+        bool truncated = false;  // the text did not fit and ends in "…"
+    };
+    SetText createLayout(const std::string& text, const TextSetting& setting);
+
+    // Whether a layout sets some of its text in a colour font (emoji), and whether a font is one.
+    static bool hasColourGlyphs(PangoLayout* layout);
+    static bool isColourFont(PangoFont* font);
 
     // A layout of one symbol glyph at `pointSize`, its weight following `font`'s weight.
     PangoLayoutHandle createSymbolLayout(const SymbolGlyph& glyph, const Font& font, double pointSize);

@@ -27,14 +27,22 @@ public:
     RsvgHandle* handle(const node::Image& image);
     // Width over height of the image; 1 when unknown.
     double aspectRatio(const node::Image& image);
+    // The width of the image's outermost strokes, in units of its own size (its intrinsic width is 1),
+    // or 0 when its outline is not stroked.
+    double strokeWidth(const node::Image& image);
+    // The image with every stroke drawn `strokeWidth` wide (in the same units), for line art drawn
+    // in whole device pixels; nullptr as handle() gives it.
+    RsvgHandle* handleWithStrokeWidth(const node::Image& image, double strokeWidth);
 
     static bool isSafeName(const std::string& name);
 
 private:
     std::string pathFor(const node::Image& image) const;
+    RsvgHandle* load(const std::string& path, const std::string& key, const std::string& stylesheet);
 
     std::string resources_;
-    std::map<std::string, RsvgHandlePtr> handles_;
+    std::map<std::string, RsvgHandlePtr> handles_;  // by path, and by path and stroke width
+    std::map<std::string, double> strokeWidths_;
 };
 
 }  // namespace toolkit

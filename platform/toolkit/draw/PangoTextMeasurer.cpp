@@ -3,14 +3,16 @@
 namespace toolkit {
 
 TextMetrics PangoTextMeasurer::measure(const std::string& text, const TextSetting& setting) {
-    PangoLayoutHandle layout = fonts_.createLayout(text, setting);
+    auto [layout, truncated] = fonts_.createLayout(text, setting);
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
     TextMetrics metrics;
     metrics.size = {static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
     metrics.firstBaseline = static_cast<double>(pango_layout_get_baseline(layout.get())) / PANGO_SCALE;
-    metrics.truncated = pango_layout_is_ellipsized(layout.get());
+    metrics.truncated = truncated;
     metrics.lines = pango_layout_get_line_count(layout.get());
+    const PangoLayoutLine* first = pango_layout_get_line_readonly(layout.get(), 0);
+    metrics.rightToLeft = first != nullptr && first->resolved_dir == PANGO_DIRECTION_RTL;
     return metrics;
 }
 

@@ -8,6 +8,7 @@ struct SymbolRow {
     std::string_view name;
     char32_t codepoint;
     bool filled;
+    bool mirrors;
 };
 
 // One row per name of SystemSymbols.tsv.
@@ -19,7 +20,7 @@ constexpr SymbolRow symbolTable[] = {
 
 std::optional<SymbolGlyph> systemSymbolGlyph(std::string_view name) {
     for (const SymbolRow& row : symbolTable) {
-        if (row.name == name) return SymbolGlyph{row.codepoint, row.filled};
+        if (row.name == name) return SymbolGlyph{row.codepoint, row.filled, row.mirrors};
     }
     return std::nullopt;
 }

@@ -19,6 +19,7 @@ json layoutJSON(const LayoutNode& node) {
         if (node.lines) {
             out["lines"] = node.lines->count;
             out["truncated"] = node.lines->truncated;
+            out["paragraphDirection"] = node.lines->rightToLeft ? "rightToLeft" : "leftToRight";
         }
     }
     if (const auto* link = node.view->as<node::Link>()) out["destination"] = link->destination;
@@ -33,6 +34,7 @@ json layoutJSON(const LayoutNode& node) {
 
 json layoutJSON(const WidgetLayout& layout) {
     json out{{"family", wire::name(layout.family)},
+             {"layoutDirection", layout.direction == LayoutDirection::rightToLeft ? "rightToLeft" : "leftToRight"},
              {"size", {layout.size.width, layout.size.height}},
              {"margins", {layout.margins.top, layout.margins.leading, layout.margins.bottom, layout.margins.trailing}},
              {"cornerRadius", layout.cornerRadius},

@@ -22,10 +22,12 @@ struct InheritedStyle {
     friend bool operator==(const InheritedStyle&, const InheritedStyle&) = default;
 };
 
-// How a laid-out text was set: on how many lines, and whether it was cut (ended with "…").
+// How a laid-out text was set: on how many lines, whether it was cut (ended with "…"), and whether its
+// first paragraph runs right to left, starting from the right edge.
 struct TextLines {
     int count = 0;
     bool truncated = false;
+    bool rightToLeft = false;
     friend bool operator==(const TextLines&, const TextLines&) = default;
 };
 

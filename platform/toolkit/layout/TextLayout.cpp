@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "toolkit/layout/Placement.hpp"
@@ -5,7 +6,9 @@
 namespace toolkit {
 
 // A text set for the proposed width. Too long: it shrinks first, down to the minimum scale factor,
-// and is truncated only after that.
+// and is truncated only after that. A shrunk text keeps the height and the first baseline of its
+// first line at full size (its glyphs sit on that baseline), so texts beside it and above it stay
+// where they are, whichever of them shrinks.
 LayoutEngine::PlacedPtr LayoutEngine::placeElement(const ResolvedView& view, const node::Text& text, const Request& request) {
     auto placed = layout::newPlaced(view, request.style);
     const InheritedStyle& style = request.style;
@@ -14,6 +17,7 @@ LayoutEngine::PlacedPtr LayoutEngine::placeElement(const ResolvedView& view, con
     TextSetting setting{style.font, 1, std::nullopt, style.lineLimit};
     if (proposal.width.specified() && !std::isinf(proposal.width.value)) setting.width = std::max(0.0, proposal.width.value);
     TextMetrics metrics = measurer_.measure(text.string, setting);
+    const TextMetrics fullSize = metrics;
 
     const double minimum = style.minimumScaleFactor;
     if (metrics.truncated && minimum < 1) {
@@ -44,8 +48,13 @@ LayoutEngine::PlacedPtr LayoutEngine::placeElement(const ResolvedView& view, con
     }
     placed->size = metrics.size;
     placed->baseline = metrics.firstBaseline;
+    if (setting.scale < 1 && fullSize.lines > 0 && metrics.lines > 0) {
+        const double lost = fullSize.size.height / fullSize.lines - metrics.size.height / metrics.lines;
+        placed->size.height += std::max(0.0, lost);
+        placed->baseline = std::max(metrics.firstBaseline, fullSize.firstBaseline);
+    }
     placed->text = setting;
-    placed->lines = TextLines{metrics.lines, metrics.truncated};
+    placed->lines = TextLines{metrics.lines, metrics.truncated, metrics.rightToLeft};
     return placed;
 }
 

@@ -25,6 +25,7 @@ struct TextMetrics {
     double firstBaseline = 0;  // from the top of the text
     bool truncated = false;    // the text did not fit and was ended with an ellipsis
     int lines = 1;             // the lines it is set in
+    bool rightToLeft = false;  // its first paragraph runs right to left (its first strong letter is)
 };
 
 // Measures texts and images for the layout engine. The drawing library measures with Pango and the

@@ -16,15 +16,28 @@ const ResolvedView* findFirst(const ResolvedView& view) {
     return nullptr;
 }
 
+void mirror(LayoutNode& node, double width) {
+    node.frame.x = width - node.frame.x - node.frame.width;
+    for (auto& child : node.children) mirror(child, width);
+}
+
 }  // namespace
 
-WidgetLayout layoutWidget(std::shared_ptr<const ResolvedView> view, WidgetFamily family, TextMeasurer& measurer) {
+WidgetLayout layoutWidget(std::shared_ptr<const ResolvedView> view, WidgetFamily family, TextMeasurer& measurer, LayoutDirection direction) {
+    WidgetLayout result = layoutTile(std::move(view), WidgetMetrics::size(family), WidgetMetrics::contentMargins(family),
+                                     WidgetMetrics::cornerRadius(family), measurer, direction);
+    result.family = family;
+    return result;
+}
+
+WidgetLayout layoutTile(std::shared_ptr<const ResolvedView> view, Size size, EdgeInsets margins, double cornerRadius, TextMeasurer& measurer,
+                        LayoutDirection direction) {
     WidgetLayout result;
     result.view = std::move(view);
-    result.family = family;
-    result.size = WidgetMetrics::size(family);
-    result.margins = WidgetMetrics::contentMargins(family);
-    result.cornerRadius = WidgetMetrics::cornerRadius(family);
+    result.direction = direction;
+    result.size = size;
+    result.margins = margins;
+    result.cornerRadius = cornerRadius;
 
     const Size area{result.size.width - result.margins.leading - result.margins.trailing,
                     result.size.height - result.margins.top - result.margins.bottom};
@@ -47,6 +60,10 @@ WidgetLayout layoutWidget(std::shared_ptr<const ResolvedView> view, WidgetFamily
     }
     if (const ResolvedView* url = findFirst<node::WidgetURL>(*result.view)) {
         result.widgetURL = url->as<node::WidgetURL>()->url;
+    }
+    if (direction == LayoutDirection::rightToLeft) {
+        mirror(result.content, result.size.width);
+        if (result.containerBackground) mirror(*result.containerBackground, result.size.width);
     }
     return result;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "toolkit/view/Environment.hpp"
+#include "toolkit/view/LayoutDirection.hpp"
 #include "toolkit/layout/LayoutNode.hpp"
 #include "toolkit/view/ResolvedView.hpp"
 #include "toolkit/layout/TextMeasurer.hpp"
@@ -17,6 +18,7 @@ namespace toolkit {
 struct WidgetLayout {
     std::shared_ptr<const ResolvedView> view;
     WidgetFamily family = WidgetFamily::systemSmall;
+    LayoutDirection direction = LayoutDirection::leftToRight;
     Size size;
     EdgeInsets margins;
     double cornerRadius = 0;
@@ -29,7 +31,16 @@ struct WidgetLayout {
 };
 
 // Lays `view` out for `family`: the content is proposed the content area and centred in it, as the
-// host places widget content; the first container background in the tree fills the widget.
-WidgetLayout layoutWidget(std::shared_ptr<const ResolvedView> view, WidgetFamily family, TextMeasurer& measurer);
+// host places widget content; the first container background in the tree fills the widget. Right to
+// left, every frame is mirrored across the widget's middle, so that leading and trailing swap sides
+// and horizontal stacks run from the right; what each frame holds is drawn unmirrored.
+WidgetLayout layoutWidget(std::shared_ptr<const ResolvedView> view, WidgetFamily family, TextMeasurer& measurer,
+                          LayoutDirection direction = LayoutDirection::leftToRight);
+
+// Lays `view` out as a widget is laid out, on a tile of `size` with content `margins` and corners of
+// `cornerRadius`: what a host shows that is not a widget, such as a control where its control centre
+// holds it. Its family is the small one, which nothing of a tile reads.
+WidgetLayout layoutTile(std::shared_ptr<const ResolvedView> view, Size size, EdgeInsets margins, double cornerRadius, TextMeasurer& measurer,
+                        LayoutDirection direction = LayoutDirection::leftToRight);
 
 }  // namespace toolkit

@@ -19,9 +19,12 @@ EdgeInsets WidgetMetrics::contentMargins(WidgetFamily) { return EdgeInsets::all(
 double WidgetMetrics::cornerRadius(WidgetFamily) { return 22; }
 
 double WidgetMetrics::containerRelativeRadius(WidgetFamily family, Rect shape) {
-    const Size widget = size(family);
+    return containerRelativeRadius(size(family), cornerRadius(family), shape);
+}
+
+double WidgetMetrics::containerRelativeRadius(Size widget, double corner, Rect shape) {
     const double inset = std::min({shape.x, shape.y, widget.width - (shape.x + shape.width), widget.height - (shape.y + shape.height)});
-    const double radius = cornerRadius(family) - std::max(0.0, inset);
+    const double radius = corner - std::max(0.0, inset);
     return std::clamp(radius, 0.0, std::min(shape.width, shape.height) / 2);
 }
 

@@ -13,8 +13,10 @@ struct WidgetMetrics {
     static Size size(WidgetFamily family);
     static EdgeInsets contentMargins(WidgetFamily family);
     static double cornerRadius(WidgetFamily family);
-    // The corner radius of a ContainerRelativeShape with frame `shape` inside a widget of `family`.
+    // The corner radius of a ContainerRelativeShape with frame `shape` inside a widget of `family`, or
+    // inside anything of `size` with corners of `cornerRadius`.
     static double containerRelativeRadius(WidgetFamily family, Rect shape);
+    static double containerRelativeRadius(Size size, double cornerRadius, Rect shape);
 };
 
 }  // namespace toolkit

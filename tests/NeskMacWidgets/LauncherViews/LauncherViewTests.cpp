@@ -142,7 +142,7 @@ TEST(LauncherWidget, LongTextsShrinkThenTruncateOnOneLine) {
         for (int i = 0; i < 2; ++i) {
             ASSERT_TRUE(texts[i].node->text);
             EXPECT_DOUBLE_EQ(texts[i].node->text->scale, factors[i]) << "shrunk to its minimum before it is cut";
-            EXPECT_DOUBLE_EQ(texts[i].frame.height, sizes[i] * factors[i] * 1.2) << "one line";
+            EXPECT_DOUBLE_EQ(texts[i].frame.height, sizes[i] * 1.2) << "one line, as high as its full-size line";
             EXPECT_LE(maxX(texts[i].frame), 154);
         }
     }
@@ -219,6 +219,32 @@ TEST(MediumLauncher, CardsAreOfEqualWidthWhateverTheirTexts) {
             EXPECT_LE(maxX(t.frame), t.frame.x < 187 ? maxX(cards[0]) - 12 : maxX(cards[1]) - 12) << c.name << ": " << t.name;
             EXPECT_EQ(t.node->style.lineLimit, 1);
         }
+    }
+}
+
+// The two cards' titles sit on one baseline, and their subtitles end on one line, whichever of their
+// texts shrinks to fit (a shrunk text keeps the height of its full-size line).
+TEST(MediumLauncher, CardTitlesShareOneBaselineWhicheverTextShrinks) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"Opens the panel, keyboard ready"},
+        {"Listening right away"},
+        {"Add"},
+        {"Just say it", "Opens the panel, keyboard ready"},
+        {"Add", "Just say it", "Opens the panel, keyboard ready", "Listening right away"},
+    };
+    for (const auto& longKeys : cases) {
+        SCOPED_TRACE(testing::Message() << longKeys.size() << " long texts, the first " << (longKeys.empty() ? "-" : longKeys[0]));
+        const LaidOutWidget widget(nesk::MediumWidgetView(),
+                                   environment(WidgetFamily::systemMedium, ColorScheme::light, WidgetRenderingMode::fullColor),
+                                   longTexts(longKeys));
+        const auto texts = widget.all(Drawn::What::text);
+        ASSERT_EQ(texts.size(), 4u);  // add title, add subtitle, talk title, talk subtitle
+        ASSERT_TRUE(texts[0].node->firstBaseline && texts[2].node->firstBaseline);
+        EXPECT_DOUBLE_EQ(texts[0].frame.y + *texts[0].node->firstBaseline, texts[2].frame.y + *texts[2].node->firstBaseline);
+        // Both subtitles end 12 inside the cards' bottom edge (16 + 138 - 12).
+        EXPECT_DOUBLE_EQ(maxY(texts[1].frame), 142);
+        EXPECT_DOUBLE_EQ(maxY(texts[3].frame), 142);
     }
 }
 

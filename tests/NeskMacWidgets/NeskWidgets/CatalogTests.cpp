@@ -12,6 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/LocalizedString.hpp"
+
 using toolkit::WidgetFamily;
 
 TEST(Catalog, BundleYieldsFourWidgetsThenTwoControlsInOrder) {
@@ -113,10 +119,19 @@ TEST(Catalog, RunningAnIntentLeavesItsPendingRecord) {
     }
 }
 
+namespace {
+
+// The extension's server, as its entry starts it with the bundle and its resources.
+widgetkit::ExtensionServer bundleServer() {
+    const nesk::NeskWidgetBundle bundle;
+    return widgetkit::ExtensionServer({bundle.body(), nesk::NeskWidgetBundle::intents(), NESK_BUNDLE_RESOURCES});
+}
+
+}  // namespace
+
 TEST(Catalog, TheExtensionServesTheBundleWithViewArchives) {
     TemporaryStore store;
-    const nesk::NeskWidgetBundle bundle;
-    const widgetkit::ExtensionServer server({bundle.body(), nesk::NeskWidgetBundle::intents(), NESK_BUNDLE_RESOURCES});
+    const auto server = bundleServer();
     const auto catalog = server.handleLine(R"({"id": 1, "request": "catalog", "locale": "pl"})");
     ASSERT_EQ(catalog["ok"], true);
     EXPECT_EQ(catalog["members"][0]["displayName"], "Teraz");
@@ -134,4 +149,32 @@ TEST(Catalog, TheExtensionServesTheBundleWithViewArchives) {
                                 R"({"id": 3, "request": "timeline", "kind": "com.brolt.nesk.widget.both"})",
                                 R"({"id": 3, "request": "snapshot", "kind": "com.brolt.nesk.control.add"})"})
         EXPECT_EQ(server.handleLine(refused)["ok"], false) << refused;
+}
+
+// Every text of the string table (display names, descriptions, the views' texts) has a translation in
+// each language the extension ships, the right-to-left Hebrew among them; only the count's format is
+// the same in every language.
+TEST(Catalog, EveryTextOfTheStringTableIsTranslatedInEachLanguage) {
+    std::vector<std::string> keys;
+    std::ifstream in(NESK_STRING_TEMPLATE);
+    for (std::string line; std::getline(in, line);) {
+        const std::string prefix = "msgid \"";
+        if (line.rfind(prefix, 0) == 0 && line.size() > prefix.size() + 1) keys.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1));
+    }
+    ASSERT_GE(keys.size(), 20u);
+    for (const char* locale : {"pl", "he", "he_IL.UTF-8"}) {
+        for (const auto& key : keys) {
+            const std::string shown = foundation::LocalizedString::lookup(key, locale, NESK_BUNDLE_RESOURCES);
+            if (key == "%lld") {
+                EXPECT_EQ(shown, key);
+            } else {
+                EXPECT_NE(shown, key) << locale << ": \"" << key << "\" is not translated";
+            }
+        }
+    }
+    TemporaryStore store;
+    const auto catalog = bundleServer().handleLine(R"({"id": 1, "request": "catalog", "locale": "he"})");
+    ASSERT_EQ(catalog["ok"], true);
+    EXPECT_EQ(catalog["members"][0]["displayName"], "עכשיו");
+    EXPECT_EQ(catalog["members"][3]["description"], "פותח את Nesk להקלדה או לדיבור.");
 }

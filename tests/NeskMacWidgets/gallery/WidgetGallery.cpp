@@ -10,6 +10,7 @@
 #include "NeskWidgets/BuiltInSnapshots.hpp"
 #include "NeskWidgets/NowWidget.hpp"
 #include "NeskWidgets/TalkWidget.hpp"
+#include "foundation/LocalizedString.hpp"
 #include "toolkit/archive/Archive.hpp"
 
 using namespace toolkit;
@@ -53,18 +54,28 @@ std::shared_ptr<const ResolvedView> throughTheArchive(const View& view, const En
     return std::make_shared<const ResolvedView>(unarchive(archived).value());
 }
 
+// A snapshot as the main application would publish it in `locale`: its texts from the extension's table
+// for that language (the sample's texts are keys of the table).
+nesk::NowSnapshot translated(nesk::NowSnapshot snapshot, const std::string& locale) {
+    const auto translate = [&](const std::string& text) { return foundation::LocalizedString::lookup(text, locale, galleryResources()); };
+    for (auto& row : snapshot.rows) row.title = translate(row.title);
+    if (snapshot.next) snapshot.next = translate(*snapshot.next);
+    return snapshot;
+}
+
 }  // namespace
 
 std::string galleryResources() { return NESK_BUNDLE_RESOURCES; }
 
-GalleryPicture nowWidgetPicture(const std::string& file, WidgetFamily family, std::vector<std::size_t> rowOrder) {
+GalleryPicture nowWidgetPicture(const std::string& file, WidgetFamily family, std::vector<std::size_t> rowOrder, ColorScheme scheme,
+                                WidgetRenderingMode mode) {
     nesk::NowSnapshot snapshot = example(file);
     if (!rowOrder.empty()) {
         const auto rows = snapshot.rows;
         snapshot.rows.clear();
         for (std::size_t index : rowOrder) snapshot.rows.push_back(rows.at(index));
     }
-    const EnvironmentValues environment = values(family, ColorScheme::light, WidgetRenderingMode::fullColor);
+    const EnvironmentValues environment = values(family, scheme, mode);
     const auto content = nesk::NowWidget{}.body().content({foundation::Date{787233600}, snapshot});
     return {file, environment, throughTheArchive(content, environment)};
 }
@@ -98,7 +109,8 @@ std::vector<GalleryPicture> widgetGallery() {
         }
     }
 
-    // The Now widget with each example snapshot, redacted, and in Polish.
+    // The Now widget with each example snapshot, in the tinted modes with every script, redacted, in Polish
+    // and in Hebrew.
     for (WidgetFamily family : nowFamilies) {
         const std::string prefix = "now-" + std::string(familyName(family)) + "-";
         for (const char* name : {"empty", "every-kind", "every-script", "seven-rows"}) {
@@ -108,6 +120,10 @@ std::vector<GalleryPicture> widgetGallery() {
                         values(family, scheme, WidgetRenderingMode::fullColor));
             }
         }
+        // Emoji, which the tinted modes draw as masks.
+        const nesk::NowSnapshot scripts = example("now-every-script.json");
+        picture(prefix + "light-every-script-accented", now.content({date, scripts}), values(family, ColorScheme::light, WidgetRenderingMode::accented));
+        picture(prefix + "dark-every-script-vibrant", now.content({date, scripts}), values(family, ColorScheme::dark, WidgetRenderingMode::vibrant));
         picture(prefix + "light-redacted", now.content({date, nesk::sampleSnapshot()}),
                 values(family, ColorScheme::light, WidgetRenderingMode::fullColor, "en", true));
         picture(prefix + "dark-pl", now.content({date, example("now-typical.json")}),
@@ -115,6 +131,14 @@ std::vector<GalleryPicture> widgetGallery() {
         picture(prefix + "light-pl-empty", now.content({date, nesk::emptySnapshot()}),
                 values(family, ColorScheme::light, WidgetRenderingMode::fullColor, "pl"));
     }
+    // Hebrew, right to left: the layout mirrored, the texts from the Hebrew table.
+    const nesk::NowSnapshot hebrew = translated(nesk::sampleSnapshot(), "he");
+    picture("now-medium-light-he", now.content({date, hebrew}), values(WidgetFamily::systemMedium, ColorScheme::light, WidgetRenderingMode::fullColor, "he"));
+    picture("now-small-dark-he", now.content({date, hebrew}), values(WidgetFamily::systemSmall, ColorScheme::dark, WidgetRenderingMode::fullColor, "he"));
+    picture("now-medium-dark-accented-he", now.content({date, hebrew}), values(WidgetFamily::systemMedium, ColorScheme::dark, WidgetRenderingMode::accented, "he"));
+    picture("add-small-light-he", add.content({date}), values(WidgetFamily::systemSmall, ColorScheme::light, WidgetRenderingMode::fullColor, "he"));
+    picture("talk-small-dark-he", talk.content({date}), values(WidgetFamily::systemSmall, ColorScheme::dark, WidgetRenderingMode::fullColor, "he"));
+    picture("both-medium-light-he", both.content({date}), values(WidgetFamily::systemMedium, ColorScheme::light, WidgetRenderingMode::fullColor, "he"));
     picture("add-small-light-pl", add.content({date}), values(WidgetFamily::systemSmall, ColorScheme::light, WidgetRenderingMode::fullColor, "pl"));
     picture("talk-small-light-pl", talk.content({date}), values(WidgetFamily::systemSmall, ColorScheme::light, WidgetRenderingMode::fullColor, "pl"));
     picture("both-medium-dark-pl", both.content({date}), values(WidgetFamily::systemMedium, ColorScheme::dark, WidgetRenderingMode::fullColor, "pl"));

@@ -4,12 +4,19 @@
 #include "ProcessRunner.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "support/PictureComparison.hpp"
 
 namespace {
 
@@ -39,6 +46,20 @@ protected:
         return e2e::runProcess(arguments);
     }
 
+    // A widget drawn by `render` at scale 2 with the extra options given, and its laid-out tree.
+    struct Drawn {
+        testsupport::Picture picture;
+        nlohmann::json layout;
+    };
+    Drawn render(const std::string& kind, std::vector<std::string> options) {
+        const auto png = root_ / "drawn.png";
+        std::vector<std::string> arguments{"render", kind, "--scale", "2", "-o", png.string(), "--layout-json"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const auto result = host(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return {testsupport::decodePNG(testsupport::readFile(png)), nlohmann::json::parse(result.out, nullptr, false)};
+    }
+
     static std::string tap(const std::string& kind, const std::string& family, double x, double y) {
         const auto result = host({"tap", kind, "--family", family, std::to_string(x), std::to_string(y)});
         EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -61,6 +82,53 @@ std::pair<std::uint32_t, std::uint32_t> pngSize(const fs::path& file) {
     };
     return {be32(16), be32(20)};
 }
+
+// The first node of a laid-out tree (depth first) for which `test` holds; null when there is none.
+const nlohmann::json* findNode(const nlohmann::json& node, const std::function<bool(const nlohmann::json&)>& test) {
+    if (!node.is_object()) return nullptr;
+    if (test(node)) return &node;
+    if (const auto children = node.find("children"); children != node.end()) {
+        for (const auto& child : *children) {
+            if (const auto* found = findNode(child, test)) return found;
+        }
+    }
+    return nullptr;
+}
+
+const nlohmann::json* textNode(const nlohmann::json& layout, const std::string& text) {
+    return findNode(layout["content"], [&](const nlohmann::json& n) { return n.value("text", "") == text && n["type"] == "text"; });
+}
+
+// The glyph of the link that opens `destination`.
+const nlohmann::json* linkGlyph(const nlohmann::json& layout, const std::string& destination) {
+    const auto* link = findNode(layout["content"], [&](const nlohmann::json& n) { return n.value("destination", "") == destination; });
+    return link ? findNode(*link, [](const nlohmann::json& n) { return n["type"] == "image"; }) : nullptr;
+}
+
+struct Rgb {
+    int red, green, blue;
+};
+
+// The colour of the pixel at a point of the widget (points, at scale 2), unpremultiplied from an opaque pixel.
+Rgb colourAt(const testsupport::Picture& picture, double x, double y) {
+    const std::uint32_t p = picture.at(static_cast<int>(x * 2), static_cast<int>(y * 2));
+    return {static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff)};
+}
+
+// Contrast ratio of two colours by the relative luminance of accessibility guidelines.
+double contrast(Rgb a, Rgb b) {
+    const auto luminance = [](Rgb c) {
+        const auto linear = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool neutral(Rgb c) { return std::abs(c.red - c.green) <= 2 && std::abs(c.green - c.blue) <= 2; }
 
 constexpr const char* now = "com.brolt.nesk.widget.now";
 constexpr const char* add = "com.brolt.nesk.widget.add";
@@ -196,4 +264,147 @@ TEST_F(HostDrawing, GalleryDrawsEveryWidgetFamilySchemeAndModeWithAContactSheet)
     EXPECT_EQ(pngSize(folder / "now-medium-dark-accented.png"), std::make_pair(364u, 170u));
     EXPECT_GT(pngSize(folder / "contact-sheet.png").first, 6 * 364u);
     EXPECT_FALSE(fs::exists(folder / "add-medium-light-full-color.png"));
+}
+
+// The tinted modes draw the widget on a neutral material of the scheme (light on a light desktop, dark
+// on a dark one) with the scheme's label colours; the accented mode draws accent content (the buttons'
+// glyphs) in the accent colour given, exactly, on discs it stands out from by at least 3:1; the vibrant
+// mode is monochrome.
+TEST_F(HostDrawing, TintedModesFollowTheSchemeAndDrawTheAccentExactly) {
+    struct Case {
+        const char* scheme;
+        const char* mode;
+        const char* accent;
+        Rgb accentRgb;
+    };
+    const Case cases[] = {
+        {"light", "accented", "#00BF00", {0x00, 0xBF, 0x00}}, {"dark", "accented", "#00BF00", {0x00, 0xBF, 0x00}},
+        {"light", "accented", "#4D94FF", {0x4D, 0x94, 0xFF}}, {"dark", "accented", "#1A237E", {0x1A, 0x23, 0x7E}},
+        {"light", "vibrant", "#00BF00", {}},                  {"dark", "vibrant", "#00BF00", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scheme) + " " + c.mode + " " + c.accent);
+        const bool light = std::string(c.scheme) == "light";
+        const Drawn drawn = render(now, {"--family", "medium", "--scheme", c.scheme, "--mode", c.mode, "--accent", c.accent});
+        ASSERT_FALSE(drawn.picture.pixels.empty());
+
+        // The material, in the margin below the rows.
+        const Rgb material = colourAt(drawn.picture, 182, 162);
+        EXPECT_TRUE(neutral(material)) << material.red << "," << material.green << "," << material.blue;
+        EXPECT_EQ(material.green > 200, light) << material.green;
+        EXPECT_EQ(material.green < 60, !light) << material.green;
+
+        // The title's strongest ink: dark on the light material, light on the dark one.
+        const auto* title = textNode(drawn.layout, "Now");
+        ASSERT_NE(title, nullptr);
+        const auto& f = (*title)["frame"];
+        int darkest = 255, lightest = 0;
+        for (double y = f[1].get<double>(); y < f[1].get<double>() + f[3].get<double>(); y += 0.5) {
+            for (double x = f[0].get<double>(); x < f[0].get<double>() + f[2].get<double>(); x += 0.5) {
+                const Rgb p = colourAt(drawn.picture, x, y);
+                darkest = std::min(darkest, p.green);
+                lightest = std::max(lightest, p.green);
+            }
+        }
+        if (light) {
+            EXPECT_LT(darkest, 80) << "a dark title";
+        } else {
+            EXPECT_GT(lightest, 190) << "a light title";
+        }
+
+        for (const char* destination : {"nesk://add?from=widget", "nesk://talk?from=widget"}) {
+            SCOPED_TRACE(destination);
+            const auto* glyph = linkGlyph(drawn.layout, destination);
+            ASSERT_NE(glyph, nullptr);
+            const auto& g = (*glyph)["frame"];
+            const double cx = g[0].get<double>() + g[2].get<double>() / 2;
+            const double cy = g[1].get<double>() + g[3].get<double>() / 2;
+            // The add glyph's arms cross at its centre; the microphone's body is solid just above it.
+            const Rgb ink = colourAt(drawn.picture, cx, std::string(destination).find("talk") != std::string::npos ? cy - 2 : cy);
+            // The disc, beside the glyph inside the 32-point frame.
+            const Rgb disc = colourAt(drawn.picture, g[0].get<double>() - 5, cy);
+            if (std::string(c.mode) == "accented") {
+                EXPECT_NEAR(ink.red, c.accentRgb.red, 2);
+                EXPECT_NEAR(ink.green, c.accentRgb.green, 2);
+                EXPECT_NEAR(ink.blue, c.accentRgb.blue, 2);
+                EXPECT_GE(contrast(ink, disc), 3.0) << "disc " << disc.red << "," << disc.green << "," << disc.blue;
+            } else {
+                EXPECT_TRUE(neutral(ink)) << ink.red << "," << ink.green << "," << ink.blue;
+                EXPECT_TRUE(neutral(disc));
+            }
+        }
+    }
+}
+
+// --locale he lays the widgets out right to left, as a Hebrew desktop would: the Now widget's buttons on
+// the left, the talk button leftmost, the title and the rows' markers on the right; the add-and-talk
+// widget's add card on the right; taps find the links where they are drawn.
+TEST_F(HostDrawing, AHebrewLocaleMirrorsTheLayout) {
+    const auto frameOf = [](const nlohmann::json* node) {
+        EXPECT_NE(node, nullptr);
+        return node ? std::array<double, 4>{(*node)["frame"][0], (*node)["frame"][1], (*node)["frame"][2], (*node)["frame"][3]}
+                    : std::array<double, 4>{};
+    };
+    const auto linkFrame = [&](const nlohmann::json& layout, const char* destination) {
+        return frameOf(findNode(layout["content"], [&](const nlohmann::json& n) { return n.value("destination", "") == destination; }));
+    };
+    struct Case {
+        const char* locale;
+        double addX, talkX;  // the buttons' 32-point frames (medium: 364 wide, margins 16, buttons 8 apart)
+        double titleEdge;    // the title's leading edge
+    };
+    for (const Case c : {Case{"en", 276, 316, 16}, Case{"he", 56, 16, 348}}) {
+        SCOPED_TRACE(c.locale);
+        const Drawn drawn = render(now, {"--family", "medium", "--locale", c.locale});
+        EXPECT_EQ(drawn.layout["layoutDirection"], std::string(c.locale) == "he" ? "rightToLeft" : "leftToRight");
+        EXPECT_DOUBLE_EQ(linkFrame(drawn.layout, "nesk://add?from=widget")[0], c.addX);
+        EXPECT_DOUBLE_EQ(linkFrame(drawn.layout, "nesk://talk?from=widget")[0], c.talkX);
+        const auto* titleNode = textNode(drawn.layout, std::string(c.locale) == "he" ? "עכשיו" : "Now");
+        ASSERT_NE(titleNode, nullptr);
+        EXPECT_EQ((*titleNode)["paragraphDirection"], std::string(c.locale) == "he" ? "rightToLeft" : "leftToRight");
+        const auto title = frameOf(titleNode);
+        EXPECT_DOUBLE_EQ(std::string(c.locale) == "he" ? title[0] + title[2] : title[0], c.titleEdge);
+        // Each row's marker, an 18-point ring, at the leading edge.
+        const auto* marker = findNode(drawn.layout["content"], [](const nlohmann::json& n) {
+            return n["type"] == "shape" && n["frame"][2] == 18.0;
+        });
+        EXPECT_DOUBLE_EQ(frameOf(marker)[0], std::string(c.locale) == "he" ? 330 : 16);
+    }
+    // The add card second from the left to right, first from the right.
+    const Drawn cards = render(both, {"--family", "medium", "--locale", "he"});
+    EXPECT_DOUBLE_EQ(linkFrame(cards.layout, "nesk://add?from=widget")[0], 187);
+    EXPECT_DOUBLE_EQ(linkFrame(cards.layout, "nesk://talk?from=widget")[0], 16);
+    const auto tapped = host({"tap", now, "--family", "medium", "--locale", "he", "32", "33"});
+    EXPECT_EQ(tapped.out, "nesk://talk?from=widget\n") << tapped.err;
+}
+
+// A control kind draws as the desktop's controls strip shows the control: a 92 x 68 button, its image over
+// its title, light or dark with the scheme; assistive technology finds one button named after it. A kind
+// the extension does not offer is still refused.
+TEST_F(HostDrawing, ControlsDrawAsTheControlsStripShowsThem) {
+    for (const char* scheme : {"light", "dark"}) {
+        SCOPED_TRACE(scheme);
+        const bool light = std::string(scheme) == "light";
+        const auto png = root_ / "control.png";
+        const auto result = host({"render", "com.brolt.nesk.control.add", "--scheme", scheme, "--scale", "2", "-o", png.string()});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(pngSize(png), std::make_pair(184u, 136u));
+        const auto picture = testsupport::decodePNG(testsupport::readFile(png));
+        const Rgb button = colourAt(picture, 46, 5);       // above the image
+        const Rgb glyph = colourAt(picture, 46, 10 + 14);  // the plus's centre, in the 28-point image box 10 down
+        EXPECT_EQ(button.green > 200, light) << button.green;
+        EXPECT_EQ(button.green < 80, !light) << button.green;
+        EXPECT_EQ(glyph.green < 60, light) << glyph.green;
+        EXPECT_EQ(glyph.green > 200, !light) << glyph.green;
+    }
+    auto result = host({"a11y", "com.brolt.nesk.control.talk"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "1. \"Talk to Nesk\" [button]\n");
+    result = host({"a11y", "com.brolt.nesk.control.talk", "--locale", "pl"});
+    EXPECT_EQ(result.out, "1. \"Mów do Neska\" [button]\n");
+
+    result = host({"render", "com.brolt.nesk.control.none", "-o", (root_ / "none.png").string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("the extension refused the request"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(root_ / "none.png"));
 }

@@ -20,6 +20,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -146,12 +147,13 @@ bool addLaunchLogged(const std::filesystem::path& session) {
            std::string::npos;
 }
 
-// Where the host last said it showed the controls' strip, in points; nothing when it never did.
+// Where the host last (or, with first, first) said it showed the controls' strip, in points; nothing when
+// it never did.
 struct StripShown {
     int width = 0, height = 0, x = 0, y = 0;
 };
-std::optional<StripShown> lastStripShown(const std::string& log) {
-    const auto at = log.rfind("the controls (");
+std::optional<StripShown> stripShown(const std::string& log, bool first = false) {
+    const auto at = first ? log.find("the controls (") : log.rfind("the controls (");
     StripShown strip;
     if (at == std::string::npos ||
         std::sscanf(log.c_str() + at, "the controls (%d x %d points at %d, %d)", &strip.width, &strip.height, &strip.x, &strip.y) != 4)
@@ -163,6 +165,41 @@ std::optional<StripShown> lastStripShown(const std::string& log) {
 long long numberIn(const std::filesystem::path& file) {
     const std::string text = testsupport::readFile(file);
     return text.empty() ? -1 : std::stoll(text);
+}
+
+// The columns that hold ink of a control button's title: the line below its 28-point image, inside the
+// 92 x 68 button at (x, y) (pixels at scale 1), where a column's colour stands apart from the button's;
+// from the first such column on.
+std::vector<bool> titleColumns(const Picture& picture, int x, int y) {
+    const std::uint32_t button = picture.at(x + 2, y + 50);
+    std::vector<bool> columns;
+    for (int column = x + 2; column < x + 90; ++column) {
+        bool inked = false;
+        for (int row = y + 44; row < y + 60 && !inked; ++row) inked = std::abs(channel(picture.at(column, row), 8) - channel(button, 8)) > 80;
+        if (inked || !columns.empty()) columns.push_back(inked);
+    }
+    while (!columns.empty() && !columns.back()) columns.pop_back();
+    return columns;
+}
+
+// The strip's first button sets its title in the face `render` of the add control draws it in (the host's
+// Inter, named by the strip), whatever face the display's toolkit settings would give: as wide, its
+// letters and the gaps between them in the same columns but for a few.
+// `first`: where the host first showed the strip (the shot was taken then), else where it last did.
+void expectTheStripsTitleAsRenderDrawsIt(const std::filesystem::path& session, const Picture& shot, bool first) {
+    const auto strip = stripShown(testsupport::readFile(session / "host.log"), first);
+    ASSERT_TRUE(strip);
+    const Picture control = picture(session / "ref-control.png");
+    ASSERT_EQ(control.width, 92);
+    ASSERT_EQ(control.height, 68);
+    const auto drawn = titleColumns(control, 0, 0);
+    const auto shown = titleColumns(shot, strip->x + 12, strip->y + 12);
+    EXPECT_GT(drawn.size(), 40u) << "\"Add to Nesk\" at 11 points";
+    EXPECT_NEAR(static_cast<double>(shown.size()), static_cast<double>(drawn.size()), 1);
+    std::size_t apart = 0;
+    for (std::size_t i = 0; i < std::max(drawn.size(), shown.size()); ++i)
+        apart += (i < drawn.size() && drawn[i]) != (i < shown.size() && shown[i]);
+    EXPECT_LE(apart, 3u) << "columns inked in one and not the other";
 }
 
 // The display server killed at the session's end: the host's own words, and a failure status for the
@@ -208,6 +245,7 @@ TEST(DesktopSurface, ShowsTheWidgetAsRenderDrawsItFollowsTheDesktopAndReadsAsA11
         EXPECT_TRUE(sameColour(shot.at(at, at), wallpaper));
         EXPECT_TRUE(sameColour(shot.at(at + widget.width + 4, at + 4), wallpaper));
     }
+    expectTheStripsTitleAsRenderDrawsIt(session, picture(session / "shot-1.png"), true);
     // A screen reader finds a panel named after the widget holding the elements `a11y` lists, in order,
     // links and buttons as such; invoking the add link's action opened its deep link with nesk-app.
     const auto read = nlohmann::json::parse(testsupport::readFile(session / "a11y.json"), nullptr, false);
@@ -236,7 +274,7 @@ TEST(DesktopSurface, ShowsTheWidgetAsRenderDrawsItFollowsTheDesktopAndReadsAsA11
     // Once the output's scale is 2 (400 x 300 points), the controls' strip moved below the widget, where it
     // is shown: its middle is not the wallpaper.
     const std::string log = testsupport::readFile(session / "host.log");
-    const auto strip = lastStripShown(log);
+    const auto strip = stripShown(log);
     ASSERT_TRUE(strip) << log;
     EXPECT_LE(strip->y + strip->height, 300) << log;
     const Picture atScale2 = picture(session / "shot-2.png");
@@ -394,7 +432,7 @@ TEST(DesktopSurface, TintsTheAccentedRenderingWithTheDesktopsAccentColour) {
         ASSERT_FALSE(widget.pixels.empty());
         EXPECT_LE(differingFromWidget(shot, widget, 16, 16, shot.at(shot.width - 1, shot.height - 1)), fewPixelsOf(widget));
     }
-    // The accent reached the picture: its buttons and its tinted material changed colour.
+    // The accent reached the picture: its buttons changed colour (the material is neutral whatever the accent).
     EXPECT_GT(testsupport::differingPixels(picture(session / "ref-accent-1.png"), picture(session / "ref-accent-2.png"), 8), 1000u);
 }
 
@@ -426,6 +464,7 @@ TEST(DesktopSurface, OnX11ShowsTheWidgetAndARealClickOpensOnlyItsLink) {
     ASSERT_FALSE(shot.pixels.empty());
     ASSERT_FALSE(widget.pixels.empty());
     EXPECT_LE(differingFromWidget(shot, widget, 16, 16, 0xff000000u), fewPixelsOf(widget));
+    expectTheStripsTitleAsRenderDrawsIt(session, shot, false);
 
     const std::string log = testsupport::readFile(session / "host.log");
     EXPECT_EQ(occurrences(log, "opened nesk://add?from=widget"), 1u) << log;
@@ -485,7 +524,7 @@ TEST(DesktopSurface, KeepsTheControlsOnTheOutputUnderSixtyFourWidgets) {
     const Session run("crowd");
     ASSERT_FALSE(run.path().empty());
     const std::string log = testsupport::readFile(run.path() / "host.log");
-    const auto strip = lastStripShown(log);
+    const auto strip = stripShown(log);
     ASSERT_TRUE(strip) << log;
     EXPECT_GE(strip->x, 0);
     EXPECT_GE(strip->y, 0);

@@ -4,7 +4,8 @@
 #   surface-session.sh PREFIX WORK FIRST.json SECOND.json PORTAL A11Y-WALK SCREEN-SHOT VIRTUAL-POINTER BACKGROUND-CLICKS \
 #                      appearance|placement|edits|x11|accent|pointer|titles|crowd|extension|slow
 # PREFIX is an installed tree, WORK a folder of the user this runs as. In WORK it leaves, for one Now widget
-# (medium): shot-1.png and ref-1.png on a scale-1 output, shot-2.png and ref-2.png once the output's scale
+# (medium): shot-1.png and ref-1.png on a scale-1 output (with ref-control.png, the add control as `render`
+# draws it), shot-2.png and ref-2.png once the output's scale
 # is 2, shot-2-written.png once SECOND.json is written to the store without a reload, shot-3.png and
 # ref-3.png after `nesk-app publish SECOND.json`, and shot-4.png and ref-4.png (dark)
 # once PORTAL, the stand-in for the desktop portal, has turned the desktop dark; a11y.json, what A11Y-WALK
@@ -15,7 +16,7 @@
 # created: HEADLESS-2, then HEADLESS-1) and ref-place.png. (`output HEADLESS-2 disable` answers success in
 # sway 1.7's headless backend but leaves the output active, so the way back is not shot.)
 # With x11, the session is an 800 x 600 Xvfb screen instead, and it leaves x11-1.png (SCREEN-SHOT's shot of
-# it) and ref-x11.png, after which xdotool clicks the widget's "Add to Nesk" link and then its first row, and
+# it), ref-x11.png and ref-control.png, after which xdotool clicks the widget's "Add to Nesk" link and then its first row, and
 # Xvfb is killed (the host's exit status in host-status).
 # With accent, the widget is drawn in the accented rendering: accent-1.png and ref-accent-1.png before the
 # portal names an accent colour, accent-2.png and ref-accent-2.png once it has named #00BF00.
@@ -119,6 +120,8 @@ strip_button() {
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 # With room for an extension built with the sanitizers, as the host has.
 render() { "$prefix/bin/nesk-widget-host" --memory-limit 512 render com.brolt.nesk.widget.now --family medium --scale "$1" -o "$2" "${@:3}" >/dev/null; }
+# The add control as `render` draws it, at scale 1, to compare with the strip's first button.
+render_control() { "$prefix/bin/nesk-widget-host" --memory-limit 512 render com.brolt.nesk.control.add --scale 1 -o "$1" >/dev/null; }
 
 # Beside the host, on its session bus.
 if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
@@ -247,6 +250,7 @@ json.dump(snapshot, open(sys.argv[3], "w"))' "$first" $length "$work/now-$length
   fi
   if [ "$steps" = x11 ]; then
     render 1 "$work/ref-x11.png"
+    render_control "$work/ref-control.png"
     "$shoot" "$work/x11-1.png"
     # The link's centre and the first row's title, in points from the widget's corner (16, 16).
     xdotool mousemove 308 50 click 1
@@ -284,6 +288,7 @@ json.dump(snapshot, open(sys.argv[3], "w"))' "$first" $length "$work/now-$length
   fi
   grim -o HEADLESS-1 "$work/shot-1.png"
   render 1 "$work/ref-1.png"
+  render_control "$work/ref-control.png"
 
   swaymsg -q output HEADLESS-1 scale 2
   sleep 2

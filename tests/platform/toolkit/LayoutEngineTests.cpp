@@ -144,6 +144,8 @@ TEST(LayoutEngine, FirstTextBaselineAlignment) {
     }
 }
 
+// A shrunk text keeps the height of its full-size line and its baseline (12 high, baseline 8 at size
+// 10), so that what stands beside or above it does not move when it shrinks.
 TEST(LayoutEngine, TextShrinksBeforeItTruncatesAndKeepsToItsLineLimit) {
     struct Case {
         const char* what;
@@ -153,15 +155,18 @@ TEST(LayoutEngine, TextShrinksBeforeItTruncatesAndKeepsToItsLineLimit) {
         bool truncated;
         double height;
         int lines;
+        double baseline;
     };
     const std::string ten_chars = "abcdefghij";  // 50 wide at size 10
     const std::vector<Case> cases = {
-        {"fits: unchanged", Text(Verbatim(ten_chars)).font(ten).lineLimit(1).minimumScaleFactor(0.5), 60, 1, 1, false, 12, 1},
-        {"shrinks just enough", Text(Verbatim(ten_chars)).font(ten).lineLimit(1).minimumScaleFactor(0.5), 40, 0.79, 0.8, false, 12 * 0.8, 1},
-        {"shrinks to the factor, then truncates", Text(Verbatim(ten_chars)).font(ten).lineLimit(1).minimumScaleFactor(0.5), 20, 0.5, 0.5, true, 6, 1},
-        {"no factor: truncates at once", Text(Verbatim(ten_chars)).font(ten).lineLimit(1), 40, 1, 1, true, 12, 1},
-        {"two lines then an ellipsis", Text(Verbatim(std::string(30, 'x'))).font(ten).lineLimit(2), 50, 1, 1, true, 24, 2},
-        {"no limit: wraps", Text(Verbatim(std::string(30, 'x'))).font(ten), 50, 1, 1, false, 36, 3},
+        {"fits: unchanged", Text(Verbatim(ten_chars)).font(ten).lineLimit(1).minimumScaleFactor(0.5), 60, 1, 1, false, 12, 1, 8},
+        {"shrinks just enough", Text(Verbatim(ten_chars)).font(ten).lineLimit(1).minimumScaleFactor(0.5), 40, 0.79, 0.8, false, 12, 1, 8},
+        {"shrinks to the factor, then truncates", Text(Verbatim(ten_chars)).font(ten).lineLimit(1).minimumScaleFactor(0.5), 20, 0.5, 0.5, true, 12, 1, 8},
+        {"no factor: truncates at once", Text(Verbatim(ten_chars)).font(ten).lineLimit(1), 40, 1, 1, true, 12, 1, 8},
+        {"two lines then an ellipsis", Text(Verbatim(std::string(30, 'x'))).font(ten).lineLimit(2), 50, 1, 1, true, 24, 2, 8},
+        {"no limit: wraps", Text(Verbatim(std::string(30, 'x'))).font(ten), 50, 1, 1, false, 36, 3, 8},
+        // Two shrunk lines at 0.5: 6 each, the first as high as a full-size one.
+        {"two lines shrunk to the factor", Text(Verbatim(std::string(60, 'x'))).font(ten).lineLimit(2).minimumScaleFactor(0.5), 50, 0.5, 0.5, true, 18, 2, 8},
     };
     for (const auto& c : cases) {
         Laid laid = layOut(c.text, {c.width, 100});
@@ -174,6 +179,8 @@ TEST(LayoutEngine, TextShrinksBeforeItTruncatesAndKeepsToItsLineLimit) {
         EXPECT_NEAR(node->frame.height, c.height, 0.2) << c.what;
         EXPECT_EQ(node->lines->truncated, c.truncated) << c.what;
         EXPECT_EQ(node->lines->count, c.lines) << c.what;
+        ASSERT_TRUE(node->firstBaseline) << c.what;
+        EXPECT_NEAR(*node->firstBaseline, c.baseline, 1e-9) << c.what;
     }
 }
 

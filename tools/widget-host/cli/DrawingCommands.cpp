@@ -1,6 +1,7 @@
 #include "DrawingCommands.hpp"
 
 #include "Companions.hpp"
+#include "ControlLook.hpp"
 #include "DrawingModule.hpp"
 #include "Looks.hpp"
 
@@ -41,20 +42,22 @@ std::unique_ptr<WidgetDrawing> openDrawing() {
 }
 
 // A widget as the extension describes it, ready to lay out: the view of the request's first entry and
-// the extension's bundle resources. When the extension fails, the placeholder look with exitCode set.
+// the extension's bundle resources. When the extension fails, the placeholder look with exitCode set. A
+// control kind (which has no entries) is its look as the desktop's controls strip shows it.
 struct Picture {
     std::shared_ptr<const ResolvedView> view;
     std::string resources;
+    bool control = false;
 };
 
-// The catalog gives the bundle resources (asked unless the caller has them already); the extension
-// itself refuses a family the widget is not offered in.
+// The catalog gives the bundle resources (asked unless the caller has them already) and tells a control
+// kind; the extension itself refuses a family the widget is not offered in.
 std::optional<Picture> fetchPicture(Host& host, const WidgetOptions& options, widgetkit::wire::EntriesKind request,
                                     const EnvironmentValues& environment, int& exitCode, bool askCatalog = true) {
     std::vector<widgetkit::wire::Request> requests;
     if (askCatalog) requests.push_back(widgetkit::wire::CatalogRequest{});
     requests.push_back(widgetkit::wire::EntriesRequest{request, options.kind, environment});
-    auto replies = host.askAll(requests, environment.locale, exitCode);
+    auto replies = host.askAll(requests, environment.locale, exitCode, askCatalog);
     if (!replies) {
         if (exitCode != exitLimitOrCrash) return std::nullopt;
         tools::fail(program, "drawing the placeholder look instead");
@@ -62,6 +65,15 @@ std::optional<Picture> fetchPicture(Host& host, const WidgetOptions& options, wi
     }
     Picture picture;
     if (askCatalog) picture.resources = std::get<widgetkit::wire::CatalogReply>(replies->front()).resources;
+    if (const auto* refusal = std::get_if<widgetkit::wire::Refusal>(&replies->back())) {
+        for (const auto& member : std::get<widgetkit::wire::CatalogReply>(replies->front()).members) {
+            const auto* control = std::get_if<widgetkit::wire::ControlMember>(&member);
+            if (control && control->kind == options.kind) return Picture{controlLook(*control, environment), picture.resources, true};
+        }
+        tools::fail(program, "the extension refused the request: " + refusal->error);
+        exitCode = exitFailure;
+        return std::nullopt;
+    }
     auto view = firstEntryView(std::get<widgetkit::wire::EntriesReply>(replies->back()));
     if (view) picture.view = std::move(*view);
     else {
@@ -91,6 +103,12 @@ std::optional<LaidOut> layOut(Host& host, const DrawOptions& options, int& exitC
     }
     if (!picture->resources.empty() && !drawing->useResources(picture->resources))
         tools::fail(program, "cannot read all of the extension's resources in " + picture->resources);
+    if (picture->control) {
+        // A control is not tinted: the strip shows it in the desktop's scheme alone.
+        environment.widgetRenderingMode = toolkit::WidgetRenderingMode::fullColor;
+        auto layout = drawing->layoutTile(picture->view, environment, ControlLook::buttonSize(), {}, ControlLook::buttonRadius);
+        return LaidOut{std::move(drawing), std::move(layout), environment};
+    }
     auto layout = drawing->layout(picture->view, environment);
     return LaidOut{std::move(drawing), std::move(layout), environment};
 }

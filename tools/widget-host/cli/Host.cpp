@@ -30,7 +30,7 @@ Host::~Host() {
 }
 
 std::optional<std::vector<widgetkit::wire::Reply>> Host::askAll(const std::vector<widgetkit::wire::Request>& requests,
-                                                                const std::string& locale, int& exitCode) {
+                                                                const std::string& locale, int& exitCode, bool lastMayBeRefused) {
     if (ending_) {
         ending_->close();
         ending_.reset();
@@ -51,7 +51,7 @@ std::optional<std::vector<widgetkit::wire::Reply>> Host::askAll(const std::vecto
             exitCode = exitLimitOrCrash;
             return std::nullopt;
         }
-        if (const auto* refusal = std::get_if<widgetkit::wire::Refusal>(&outcome.reply)) {
+        if (const auto* refusal = std::get_if<widgetkit::wire::Refusal>(&outcome.reply); refusal && !(lastMayBeRefused && i + 1 == requests.size())) {
             tools::fail(program, "the extension refused the request: " + refusal->error);
             exitCode = exitFailure;
             return std::nullopt;

@@ -33,9 +33,10 @@ public:
 
     // Sends the requests in order to one run of the extension and returns their answers, or nothing with
     // the reason on stderr (a refusal among them, a failure) and the exit code to end with in exitCode.
-    // Each answer is the alternative of widgetkit::wire::Reply its request asks for.
+    // Each answer is the alternative of widgetkit::wire::Reply its request asks for; with lastMayBeRefused,
+    // the last one may be the extension's refusal instead, for the caller to weigh.
     std::optional<std::vector<widgetkit::wire::Reply>> askAll(const std::vector<widgetkit::wire::Request>& requests,
-                                                             const std::string& locale, int& exitCode);
+                                                             const std::string& locale, int& exitCode, bool lastMayBeRefused = false);
     // One request's answer, of type Answer (widgetkit::wire::CatalogReply, ...).
     template <class Answer>
     std::optional<Answer> ask(const widgetkit::wire::Request& request, const std::string& locale, int& exitCode) {

@@ -1,30 +1,49 @@
 #include "ControlStrip.hpp"
 
 #include "ButtonAction.hpp"
+#include "ControlLook.hpp"
 #include "DesktopWindow.hpp"
 #include "EventLog.hpp"
 
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 namespace widgethost::serve {
 namespace {
 
-constexpr int imagePoints = 28;
+constexpr int imagePoints = static_cast<int>(ControlLook::imagePoints);
 constexpr int maxTitleCharacters = 16;  // a title is ellipsized past this many
 
-// The style of the page's control centre, on the desktop.
-constexpr const char* css = R"(
-.nesk-controls { background-color: rgba(246, 246, 246, 0.94); border-radius: 16px; padding: 12px; }
-.nesk-controls.dark { background-color: rgba(38, 38, 40, 0.94); }
-.nesk-control { min-width: 84px; padding: 10px 4px; border-radius: 12px; border: none; box-shadow: none;
-                background-image: none; background-color: rgba(0, 0, 0, 0.05); color: #1d1d1f; }
-.nesk-control:hover { background-color: rgba(0, 0, 0, 0.1); }
-.nesk-controls.dark .nesk-control { background-color: rgba(255, 255, 255, 0.08); color: #f5f5f7; }
-.nesk-controls.dark .nesk-control:hover { background-color: rgba(255, 255, 255, 0.16); }
-.nesk-control label { font-size: 11px; }
-)";
+// A colour in CSS, its opacity in hundredths written out by hand (the host's numeric locale may write a
+// decimal comma, which CSS does not read).
+std::string rgba(const ControlLook::Rgba& c) {
+    const int hundredths = static_cast<int>(c.alpha * 100 + 0.5);
+    char text[48];
+    std::snprintf(text, sizeof text, "rgba(%d, %d, %d, %d.%02d)", c.red, c.green, c.blue, hundredths / 100, hundredths % 100);
+    return text;
+}
+
+std::string px(double points) { return std::to_string(static_cast<int>(points)) + "px"; }
+
+// The look of the page's control centre, on the desktop, as ControlLook gives it (`render` of a control
+// draws the same button). The title's face is named, so that the strip does not take whatever face the
+// display's toolkit settings name (X11's and Wayland's differ).
+std::string css() {
+    using L = ControlLook;
+    return ".nesk-controls { background-color: " + rgba(L::strip[0]) + "; border-radius: " + px(L::stripRadius) + "; padding: " +
+           px(L::stripPadding) + "; }\n"
+           ".nesk-controls.dark { background-color: " + rgba(L::strip[1]) + "; }\n"
+           ".nesk-control { min-width: " + px(L::contentWidth) + "; padding: " + px(L::paddingTop) + " " + px(L::paddingSide) +
+           "; border-radius: " + px(L::buttonRadius) + "; border: none; box-shadow: none; background-image: none; background-color: " +
+           rgba(L::button[0]) + "; color: " + rgba(L::title[0]) + "; }\n"
+           ".nesk-control:hover { background-color: " + rgba(L::buttonHovered[0]) + "; }\n"
+           ".nesk-controls.dark .nesk-control { background-color: " + rgba(L::button[1]) + "; color: " + rgba(L::title[1]) + "; }\n"
+           ".nesk-controls.dark .nesk-control:hover { background-color: " + rgba(L::buttonHovered[1]) + "; }\n"
+           ".nesk-control label { font-family: \"" + L::titleFace + "\"; font-size: " + px(L::titlePoints) + "; font-weight: normal; }\n";
+}
 
 // Styles widget with the strip's style sheet, as one of className (none: by what it is within the strip).
 void styled(GtkWidget* widget, GtkCssProvider* style, const char* className = nullptr) {
@@ -67,8 +86,8 @@ cairo_surface_t* controlImage(const std::string& svg, int scale, bool dark) {
 
 ControlStrip::ControlStrip(LiveDesktop& desktop, std::vector<Control> controls, toolkit::ColorScheme scheme)
     : desktop_(desktop), controls_(std::move(controls)), scheme_(scheme), style_(gtk_css_provider_new()) {
-    gtk_css_provider_load_from_data(style_, css, -1, nullptr);
-    content_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+    gtk_css_provider_load_from_data(style_, css().c_str(), -1, nullptr);
+    content_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, static_cast<int>(ControlLook::stripSpacing));
     g_object_ref_sink(content_);
     styled(content_, style_, "nesk-controls");
     setScheme(scheme);
@@ -80,7 +99,7 @@ ControlStrip::ControlStrip(LiveDesktop& desktop, std::vector<Control> controls, 
         styled(button, style_, "nesk-control");
         gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
         gtk_widget_set_focus_on_click(button, FALSE);
-        GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+        GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, static_cast<int>(ControlLook::spacing));
         GtkWidget* image = gtk_image_new();
         gtk_widget_set_size_request(image, imagePoints, imagePoints);
         GtkWidget* title = gtk_label_new(control.title.c_str());

@@ -171,26 +171,31 @@ TEST(Drawing, RenderingModesRecolourAndRedactionHidesOnlyPrivateTexts) {
                           .frame(Frame::fill(Alignment::topLeading))
                           .containerBackground(Color::white);
     struct Case {
+        ColorScheme scheme;
         WidgetRenderingMode mode;
         bool accentBlue;      // the accent disc takes the tint
-        bool plainGrey;       // the plain disc is a white level (no hue)
+        bool plainGrey;       // the plain disc is a label level (no hue)
         bool backgroundDark;  // the white background became a dark material
     };
     const std::vector<Case> cases = {
-        {WidgetRenderingMode::fullColor, false, false, false},
-        {WidgetRenderingMode::accented, true, true, true},
-        {WidgetRenderingMode::vibrant, false, true, true},
+        {ColorScheme::light, WidgetRenderingMode::fullColor, false, false, false},
+        {ColorScheme::light, WidgetRenderingMode::accented, true, true, false},
+        {ColorScheme::light, WidgetRenderingMode::vibrant, false, true, false},
+        {ColorScheme::dark, WidgetRenderingMode::accented, true, true, true},
+        {ColorScheme::dark, WidgetRenderingMode::vibrant, false, true, true},
     };
     auto channels = [](std::uint32_t p) { return std::array<int, 3>{int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)}; };
     for (const auto& c : cases) {
-        const EnvironmentValues env = environment(WidgetFamily::systemSmall, c.mode);
+        EnvironmentValues env = environment(WidgetFamily::systemSmall, c.mode);
+        env.colorScheme = c.scheme;
         const Picture image = decode(drawing().renderPNG(layOut(view, env), env, 1));
         const auto accent = channels(image.at(16 + 20, 16 + 20));
         const auto plain = channels(image.at(16 + 50 + 20, 16 + 20));
         const auto background = channels(image.at(150, 150));
-        EXPECT_EQ(accent[2] > accent[0] + 40, c.accentBlue) << static_cast<int>(c.mode);
-        EXPECT_EQ(std::abs(plain[0] - plain[2]) < 8, c.plainGrey) << static_cast<int>(c.mode);
-        EXPECT_EQ(background[0] < 100, c.backgroundDark) << static_cast<int>(c.mode);
+        const std::string name = std::to_string(static_cast<int>(c.scheme)) + " " + std::to_string(static_cast<int>(c.mode));
+        EXPECT_EQ(accent[2] > accent[0] + 40, c.accentBlue) << name;
+        EXPECT_EQ(std::abs(plain[0] - plain[2]) < 8, c.plainGrey) << name;
+        EXPECT_EQ(background[0] < 100, c.backgroundDark) << name;
     }
 
     // Redaction changes the private text and nothing else.
@@ -232,4 +237,107 @@ TEST(Drawing, SymbolStrokesFollowTheFontWeightAndFill) {
     EXPECT_GT(bold, semibold * 1.05);
     EXPECT_GT(inkOf("mic.fill", Font::Weight::regular), inkOf("mic", Font::Weight::regular) * 1.1) << "\".fill\" fills the glyph";
     EXPECT_EQ(inkOf("no.such.symbol", Font::Weight::bold), 0) << "an unknown symbol draws nothing";
+}
+
+// At one pixel a point a small shape's frame is moved to whole pixels (its size kept): a 10-point square
+// laid out 3.4 points down is drawn on 10 whole rows, with no half-covered pixel. At 2 pixels a point it
+// is drawn where it was laid out.
+TEST(Drawing, SmallShapesKeepToWholePixelsAtScaleOne) {
+    const View view = VStack(HorizontalAlignment::leading, 0,
+                             {Rectangle().fill(Color::clear).frame(10, 3.4), Rectangle().fill(Color::black).frame(10, 10)})
+                          .frame(Frame::fill(Alignment::topLeading))
+                          .containerBackground(Color::clear);
+    const EnvironmentValues env = environment(WidgetFamily::systemSmall);
+    const WidgetLayout layout = layOut(view, env);
+    const Picture one = decode(drawing().renderPNG(layout, env, 1));
+    int partial = 0;
+    int rows = 0;
+    for (int y = 0; y < one.height; ++y) {
+        partial += Picture::alpha(one.at(20, y)) > 0 && Picture::alpha(one.at(20, y)) < 255;
+        rows += Picture::alpha(one.at(20, y)) == 255;
+    }
+    EXPECT_EQ(partial, 0);
+    EXPECT_EQ(rows, 10);
+    EXPECT_EQ(Picture::alpha(one.at(20, 19)), 255) << "19.4 moved to row 19";
+    const Picture two = decode(drawing().renderPNG(layout, env, 2));
+    const int edge = Picture::alpha(two.at(40, 38));
+    EXPECT_GT(edge, 0) << "at scale 2 the edge at 38.8 pixels stays where it was laid out";
+    EXPECT_LT(edge, 255);
+}
+
+// At one pixel a point glyphs stand at their exact, fractional places: the stems of "l l l l …" are
+// evenly spaced, where glyphs put on whole pixels would step by 5, 6, 6, 5 … pixels.
+TEST(Drawing, GlyphsStandAtFractionalPlacesAtScaleOne) {
+    const View view = VStack(HorizontalAlignment::leading, 0, {Text(Verbatim("l l l l l l l l l l l l l l")).font(Font::system(11))})
+                          .frame(Frame::fill(Alignment::topLeading))
+                          .containerBackground(Color::clear);
+    const EnvironmentValues env = environment(WidgetFamily::systemSmall);
+    const WidgetLayout layout = layOut(view, env);
+    const Picture image = decode(drawing().renderPNG(layout, env, 1));
+    // Each stem's middle, from the ink of each column along a row through the stems.
+    const LayoutNode* text = &layout.content;
+    while (!text->children.empty()) text = &text->children.front();
+    const int row = static_cast<int>(text->frame.y + text->frame.height / 2);
+    std::vector<double> middles;
+    double weight = 0, moment = 0;
+    for (int x = 0; x < image.width; ++x) {
+        const double a = Picture::alpha(image.at(x, row)) / 255.0;
+        if (a > 0) {
+            weight += a;
+            moment += a * x;
+        } else if (weight > 0) {
+            middles.push_back(moment / weight);
+            weight = moment = 0;
+        }
+    }
+    ASSERT_EQ(middles.size(), 14u);
+    double least = 1e9, most = 0;
+    for (std::size_t i = 1; i < middles.size(); ++i) {
+        least = std::min(least, middles[i] - middles[i - 1]);
+        most = std::max(most, middles[i] - middles[i - 1]);
+    }
+    EXPECT_LT(most - least, 0.25) << "stems " << least << " to " << most << " pixels apart";
+}
+
+// In a right-to-left layout a symbol that shows a direction is drawn mirrored ("chevron.forward" points
+// left); one that does not is drawn as it is.
+TEST(Drawing, SymbolsThatShowADirectionAreMirroredRightToLeft) {
+    const auto draw = [](const char* symbol, const char* locale) {
+        const View view = HStack({Image(SystemName(symbol)).font(Font::system(40))}).containerBackground(Color::clear);
+        EnvironmentValues env = environment(WidgetFamily::systemSmall);
+        env.locale = locale;
+        return decode(drawing().renderPNG(layOut(view, env), env, 2));
+    };
+    // The glyph box is centred in the widget: 40 points at 65 (130 pixels at scale 2) either way. Along its
+    // middle row the chevron's ink lies only about its point.
+    const auto inkMiddle = [](const Picture& image) {
+        double weight = 0, moment = 0;
+        for (int x = 130; x < 210; ++x) {
+            const double a = Picture::alpha(image.at(x, 170)) / 255.0;
+            weight += a;
+            moment += a * x;
+        }
+        return weight > 0 ? moment / weight : 0.0;
+    };
+    EXPECT_GT(inkMiddle(draw("chevron.forward", "en")), 175) << "points right";
+    EXPECT_LT(inkMiddle(draw("chevron.forward", "he")), 165) << "points left";
+    EXPECT_LT(inkMiddle(draw("chevron.backward", "en")), 165);
+    EXPECT_GT(inkMiddle(draw("chevron.backward", "ar")), 175);
+    EXPECT_EQ(draw("square.and.pencil", "he").pixels, draw("square.and.pencil", "en").pixels);
+}
+
+// A text far wider than the widget (a frame of 6,000 points) is drawn as far as the widget shows it, at
+// one pixel a point as at two.
+TEST(Drawing, ATextWiderThanTheWidgetIsDrawnWhereItShows) {
+    const View view = VStack(HorizontalAlignment::leading, 0, {Text(Verbatim(std::string(1500, 'W'))).lineLimit(1).frame(6000, 20)})
+                          .frame(Frame::fill(Alignment::topLeading))
+                          .containerBackground(Color::clear);
+    const EnvironmentValues env = environment(WidgetFamily::systemSmall);
+    const WidgetLayout layout = layOut(view, env);
+    for (double scale : {1.0, 2.0}) {
+        const Picture image = decode(drawing().renderPNG(layout, env, scale));
+        int inked = 0;
+        for (std::uint32_t p : image.pixels) inked += Picture::alpha(p) > 128;
+        EXPECT_GT(inked, 100 * scale * scale) << "scale " << scale;
+    }
 }
