@@ -201,6 +201,13 @@ TEST_F(LiveDesktopEdits, EditsThroughTheHostAreSavedAnsweredAndFoundAgainAfterAR
     const auto nothing = widgets({"undo"});
     EXPECT_EQ(nothing.exitCode, 1);
     EXPECT_EQ(nothing.err, "nesk-widget-host: nothing to undo\n");
+    // A widget added at a place is one edit: one undo takes it away.
+    const auto placed = widgets({"add", "com.brolt.nesk.widget.talk", "--family", "small", "--anchor", "center", "--x", "0", "--y", "0"});
+    ASSERT_EQ(placed.exitCode, 0) << placed.err;
+    EXPECT_EQ(listed().size(), shown.size() + 1);
+    EXPECT_EQ(listed().back()["anchor"], "center");
+    ASSERT_EQ(widgets({"undo"}).exitCode, 0);
+    EXPECT_EQ(listed(), shown);
 }
 
 TEST_F(LiveDesktopEdits, AHandEditIsTakenInLiveAndAFileTheHostCannotUseIsKeptBesideTheNextOne) {

@@ -139,6 +139,13 @@ struct WidgetCenterService::State {
         return sd_bus_send(nullptr, reply, nullptr);
     }
 
+    static std::optional<desktop::Anchor> anchor(const char* name, sd_bus_error* error) {
+        const auto anchor = desktop::anchorNamed(name);
+        if (!anchor)
+            refuse(error, Refusal::Kind::badPlace, "no anchor is named \"" + std::string(name).substr(0, 64) + "\" (there are " + desktop::anchorChoices() + ")");
+        return anchor;
+    }
+
     static int listWidgets(sd_bus_message* message, void* userdata, sd_bus_error* error) {
         const auto* desktop = keeper(userdata, error);
         if (desktop == nullptr) return -EOPNOTSUPP;
@@ -183,6 +190,23 @@ struct WidgetCenterService::State {
         return 1;
     }
 
+    static int addWidgetAt(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+        auto* desktop = keeper(userdata, error);
+        if (desktop == nullptr) return -EOPNOTSUPP;
+        const char *kind = nullptr, *familyName = nullptr, *output = nullptr, *anchorName = nullptr;
+        double x = 0, y = 0;
+        if (sd_bus_message_read(message, "ssssdd", &kind, &familyName, &output, &anchorName, &x, &y) < 0 || !fits(kind) || !fits(familyName) ||
+            !fits(output) || !fits(anchorName))
+            return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS,
+                                    "AddWidgetAt takes a kind, a family, an output, an anchor and x and y in points");
+        const auto family = State::family(familyName, error);
+        if (!family) return -EINVAL;
+        const auto anchor = State::anchor(anchorName, error);
+        if (!anchor) return -EINVAL;
+        desktop->add(kind, *family, output, desktop::Place{output, *anchor, x, y}, answerLater(userdata, message, true));
+        return 1;
+    }
+
     static int removeWidget(sd_bus_message* message, void* userdata, sd_bus_error* error) {
         auto* desktop = keeper(userdata, error);
         if (desktop == nullptr) return -EOPNOTSUPP;
@@ -200,9 +224,8 @@ struct WidgetCenterService::State {
         double x = 0, y = 0;
         if (sd_bus_message_read(message, "sssdd", &id, &output, &anchorName, &x, &y) < 0 || !fits(id) || !fits(output) || !fits(anchorName))
             return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "MoveWidget takes an id, an output, an anchor and x and y in points");
-        const auto anchor = desktop::anchorNamed(anchorName);
-        if (!anchor)
-            return refuse(error, Refusal::Kind::badPlace, "no anchor is named \"" + std::string(anchorName).substr(0, 64) + "\" (there are " + desktop::anchorChoices() + ")");
+        const auto anchor = State::anchor(anchorName, error);
+        if (!anchor) return -EINVAL;
         desktop->move(id, desktop::Place{output, *anchor, x, y}, answerLater(userdata, message, false));
         return 1;
     }
@@ -234,6 +257,7 @@ struct WidgetCenterService::State {
             SD_BUS_METHOD("ListWidgets", "", "a(sssssdd)", listWidgets, SD_BUS_VTABLE_UNPRIVILEGED),
             SD_BUS_METHOD("ListCatalog", "", "a(sssas)", listCatalog, SD_BUS_VTABLE_UNPRIVILEGED),
             SD_BUS_METHOD("AddWidget", "sss", "s", addWidget, SD_BUS_VTABLE_UNPRIVILEGED),
+            SD_BUS_METHOD("AddWidgetAt", "ssssdd", "s", addWidgetAt, SD_BUS_VTABLE_UNPRIVILEGED),
             SD_BUS_METHOD("RemoveWidget", "s", "", removeWidget, SD_BUS_VTABLE_UNPRIVILEGED),
             SD_BUS_METHOD("MoveWidget", "sssdd", "", moveWidget, SD_BUS_VTABLE_UNPRIVILEGED),
             SD_BUS_METHOD("ResizeWidget", "ss", "", resizeWidget, SD_BUS_VTABLE_UNPRIVILEGED),

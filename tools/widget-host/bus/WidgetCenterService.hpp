@@ -22,6 +22,7 @@ class DesktopKeeper;
 //   ListWidgets() -> a(sssssdd)      each widget placed: id, kind, family, output, anchor, x, y
 //   ListCatalog() -> a(sssas)        each widget that can be added: kind, name, description, families
 //   AddWidget(s kind, s family, s output) -> s id   at the first free spot of the output (empty: the first)
+//   AddWidgetAt(s kind, s family, s output, s anchor, d x, d y) -> s id   at that place
 //   RemoveWidget(s id), MoveWidget(s id, s output, s anchor, d x, d y), ResizeWidget(s id, s family), Undo()
 //   signal WidgetsChanged()          after every change of the widgets placed or offered
 //

@@ -119,10 +119,15 @@ foundation::Result<std::vector<widgetkit::wire::WidgetMember>> RunningHost::cata
     return members;
 }
 
-foundation::Result<std::string> RunningHost::add(const std::string& kind, const std::string& family, const std::string& output) {
-    auto reply = callHost(bus_, "AddWidget", [&](sd_bus_message* message) {
-        return sd().messageAppend(message, "sss", kind.c_str(), family.c_str(), output.c_str());
-    });
+foundation::Result<std::string> RunningHost::add(const std::string& kind, const std::string& family, const std::string& output,
+                                                 const std::optional<desktop::Place>& place) {
+    const std::string anchor = place ? std::string(desktop::name(place->anchor)) : std::string();
+    auto reply = place ? callHost(bus_, "AddWidgetAt", [&](sd_bus_message* message) {
+        return sd().messageAppend(message, "ssssdd", kind.c_str(), family.c_str(), output.c_str(), anchor.c_str(), place->x, place->y);
+    })
+                       : callHost(bus_, "AddWidget", [&](sd_bus_message* message) {
+                             return sd().messageAppend(message, "sss", kind.c_str(), family.c_str(), output.c_str());
+                         });
     if (!reply) return reply.failure();
     const char* id = nullptr;
     if (sd().messageRead(reply->get(), "s", &id) < 0 || id == nullptr) return unreadable;

@@ -26,7 +26,9 @@ public:
 
     foundation::Result<std::vector<desktop::WidgetInstance>> widgets();
     foundation::Result<std::vector<widgetkit::wire::WidgetMember>> catalog();
-    foundation::Result<std::string> add(const std::string& kind, const std::string& family, const std::string& output);
+    // At the first free spot of the output, or at place.
+    foundation::Result<std::string> add(const std::string& kind, const std::string& family, const std::string& output,
+                                        const std::optional<desktop::Place>& place = std::nullopt);
     foundation::Result<void> remove(const std::string& id);
     foundation::Result<void> move(const std::string& id, const desktop::Place& place);
     foundation::Result<void> resize(const std::string& id, const std::string& family);

@@ -212,15 +212,10 @@ void addWidgetsCommands(tools::CommandLine& line, WidgetsOptions& options, std::
         addFileOption(command, options);
         command.runs([&] {
             if (auto running = runningHost(options)) {
-                auto added = running->add(options.kind, options.family, options.output);
+                std::optional<desktop::Place> place;
+                if (!options.anchor.empty()) place = desktop::Place{options.output, anchorOf(options), options.x, options.y};
+                auto added = running->add(options.kind, options.family, options.output, place);
                 if (!added) return tools::fail(program, added.reason());
-                // Given a place, it is moved there; one that cannot be taken takes the widget away again.
-                if (!options.anchor.empty()) {
-                    if (auto moved = running->move(*added, desktop::Place{options.output, anchorOf(options), options.x, options.y}); !moved) {
-                        (void)running->remove(*added);
-                        return tools::fail(program, moved.reason());
-                    }
-                }
                 tools::print(*added + "\n");
                 return 0;
             }
