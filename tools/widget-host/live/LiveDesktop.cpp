@@ -176,7 +176,7 @@ void LiveDesktop::preview(const std::string& kind, toolkit::WidgetFamily family,
     std::optional<Preview> now;
     {
         const std::lock_guard lock(mutex_);
-        const PreviewKey key{kind, family, PictureCache::styleIndex(style), static_cast<int>(std::lround(style.scale * 4))};
+        const PreviewKey key{kind, family, PictureCache::keyOf(style)};
         const bool offered = offered_ && std::any_of(offered_->begin(), offered_->end(), [&](const auto& member) {
             return member.kind == kind && std::find(member.families.begin(), member.families.end(), family) != member.families.end();
         });
@@ -213,9 +213,9 @@ void LiveDesktop::servePreview() {
         previews_.pop_front();
         epoch = previewEpoch_;
     }
-    const auto& [kind, family, index, quarters] = ask.key;
+    const auto& [kind, family, key] = ask.key;
     const auto environment = previewEnvironment(kind, family, ask.style);
-    const std::string what = kind + " (" + std::string(toolkit::shortName(family)) + ")";
+    const std::string what = widgetText(Placement{{}, kind, family, {}});
     std::string problem;
     std::shared_ptr<const toolkit::ResolvedView> view;
     if (!extension_.running()) {
@@ -340,6 +340,7 @@ bool LiveDesktop::loadCatalog() {
         if (const auto name = names.find(widget.placement.kind); name != names.end()) widget.name = name->second;
     controls_ = controls;
     offered_ = std::move(offered);
+    ++catalogReads_;
     return true;
 }
 
@@ -459,22 +460,23 @@ void LiveDesktop::reload(const std::optional<std::string>& kind) {
 }
 
 std::size_t LiveDesktop::queueReload(const std::optional<std::string>& kind, const std::string& why) {
-    const bool nothingWaits = dueWidgets_.empty();
-    std::size_t marked = 0;
-    for (auto& widget : widgets_) {
-        if (kind && widget.placement.kind != *kind) continue;
-        ++marked;
-        queueWidget(widget);
-    }
+    const auto asked = [&](const PlacedWidget& widget) { return !kind || widget.placement.kind == *kind; };
+    const auto marked = static_cast<std::size_t>(std::count_if(widgets_.begin(), widgets_.end(), asked));
     if (marked == 0) return 0;
-    if (nothingWaits) {
+    noteRound(kind, why);
+    for (auto& widget : widgets_)
+        if (asked(widget)) queueWidget(widget);
+    return marked;
+}
+
+void LiveDesktop::noteRound(const std::optional<std::string>& kind, const std::string& why) {
+    if (dueWidgets_.empty()) {
         roundWhy_ = why;
         roundEverything_ = false;
         roundKinds_.clear();
     }
     if (!kind) roundEverything_ = true;
     else if (!roundEverything_ && roundKinds_.size() < maxWaitingKinds) roundKinds_.insert(*kind);
-    return marked;
 }
 
 void LiveDesktop::queueWidget(PlacedWidget& widget) {
@@ -522,61 +524,47 @@ void LiveDesktop::setPlacements(std::vector<Placement> placements) {
     {
         const std::lock_guard lock(mutex_);
         if (stopping_) return;
-        std::vector<PlacedWidget> placed;
-        placed.reserve(placements.size());
-        for (auto& placement : placements) {
-            PlacedWidget* kept = find(placement.id);
-            // The same widget, moved or not: it shows what it showed.
-            if (kept != nullptr && kept->placement.kind == placement.kind && kept->placement.family == placement.family) {
-                kept->placement = std::move(placement);
-                placed.push_back(std::move(*kept));
-                continue;
+        // The same widget, moved or not, keeps what it shows; one new, or in another family, is made anew
+        // (keeping its count of reloads, so that a request under way for what it was is not taken for it).
+        std::vector<PlacedWidget> placed(placements.size());
+        std::vector<std::size_t> made;
+        for (std::size_t i = 0; i < placements.size(); ++i) {
+            PlacedWidget* kept = find(placements[i].id);
+            if (kept != nullptr && kept->placement.kind == placements[i].kind && kept->placement.family == placements[i].family) {
+                placed[i] = std::move(*kept);
+            } else {
+                if (kept != nullptr) placed[i].dueSince = kept->dueSince;
+                made.push_back(i);
             }
-            PlacedWidget widget;
-            widget.placement = std::move(placement);
+            placed[i].placement = std::move(placements[i]);
+        }
+        widgets_ = std::move(placed);
+        std::erase_if(dueWidgets_, [&](const std::string& id) {
+            const PlacedWidget* widget = find(id);
+            return widget == nullptr || widget->due.none();
+        });
+        for (const std::size_t i : made) {
+            auto& widget = widgets_[i];
             const auto name = widgetNames_.find(widget.placement.kind);
             widget.name = name != widgetNames_.end() ? name->second : widget.placement.kind;
-            // Another widget of its kind and family, already shown, shows the same entry.
-            const auto twin = std::find_if(placed.begin(), placed.end(), [&](const PlacedWidget& other) {
-                return other.placement.kind == widget.placement.kind && other.placement.family == widget.placement.family && other.due.none();
+            // Another widget of its kind and family that has what it shows shows the same entry.
+            const auto twin = std::find_if(widgets_.begin(), widgets_.end(), [&](const PlacedWidget& other) {
+                return &other != &widget && other.placement.kind == widget.placement.kind && other.placement.family == widget.placement.family &&
+                       other.due.none() && other.views[0];
             });
-            const auto* sibling = twin != placed.end() ? &*twin : nullptr;
-            if (sibling == nullptr)
-                for (const auto& other : widgets_)
-                    if (other.placement.id != widget.placement.id && other.placement.kind == widget.placement.kind &&
-                        other.placement.family == widget.placement.family && other.due.none() && other.views[0])
-                        sibling = &other;
-            if (sibling != nullptr && sibling->views[0]) {
-                widget.views = sibling->views;
-                widget.problem = sibling->problem;
-                widget.generation = sibling->generation;
-            } else {
-                widget.views = placeholders(widget.placement);
-                widget.problem = problem_.empty() ? "asking the extension" : problem_;
-                widget.generation = generation_ + 1;
-                widget.due.set();  // marked, and queued below once the vector holds it
+            if (twin != widgets_.end()) {
+                widget.views = twin->views;
+                widget.problem = twin->problem;
+                widget.generation = twin->generation;
+                continue;
             }
-            placed.push_back(std::move(widget));
+            widget.views = placeholders(widget.placement);
+            widget.problem = problem_.empty() ? "asking the extension" : problem_;
+            widget.generation = generation_ + 1;
+            noteRound(widget.placement.kind, "placing");
+            queueWidget(widget);
+            asked = true;
         }
-        // What is due now: what was due and is still placed, in its turn, and then the new widgets.
-        std::deque<std::string> due;
-        for (const auto& id : dueWidgets_)
-            if (std::any_of(placed.begin(), placed.end(), [&](const PlacedWidget& widget) { return widget.placement.id == id && widget.due.any(); }))
-                due.push_back(id);
-        widgets_ = std::move(placed);
-        dueWidgets_ = std::move(due);
-        for (auto& widget : widgets_)
-            if (widget.due.any() && std::find(dueWidgets_.begin(), dueWidgets_.end(), widget.placement.id) == dueWidgets_.end()) {
-                widget.due.reset();
-                if (dueWidgets_.empty()) {
-                    roundWhy_ = "placing";
-                    roundEverything_ = false;
-                    roundKinds_.clear();
-                }
-                if (roundKinds_.size() < maxWaitingKinds) roundKinds_.insert(widget.placement.kind);
-                queueWidget(widget);
-                asked = true;
-            }
         changed();
     }
     if (asked) wake_.signal();
@@ -585,6 +573,11 @@ void LiveDesktop::setPlacements(std::vector<Placement> placements) {
 std::optional<std::vector<widgetkit::wire::WidgetMember>> LiveDesktop::offered() {
     const std::lock_guard lock(mutex_);
     return offered_;
+}
+
+std::uint64_t LiveDesktop::catalogReads() {
+    const std::lock_guard lock(mutex_);
+    return catalogReads_;
 }
 
 std::uint64_t LiveDesktop::press(const std::string& controlKind, PressDone done) {

@@ -64,6 +64,8 @@ public:
     static constexpr std::size_t maxPlacedWidgets = 64;
     // The widgets the extension offers, in its bundle's order; nothing until its catalog has been read.
     std::optional<std::vector<widgetkit::wire::WidgetMember>> offered();
+    // How many times the extension's catalog has been read: offered() may have changed when this has.
+    std::uint64_t catalogReads();
 
     // Queues a reload of the placed widgets of kind (every widget when nothing). Reloads that wait
     // coalesce: a kind asked for again adds nothing, and a reload of every widget takes in every kind.
@@ -152,7 +154,7 @@ private:
         PressDone done;
     };
     // A preview waiting for the worker, with everyone who asked for it meanwhile.
-    using PreviewKey = std::tuple<std::string, toolkit::WidgetFamily, std::size_t, int>;  // kind, family, style, scale in quarters
+    using PreviewKey = std::tuple<std::string, toolkit::WidgetFamily, PictureCache::Key>;  // kind, family, style
     struct PreviewAsk {
         PreviewKey key;
         PictureStyle style;
@@ -172,6 +174,9 @@ private:
     bool stopping();
     // Marks the placed widgets of kind (every widget when nothing) due for a reload; how many; with mutex_ held.
     std::size_t queueReload(const std::optional<std::string>& kind, const std::string& why);
+    // Notes what the round about to be asked is for (the log says it): why, and of which kind (nothing:
+    // every widget); before the widgets are queued, with mutex_ held.
+    void noteRound(const std::optional<std::string>& kind, const std::string& why);
     void queueWidget(PlacedWidget& widget);  // with mutex_ held
     PlacedWidget* find(const std::string& id);  // with mutex_ held
     // Shows what the widgets of the same kind and family due for their timelines got from one of them.
@@ -197,6 +202,7 @@ private:
     std::string resources_;
     std::map<std::string, std::string> widgetNames_;
     std::optional<std::vector<widgetkit::wire::WidgetMember>> offered_;
+    std::uint64_t catalogReads_ = 0;
     std::vector<Control> controls_;
     std::vector<PlacedWidget> widgets_;
     std::string problem_;  // why the extension is not running

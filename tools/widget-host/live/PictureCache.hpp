@@ -81,9 +81,11 @@ public:
     PictureCache(const PictureCache&) = delete;
     PictureCache& operator=(const PictureCache&) = delete;
 
-private:
-    using Key = std::pair<std::size_t, int>;  // style index and scale in quarters
+    // What tells pictures apart: the style's index and its scale in quarters.
+    using Key = std::pair<std::size_t, int>;
     static Key keyOf(const PictureStyle& style);
+
+private:
     struct Rendered {
         toolkit::WidgetLayout layout;
         std::vector<ShownElement> elements;  // inside the widget, maxElements at most
