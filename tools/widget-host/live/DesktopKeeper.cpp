@@ -17,6 +17,12 @@ namespace {
 using desktop::Edit;
 using desktop::Refusal;
 
+// An edit that gives back nothing, as one that gives back an empty id.
+Edit<std::string> withoutValue(const Edit<void>& edit) {
+    if (!edit) return edit.failure();
+    return std::string();
+}
+
 // How long the file must rest after a change before it is read: an editor writes in steps.
 constexpr std::chrono::milliseconds settle{100};
 
@@ -82,6 +88,10 @@ void DesktopKeeper::start() {
 }
 
 void DesktopKeeper::catalogNews() {
+    // Most news is of pictures: the catalog is looked at only when the extension has given it again.
+    const auto read = live_.catalogReads();
+    if (read == catalogSeen_) return;
+    catalogSeen_ = read;
     auto offered = live_.offered();
     if (!offered || (model_.catalogKnown() && *offered == model_.catalog())) return;
     const bool first = !model_.catalogKnown();
@@ -128,50 +138,38 @@ void DesktopKeeper::setOutputs(std::vector<desktop::ArrangedOutput> outputs, std
 
 void DesktopKeeper::add(const std::string& kind, toolkit::WidgetFamily family, const std::string& output,
                         const std::optional<desktop::Place>& place, Done done) {
-    auto checkpoint = model_.checkpoint();
-    auto added = model_.add(kind, family, output, place);
-    if (added && !beforeSave_) beforeSave_ = std::move(checkpoint);
-    edited(std::move(added), std::move(done));
+    make([&] { return model_.add(kind, family, output, place); }, std::move(done));
 }
 
 void DesktopKeeper::remove(const std::string& id, Done done) {
-    auto checkpoint = model_.checkpoint();
-    auto removed = model_.remove(id);
-    if (!removed) return done(removed.failure());
-    if (!beforeSave_) beforeSave_ = std::move(checkpoint);
-    edited(std::string(), std::move(done));
+    make([&] { return withoutValue(model_.remove(id)); }, std::move(done));
 }
 
 void DesktopKeeper::move(const std::string& id, const desktop::Place& place, Done done) {
-    auto checkpoint = model_.checkpoint();
-    auto moved = model_.move(id, place);
-    if (!moved) return done(moved.failure());
-    if (!beforeSave_) beforeSave_ = std::move(checkpoint);
-    edited(std::string(), std::move(done));
+    make([&] { return withoutValue(model_.move(id, place)); }, std::move(done));
 }
 
 void DesktopKeeper::resize(const std::string& id, toolkit::WidgetFamily family, Done done) {
-    auto checkpoint = model_.checkpoint();
-    auto resized = model_.resize(id, family);
-    if (!resized) return done(resized.failure());
-    if (!beforeSave_) beforeSave_ = std::move(checkpoint);
-    edited(std::string(), std::move(done));
+    make([&] { return withoutValue(model_.resize(id, family)); }, std::move(done));
 }
 
 void DesktopKeeper::undo(Done done) {
-    auto checkpoint = model_.checkpoint();
-    auto undone = model_.undo();
-    if (!undone) return done(undone.failure());
-    if (!beforeSave_) beforeSave_ = std::move(checkpoint);
-    edited(std::string(), std::move(done));
+    make([&] { return withoutValue(model_.undo()); }, std::move(done));
+}
+
+template <class Operation>
+void DesktopKeeper::make(Operation operation, Done done) {
+    // The desktop as the file holds it, taken at the first edit the next write is to hold.
+    std::optional<desktop::DesktopModel::Checkpoint> before;
+    if (file_ && !beforeSave_) before = model_.checkpoint();
+    Edit<std::string> made = operation();
+    if (made && before) beforeSave_ = std::move(before);
+    edited(std::move(made), std::move(done));
 }
 
 void DesktopKeeper::edited(Edit<std::string> edit, Done done) {
     if (!edit) return done(edit.failure());
-    if (!file_) {
-        beforeSave_.reset();
-        return done(edit);
-    }
+    if (!file_) return done(edit);
     waiting_.push_back(Waiting{std::move(done), std::move(*edit)});
     if (saving_ != 0) return;
     // The first edit after a rest is written at once, after what the loop has to show of it; those that

@@ -75,6 +75,9 @@ private:
         Done done;
         std::string value;
     };
+    // Makes the edit operation gives back, then saves it, answering done.
+    template <class Operation>
+    void make(Operation operation, Done done);
     void edited(desktop::Edit<std::string> edit, Done done);
     void save();
     void handOver();
@@ -91,6 +94,7 @@ private:
     desktop::DesktopModel model_;
     std::unique_ptr<LoopNews> news_;  // of the live desktop's changes
     std::size_t liveListener_ = 0;
+    std::uint64_t catalogSeen_ = 0;  // the live desktop's catalogReads() when the catalog was last looked at
     std::map<std::size_t, std::function<void()>> listeners_;
     std::size_t lastListener_ = 0;
 
