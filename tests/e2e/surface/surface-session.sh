@@ -281,7 +281,10 @@ json.dump(snapshot, open(sys.argv[3], "w"))' "$first" $length "$work/now-$length
     render 1 "$work/ref-place.png"
     grim -o HEADLESS-1 "$work/place-1.png"
     swaymsg -q create_output
-    sleep 2
+    # Shown once the widget is at HEADLESS-2's bottom-right corner (right of HEADLESS-1), 24 points in.
+    read -r width height < <(png_size "$work/ref-place.png")
+    until_pixel $((800 + 640 - 24 - width / 2)) $((480 - 24 - height / 2)) not 204060
+    settled
     grim -o HEADLESS-2 "$work/place-2.png"
     grim -o HEADLESS-1 "$work/place-2-first.png"
     exit 0
