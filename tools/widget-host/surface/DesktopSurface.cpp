@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 
 namespace widgethost::serve {
@@ -273,13 +274,17 @@ PictureStyle DesktopSurface::style() const {
 // The display's connection closing (the compositor or X server has gone) is heard before GTK's own
 // source touches it, which would end the process without a word of the host's: GTK's source flushes what
 // is waiting to be sent as it prepares to wait, and a flush to a closed connection ends the process. The
-// watch is a source of a higher priority that looks at the connection as it prepares: once it finds it
-// closed it is ready, and the loop prepares no source of a lower priority, GTK's among them.
+// watch is a source of a higher priority that prepares first: on Wayland it sends what is waiting itself,
+// so that GTK's flush has nothing left to send, however soon after the compositor goes; once it finds the
+// connection closed it is ready, and the loop prepares no source of a lower priority, GTK's among them.
+// A compositor that goes as it ends sends its last events first, and what GTK answers them with is sent
+// by the watch.
 namespace {
 
 struct DisplayWatch {
     GSource source;
     int descriptor;
+    wl_display* wayland;  // null on X11
     gpointer tag;
     DesktopSurface* surface;
 };
@@ -292,7 +297,9 @@ bool hungUp(int descriptor) {
 GSourceFuncs displayWatchFuncs = {
     [](GSource* source, gint* timeout) -> gboolean {
         *timeout = -1;
-        return hungUp(reinterpret_cast<DisplayWatch*>(source)->descriptor);
+        auto* watch = reinterpret_cast<DisplayWatch*>(source);
+        if (watch->wayland != nullptr && wl_display_flush(watch->wayland) < 0 && errno != EAGAIN) return TRUE;
+        return hungUp(watch->descriptor);
     },
     [](GSource* source) -> gboolean {
         auto* watch = reinterpret_cast<DisplayWatch*>(source);
@@ -310,12 +317,17 @@ GSourceFuncs displayWatchFuncs = {
 void DesktopSurface::watchDisplay() {
     GdkDisplay* display = gdk_display_get_default();
     int descriptor = -1;
-    if (GDK_IS_WAYLAND_DISPLAY(display)) descriptor = wl_display_get_fd(gdk_wayland_display_get_wl_display(display));
+    wl_display* wayland = nullptr;
+    if (GDK_IS_WAYLAND_DISPLAY(display)) {
+        wayland = gdk_wayland_display_get_wl_display(display);
+        descriptor = wl_display_get_fd(wayland);
+    }
     else if (GDK_IS_X11_DISPLAY(display)) descriptor = ConnectionNumber(gdk_x11_display_get_xdisplay(display));
     if (descriptor < 0) return;
     GSource* source = g_source_new(&displayWatchFuncs, sizeof(DisplayWatch));
     auto* watch = reinterpret_cast<DisplayWatch*>(source);
     watch->descriptor = descriptor;
+    watch->wayland = wayland;
     watch->surface = this;
     watch->tag = g_source_add_unix_fd(source, descriptor, static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR));
     g_source_set_priority(source, G_PRIORITY_HIGH);
