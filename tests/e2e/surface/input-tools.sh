@@ -85,7 +85,7 @@ expect() {
 
 # A keyboard on the seat until the end.
 wtype -s 3600000 &
-pids=("$!" $sway)
+pids=("$!" "$sway")
 for _ in $(seq 100); do swaymsg -t get_inputs -r | grep -q '"type": "keyboard"' && break; sleep 0.1; done
 swaymsg -t get_inputs -r | grep -q '"type": "keyboard"' || { echo "wtype's keyboard never came" >&2; exit 1; }
 
