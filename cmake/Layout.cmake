@@ -2,6 +2,7 @@
 #   bin/            the programs a person runs (nesk-widget-host, nesk-app, nesk-defaults, nesk-notify)
 #   libexec/nesk/   the two extensions and the modules the widget host loads (drawing, live desktop)
 #   share/nesk/     their data: the extension's bundle resources, the symbol font
+#   share/locale/   the widget host's own message catalogues (<language>/LC_MESSAGES/nesk-widget-host.mo)
 # Programs find each other and their data through the relative paths below, from their own location, so
 # the tree works under any prefix and unpacked anywhere.
 include(GNUInstallDirs)
@@ -11,6 +12,10 @@ set(NESK_LIBEXEC_OUTPUT ${PROJECT_BINARY_DIR}/${NESK_LIBEXEC_DIR})
 set(NESK_DATA_OUTPUT ${PROJECT_BINARY_DIR}/${NESK_DATA_DIR})
 file(RELATIVE_PATH NESK_LIBEXEC_FROM_BIN /prefix/bin /prefix/${NESK_LIBEXEC_DIR})
 file(RELATIVE_PATH NESK_DATA_FROM_LIBEXEC /prefix/${NESK_LIBEXEC_DIR} /prefix/${NESK_DATA_DIR})
+set(NESK_LOCALE_DIR ${CMAKE_INSTALL_DATADIR}/locale)
+set(NESK_LOCALE_OUTPUT ${PROJECT_BINARY_DIR}/${NESK_LOCALE_DIR})
+file(RELATIVE_PATH NESK_LOCALE_FROM_LIBEXEC /prefix/${NESK_LIBEXEC_DIR} /prefix/${NESK_LOCALE_DIR})
+file(RELATIVE_PATH NESK_LOCALE_FROM_BIN /prefix/bin /prefix/${NESK_LOCALE_DIR})
 
 # The drawing library's own data (the symbol font): where the build writes it, where it is installed and
 # where the library finds it from its own folder.

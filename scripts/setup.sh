@@ -13,7 +13,7 @@ packages=(
   libcairo2-dev libpango1.0-dev librsvg2-dev fontconfig fonts-inter
   fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji fonts-droid-fallback
   fonttools strace valgrind gdb desktop-file-utils systemd lintian help2man
-  gettext
+  gettext locales
   libmicrohttpd-dev libglib2.0-dev libglib2.0-bin libgtk-3-dev libgtk-layer-shell-dev sway grim
   libatk-adaptor at-spi2-core python3-pyatspi wayland-protocols libwayland-bin xvfb xdotool wtype
   libgtest-dev libgmock-dev libbenchmark-dev

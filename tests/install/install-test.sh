@@ -14,6 +14,7 @@ for file in bin/nesk-widget-host bin/nesk-app bin/nesk-defaults bin/nesk-notify 
             libexec/nesk/NeskMacWidgets libexec/nesk/NeskSafari libexec/nesk/libtoolkit_draw.so \
             libexec/nesk/libwidget_host_live.so share/nesk/toolkit/SystemSymbols.ttf \
             share/nesk/NeskMacWidgets.resources/locale/pl/LC_MESSAGES/Localizable.mo \
+            share/locale/pl/LC_MESSAGES/nesk-widget-host.mo \
             share/NeskSafari/install-host.sh share/NeskSafari/extension/manifest.json; do
   check "installs $file" "[ -s '$prefix/$file' ]"
 done

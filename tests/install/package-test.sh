@@ -11,6 +11,7 @@ dpkg-deb --contents "$package" | awk '{print $6}' > "$work/contents"
 for file in ./usr/bin/nesk-widget-host ./usr/bin/nesk-app ./usr/bin/nesk-defaults ./usr/bin/nesk-notify \
             ./usr/libexec/nesk/NeskMacWidgets ./usr/libexec/nesk/NeskSafari ./usr/libexec/nesk/libtoolkit_draw.so \
             ./usr/libexec/nesk/libwidget_host_live.so ./usr/share/nesk/toolkit/SystemSymbols.ttf \
+            ./usr/share/locale/pl/LC_MESSAGES/nesk-widget-host.mo \
             ./usr/share/dbus-1/services/org.desktopplatform.WidgetCenter.service ./usr/lib/systemd/user/nesk-widget-host.service \
             ./etc/xdg/autostart/nesk-widget-host.desktop ./usr/share/applications/nesk-app.desktop \
             ./etc/chromium/native-messaging-hosts/com.brolt.nesk.safari.json \

@@ -419,12 +419,20 @@ TEST(DesktopSurface, ShowsWidgetsAddedAndMovedOverTheBusAndAnOutputsWidgetAtItsP
 }
 
 // In the accented rendering the widget is drawn as `render --mode accented` draws it: tinted with a desktop
-// blue while the desktop names no accent colour, and with the desktop's own once its portal names one.
+// blue while the desktop names no accent colour, and with the desktop's own once its portal names one. The
+// portal's signals count only from the portal: the same signals from another client of the bus, broadcast
+// or sent to the host's connections, change nothing.
 TEST(DesktopSurface, TintsTheAccentedRenderingWithTheDesktopsAccentColour) {
     const Session run("accent");
     ASSERT_FALSE(run.path().empty());
     const auto& session = run.path();
-    for (const auto& [shotFile, widgetFile] : {std::pair{"accent-1.png", "ref-accent-1.png"}, std::pair{"accent-2.png", "ref-accent-2.png"}}) {
+    const std::string log = testsupport::readFile(session / "host.log");
+    EXPECT_FALSE(testsupport::readFile(session / "forged-to").empty());
+    EXPECT_EQ(occurrences(log, "the desktop's colour scheme is"), 0u) << log;
+    EXPECT_EQ(occurrences(log, "the desktop's accent colour is #FF0000"), 0u) << log;
+    EXPECT_EQ(occurrences(log, "the desktop's accent colour is #00BF00"), 1u) << log;
+    for (const auto& [shotFile, widgetFile] : {std::pair{"accent-1.png", "ref-accent-1.png"}, std::pair{"accent-forged.png", "ref-accent-1.png"},
+                                               std::pair{"accent-2.png", "ref-accent-2.png"}}) {
         SCOPED_TRACE(shotFile);
         const Picture shot = picture(session / shotFile);
         const Picture widget = picture(session / widgetFile);

@@ -19,7 +19,9 @@
 # it), ref-x11.png and ref-control.png, after which xdotool clicks the widget's "Add to Nesk" link and then its first row, and
 # Xvfb is killed (the host's exit status in host-status).
 # With accent, the widget is drawn in the accented rendering: accent-1.png and ref-accent-1.png before the
-# portal names an accent colour, accent-2.png and ref-accent-2.png once it has named #00BF00.
+# portal names an accent colour, accent-forged.png once another client of the bus has sent the portal's
+# SettingChanged for a dark scheme and a red accent colour, broadcast and to each of the host's connections
+# (their unique names in forged-to), and accent-2.png and ref-accent-2.png once the portal has named #00BF00.
 # With pointer, BACKGROUND-CLICKS covers the output below the widgets and writes the clicks it gets to
 # clicks.out, and VIRTUAL-POINTER clicks the widget's "Add to Nesk" link, its first row, its transparent
 # top-left corner at (17, 17), the wallpaper at (400, 500), and the first button of the controls' strip.
@@ -263,6 +265,19 @@ json.dump(snapshot, open(sys.argv[3], "w"))' "$first" $length "$work/now-$length
   if [ "$steps" = accent ]; then
     grim -o HEADLESS-1 "$work/accent-1.png"
     render 1 "$work/ref-accent-1.png" --mode accented
+    # Another client of the bus, not the portal, says the desktop turned dark and red: broadcast, and sent
+    # to each of the host's connections by name (which the bus delivers whatever they subscribed to).
+    connections=$(busctl --user --unique list --no-legend | awk -v pid=$host '$2 == pid {print $1}')
+    [ -n "$connections" ] || { echo "the host has no connection on the session bus" >&2; exit 1; }
+    echo "$connections" >"$work/forged-to"
+    for dest in "" $connections; do
+      gdbus emit --session ${dest:+--dest "$dest"} --object-path /org/freedesktop/portal/desktop \
+        --signal org.freedesktop.portal.Settings.SettingChanged "'org.freedesktop.appearance'" "'color-scheme'" '<uint32 1>'
+      gdbus emit --session ${dest:+--dest "$dest"} --object-path /org/freedesktop/portal/desktop \
+        --signal org.freedesktop.portal.Settings.SettingChanged "'org.freedesktop.appearance'" "'accent-color'" '<(1.0, 0.0, 0.0)>'
+    done
+    sleep 2
+    grim -o HEADLESS-1 "$work/accent-forged.png"
     kill -USR2 $portal_pid
     logged "the desktop's accent colour is #00BF00"
     grim -o HEADLESS-1 "$work/accent-2.png"

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace widgethost::serve {
 namespace {
@@ -68,19 +69,54 @@ DesktopAppearance::DesktopAppearance(std::function<void()> onChange)
     : onChange_(std::move(onChange)), asking_(g_cancellable_new()) {
     bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!bus_) return;
-    // Signals from the name's owner only: nobody else on the bus changes the desktop's style.
+    // Who owns the portal's name, followed: its unique name is the only sender whose signals count. The
+    // bus answers the owner before anything the portal answers to the questions below.
+    watch_ = g_bus_watch_name_on_connection(
+        bus_, portal, G_BUS_NAME_WATCHER_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar* owner, gpointer data) {
+            auto* self = static_cast<DesktopAppearance*>(data);
+            const bool another = self->owner_ != owner;
+            self->owner_ = owner;
+            if (another && self->askOnOwner_) self->ask();
+            self->askOnOwner_ = true;
+        },
+        [](GDBusConnection*, const gchar*, gpointer data) {
+            auto* self = static_cast<DesktopAppearance*>(data);
+            self->owner_.clear();
+            self->askOnOwner_ = true;
+        },
+        this, nullptr);
+    // Signals from the name's owner only: nobody else on the bus changes the desktop's style. The bus
+    // delivers only the owner's broadcasts to this subscription; the sender is checked here too, since a
+    // signal sent to this connection by name reaches it whatever it subscribed to.
     subscription_ = g_dbus_connection_signal_subscribe(
         bus_, portal, settings, "SettingChanged", portalPath, appearance, G_DBUS_SIGNAL_FLAGS_NONE,
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters, gpointer data) {
+        [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*, GVariant* parameters, gpointer data) {
+            auto* self = static_cast<DesktopAppearance*>(data);
+            if (sender == nullptr || self->owner_.empty() || self->owner_ != sender) return;
             if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
             const gchar* space = nullptr;
             const gchar* key = nullptr;
             GVariant* value = nullptr;
             g_variant_get(parameters, "(&s&sv)", &space, &key, &value);
-            if (std::strcmp(space, appearance) == 0) static_cast<DesktopAppearance*>(data)->take(key, value);
+            if (std::strcmp(space, appearance) == 0) self->take(key, value);
             g_variant_unref(value);
         },
         this, nullptr);
+    ask();
+}
+
+DesktopAppearance::~DesktopAppearance() {
+    g_cancellable_cancel(asking_);
+    g_object_unref(asking_);
+    if (bus_) {
+        if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
+        if (watch_ != 0) g_bus_unwatch_name(watch_);
+        g_object_unref(bus_);
+    }
+}
+
+void DesktopAppearance::ask() {
     // Asked without waiting: a session without a portal answers with an error, which leaves the light style
     // and no accent colour. The questions are cancelled when this goes; their answers then touch nothing.
     for (const char* key : {colorScheme, accentColor}) {
@@ -99,15 +135,6 @@ DesktopAppearance::DesktopAppearance(std::function<void()> onChange)
                 g_variant_unref(reply);
             },
             new Question{this, key});
-    }
-}
-
-DesktopAppearance::~DesktopAppearance() {
-    g_cancellable_cancel(asking_);
-    g_object_unref(asking_);
-    if (bus_) {
-        if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
-        g_object_unref(bus_);
     }
 }
 
