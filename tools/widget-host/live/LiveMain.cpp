@@ -114,11 +114,14 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
         const auto outputsSeen = [&keeper](const std::vector<desktop::ArrangedOutput>& outputs, std::optional<desktop::ArrangedSize> strip) {
             keeper.setOutputs(outputs, strip);
         };
-        if (auto opened = DesktopSurface::open(live, keeper.rendering(), displayLost, outputsSeen); !opened) {
+        if (auto opened = DesktopSurface::open(live, keeper, displayLost, outputsSeen); !opened) {
             logEvent("cannot show the widgets on the desktop: " + opened.reason() + "; they are on the page only");
         } else {
             surface = std::move(*opened);
             surface->show();
+            DesktopSurface* shown = surface.get();
+            service->get()->serveEditing({[shown](bool on) { shown->setEditing(on); }, [shown] { return shown->editing(); }});
+            surface->onEditingChanged([&service](bool) { service->get()->editingChanged(); });
         }
     }
     live.start();
@@ -131,6 +134,7 @@ int serveCommand(const HostOptions& host, const ServeOptions& options) {
     g_main_loop_run(loop.get());
     logEvent(ending.why);
     // Pages and bus first, so nothing new arrives; then the worker and the extension.
+    if (surface) surface->onEditingChanged({});
     service->reset();
     surface.reset();
     live.stop();

@@ -4,7 +4,12 @@
 #include "ButtonAction.hpp"
 #include "ControlStrip.hpp"
 #include "DesktopWindow.hpp"
+#include "DesktopKeeper.hpp"
 #include "EventLog.hpp"
+#include "FloatingPicture.hpp"
+#include "UndoToast.hpp"
+#include "WidgetGallery.hpp"
+#include "WidgetPanel.hpp"
 #include "OutputNames.hpp"
 
 #include <gdk/gdkwayland.h>
@@ -63,199 +68,26 @@ std::string monitorDescription(GdkMonitor* monitor) {
 
 }  // namespace
 
-// One widget on the desktop: a layer surface of the widget's size, holding its accessibility elements as
-// widgets of their own where they lie over the picture (not drawn: the picture shows them), so that a
-// screen reader finds a panel named after the widget with its links, buttons and texts in their order,
-// and a click on a link or button, or its accessible action, does what a tap does. The elements sit in a
-// GtkLayout, whose size is not its children's: whatever an element claims, the surface stays the widget's.
-struct DesktopSurface::Panel {
-    LiveDesktop& desktop;
-    const DesktopSurface& surface;
-    UrlOpener& opener;
-    std::string id;
-    Placement placement;
-    std::string name;
-    std::uint64_t generation;  // of what the widget shows
-    double cornerRadius;
-    int width;
-    int height;
-    GtkWidget* window = nullptr;
-    GtkWidget* elementsArea = nullptr;
-    std::vector<ShownElement> shownElements;
-    cairo_region_t* clickArea = nullptr;  // the widget's rounded rectangle, in points
-    std::size_t made = 0;  // of shownElements, made so far
-    unsigned making = 0;   // the source that makes the rest
-    // The widget as last drawn, at pictureScale pixels a point: what the window shows when GTK paints it
-    // again with nothing new to show (a move: the layer shell commits new margins by painting the window).
-    cairo_surface_t* picture = nullptr;
-    int pictureScale = 0;
-
-    ~Panel() {
-        if (making != 0) g_source_remove(making);
-        if (window) gtk_widget_destroy(window);
-        if (clickArea) cairo_region_destroy(clickArea);
-        forgetPicture();
-    }
-
-    // What it shows has changed: it is drawn anew on the window's next paint.
-    void forgetPicture() {
-        if (picture) cairo_surface_destroy(picture);
-        picture = nullptr;
-        pictureScale = 0;
-    }
-
-    void show(GdkMonitor* output, int left, int top) {
-        window = makeDesktopWindow(output, left, top, width, height);
-        // The picture is all that is drawn: the elements over it are for input and the accessibility tree.
-        g_signal_connect(window, "draw", G_CALLBACK(+[](GtkWidget* drawn, cairo_t* cairo, gpointer data) -> gboolean {
-                             static_cast<Panel*>(data)->draw(drawn, cairo);
-                             return TRUE;
-                         }),
-                         this);
-        elementsArea = gtk_layout_new(nullptr, nullptr);
-        gtk_layout_set_size(GTK_LAYOUT(elementsArea), static_cast<unsigned>(width), static_cast<unsigned>(height));
-        atk_object_set_role(gtk_widget_get_accessible(elementsArea), ATK_ROLE_PANEL);
-        rename(name);
-        gtk_container_add(GTK_CONTAINER(window), elementsArea);
-        clickArea = roundedArea();
-        gtk_widget_show_all(window);
-    }
-
-    // Clicks are the widget's only within its rounded rectangle: one on a transparent corner reaches what
-    // lies below. The corners are cut in strips of one point.
-    cairo_region_t* roundedArea() const {
-        const int r = std::isfinite(cornerRadius) ? std::clamp(static_cast<int>(std::lround(std::min(cornerRadius, 1e6))), 0, std::min(width, height) / 2) : 0;
-        cairo_region_t* region = cairo_region_create();
-        const cairo_rectangle_int_t middle{0, r, width, height - 2 * r};
-        cairo_region_union_rectangle(region, &middle);
-        for (int row = 0; row < r; ++row) {
-            const double fromCentre = r - row - 0.5;
-            const int inset = static_cast<int>(std::lround(r - std::sqrt(static_cast<double>(r) * r - fromCentre * fromCentre)));
-            const cairo_rectangle_int_t strips[] = {{inset, row, width - 2 * inset, 1}, {inset, height - 1 - row, width - 2 * inset, 1}};
-            for (const auto& strip : strips) cairo_region_union_rectangle(region, &strip);
-        }
-        return region;
-    }
-
-    // The widget's name (its kind until the extension has described it).
-    void rename(const std::string& newName) {
-        name = newName;
-        gtk_window_set_title(GTK_WINDOW(window), name.c_str());
-        atk_object_set_name(gtk_widget_get_accessible(elementsArea), name.c_str());
-    }
-
-    // The elements as `a11y` lists them: links and buttons as buttons (a link with the link role), the
-    // rest as labels. Elements that did not change keep the objects they have; new ones are made a batch
-    // at a time, between frames, so that making hundreds never holds the loop up for long.
-    void showElements(const std::vector<ShownElement>& elements) {
-        if (elements == shownElements) return;
-        shownElements = elements;
-        made = 0;
-        gtk_container_foreach(GTK_CONTAINER(elementsArea), [](GtkWidget* child, gpointer) { gtk_widget_destroy(child); }, nullptr);
-        if (making == 0 && makeBatch())
-            making = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, [](gpointer data) -> gboolean {
-                auto& panel = *static_cast<Panel*>(data);
-                if (panel.makeBatch()) return G_SOURCE_CONTINUE;
-                panel.making = 0;
-                return G_SOURCE_REMOVE;
-            }, this, nullptr);
-    }
-
-    // Makes the next elements; whether some are left.
-    bool makeBatch() {
-        constexpr std::size_t batch = 32;
-        for (const std::size_t end = std::min(shownElements.size(), made + batch); made < end; ++made) makeElement(shownElements[made]);
-        return made < shownElements.size();
-    }
-
-    void makeElement(const ShownElement& element) {
-        using Role = ShownElement::Role;
-        const auto& frame = element.frame;
-        GtkWidget* shown = nullptr;
-        AtkRole atkRole = ATK_ROLE_LABEL;
-        if (element.role == Role::link || element.role == Role::button) {
-            shown = gtk_button_new();
-            atkRole = element.role == Role::link ? ATK_ROLE_LINK : ATK_ROLE_PUSH_BUTTON;
-            // A link opens what it names; any other button what a tap at its centre reaches.
-            const toolkit::Point centre{frame.x + frame.width / 2, frame.y + frame.height / 2};
-            onClicked(shown, [this, centre, destination = element.destination] {
-                if (destination) open(*destination);
-                else tap(centre.x, centre.y);
-            });
-            // The pointer becomes a hand over what opens something.
-            g_signal_connect(shown, "realize", G_CALLBACK(+[](GtkWidget* button, gpointer) {
-                                 GdkCursor* hand = gdk_cursor_new_from_name(gtk_widget_get_display(button), "pointer");
-                                 gdk_window_set_cursor(gtk_button_get_event_window(GTK_BUTTON(button)), hand);
-                                 if (hand) g_object_unref(hand);
-                             }),
-                             nullptr);
-        } else {
-            // Sized by its frame, the text as drawn, not by its whole string.
-            shown = gtk_label_new(element.label.c_str());
-            gtk_label_set_ellipsize(GTK_LABEL(shown), PANGO_ELLIPSIZE_END);
-            gtk_label_set_width_chars(GTK_LABEL(shown), 0);
-            atkRole = element.role == Role::header ? ATK_ROLE_HEADING : element.role == Role::image ? ATK_ROLE_IMAGE : ATK_ROLE_LABEL;
-        }
-        AtkObject* accessible = gtk_widget_get_accessible(shown);
-        atk_object_set_role(accessible, atkRole);
-        atk_object_set_name(accessible, element.label.c_str());
-        gtk_widget_set_size_request(shown, std::max(1, static_cast<int>(std::ceil(frame.width))), std::max(1, static_cast<int>(std::ceil(frame.height))));
-        gtk_layout_put(GTK_LAYOUT(elementsArea), shown, static_cast<int>(frame.x), static_cast<int>(frame.y));
-        gtk_widget_show(shown);
-    }
-
-    // A click at (x, y) points: what the page's tap does.
-    void tap(double x, double y) {
-        const auto hit = desktop.hitTest(id, surface.style(), toolkit::Point{x, y});
-        if (hit && *hit) open(**hit);
-    }
-
-    void open(const std::string& url) {
-        if (const auto opened = opener.open(url); !opened)
-            logEvent("click on widget " + id + ": not opening " + url + ": " + opened.reason());
-        else
-            logEvent("click on widget " + id + ": opened " + url);
-    }
-
-    // The widget, drawn by the same Cairo code as `render` at the output's scale (again when that
-    // changes, or what it shows), the accented rendering tinted with the desktop's accent colour, and
-    // painted onto the window, whose context GTK gives in points. Nothing is drawn outside the widget.
-    void draw(GtkWidget*, cairo_t* cairo) {
-        // The input region goes with every frame drawn: GTK gives a surface none again when the widgets over
-        // it change.
-        gtk_widget_input_shape_combine_region(window, clickArea);
-        const int scale = std::max(1, gtk_widget_get_scale_factor(window));
-        if (!picture || pictureScale != scale) {
-            forgetPicture();
-            picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale);
-            cairo_surface_set_device_scale(picture, scale, scale);
-            cairo_t* drawing = cairo_create(picture);
-            desktop.draw(id, surface.style(), drawing, surface.appearance_->accent().value_or(toolkit::desktopBlue));
-            cairo_destroy(drawing);
-            pictureScale = scale;
-        }
-        // The window is the widget's size: the picture replaces all of it, transparent around the corners.
-        cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cairo, picture, 0, 0);
-        cairo_paint(cairo);
-    }
-};
-
-foundation::Result<std::unique_ptr<DesktopSurface>> DesktopSurface::open(LiveDesktop& desktop, toolkit::WidgetRenderingMode rendering,
-                                                                         DisplayLost displayLost, OutputsSeen outputsSeen) {
+foundation::Result<std::unique_ptr<DesktopSurface>> DesktopSurface::open(LiveDesktop& desktop, DesktopKeeper& keeper, DisplayLost displayLost,
+                                                                         OutputsSeen outputsSeen) {
     // The name screen readers know the host by.
     g_set_prgname("nesk-widget-host");
     g_set_application_name("nesk-widget-host");
     if (!gtk_init_check(nullptr, nullptr)) return foundation::Failure{"there is no display to show the widgets on"};
     if (!gtk_layer_is_supported() && !GDK_IS_X11_DISPLAY(gdk_display_get_default()))
         return foundation::Failure{"the display has no layer shell (a Wayland compositor such as sway is needed) and is not X11"};
-    return std::unique_ptr<DesktopSurface>(new DesktopSurface(desktop, rendering, std::move(displayLost), std::move(outputsSeen)));
+    return std::unique_ptr<DesktopSurface>(new DesktopSurface(desktop, keeper, std::move(displayLost), std::move(outputsSeen)));
 }
 
-DesktopSurface::DesktopSurface(LiveDesktop& desktop, toolkit::WidgetRenderingMode rendering, DisplayLost displayLost, OutputsSeen outputsSeen)
-    : desktop_(desktop), rendering_(rendering), displayLost_(std::move(displayLost)), outputsSeen_(std::move(outputsSeen)) {}
+DesktopSurface::DesktopSurface(LiveDesktop& desktop, DesktopKeeper& keeper, DisplayLost displayLost, OutputsSeen outputsSeen)
+    : desktop_(desktop), keeper_(keeper), rendering_(keeper.rendering()), displayLost_(std::move(displayLost)), outputsSeen_(std::move(outputsSeen)) {}
 
 DesktopSurface::~DesktopSurface() {
+    if (retiring_ != 0) g_source_remove(retiring_);
+    drag_.reset();
+    toast_.reset();
+    gallery_.reset();
+    for (GtkWidget* catcher : catchers_) gtk_widget_destroy(catcher);
     if (arranging_ != 0) g_source_remove(arranging_);
     if (displayWatch_ != 0) g_source_remove(displayWatch_);
     if (listener_ != 0) desktop_.stopListening(listener_);
@@ -411,7 +243,9 @@ void DesktopSurface::update(bool redrawAll) {
         if (kept != panels_.end()) {
             Panel& panel = **kept;
             if (panel.placement.place != widget.placement.place) arrangeAgain = true;
+            const bool resized = panel.placement.family != widget.placement.family;
             panel.placement = widget.placement;
+            if (resized) panel.offerActions();
             panel.cornerRadius = widget.cornerRadius;
             panel.rename(widget.name);
             panel.showElements(widget.elements);
@@ -424,13 +258,14 @@ void DesktopSurface::update(bool redrawAll) {
             panels.push_back(std::move(*kept));
             continue;
         }
-        panels.push_back(std::unique_ptr<Panel>(new Panel{desktop_, *this, opener_, widget.id, widget.placement, widget.name,
-                                                          widget.generation, widget.cornerRadius, (*size)[0], (*size)[1], nullptr, nullptr, {}, nullptr, 0, 0,
-                                                          nullptr, 0}));
+        panels.push_back(std::make_unique<Panel>(*this, widget.id, widget.placement, widget.name, widget.generation, widget.cornerRadius,
+                                                 (*size)[0], (*size)[1]));
         made.push_back(&widget);
         arrangeAgain = true;
     }
-    // Panels of widgets gone are destroyed with the old list.
+    // Panels of widgets gone are destroyed with the old list; a drag of one ends, the keyboard leaves it.
+    if (drag_ && std::none_of(panels.begin(), panels.end(), [&](const auto& panel) { return panel->id == drag_->id; })) drag_.reset();
+    if (focused_ && std::none_of(panels.begin(), panels.end(), [&](const auto& panel) { return panel->id == *focused_; })) focused_.reset();
     arrangeAgain = arrangeAgain || std::any_of(panels_.begin(), panels_.end(), [](const auto& panel) { return panel != nullptr; });
     panels_ = std::move(panels);
     if (!sameControls) {
@@ -472,18 +307,26 @@ void DesktopSurface::arrange() {
     for (const auto& name : arrangement.unknownOutputs)
         if (toldOutputs_.insert(name).second) logEvent("no output is named " + name + ": its widgets are shown on the first output until it comes");
     const auto monitorOf = [&](const ArrangedSpot& spot) { return spot.output ? monitors[*spot.output] : nullptr; };
+    monitors_ = monitors;
+    outputNames_.clear();
+    for (const auto& output : outputs) outputNames_.push_back(output.name);
 
     std::string controlsAt;
     for (std::size_t i = 0; i < panels_.size(); ++i) {
         const auto& spot = arrangement.widgets[i];
         auto& panel = *panels_[i];
+        panel.shownOn = spot.output.value_or(0);
+        panel.left = spot.x;
+        panel.top = spot.y;
         if (panel.window)
             moveDesktopWindow(panel.window, monitorOf(spot), spot.x, spot.y);
         else
             panel.show(monitorOf(spot), spot.x, spot.y);
     }
     // The strip is shown after the widgets, over them should a crowd reach it.
+    stripAt_.reset();
     if (strip_ && arrangement.strip) {
+        stripAt_ = Landed{arrangement.strip->output.value_or(0), arrangement.strip->x, arrangement.strip->y};
         strip_->show(monitorOf(*arrangement.strip), arrangement.strip->x, arrangement.strip->y);
         controlsAt = " and the controls (" + std::to_string(strip_->width()) + " x " + std::to_string(strip_->height()) + " points at " +
                      std::to_string(arrangement.strip->x) + ", " + std::to_string(arrangement.strip->y) + ")";
