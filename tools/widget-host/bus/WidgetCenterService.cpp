@@ -61,6 +61,7 @@ struct WidgetCenterService::State {
     LostHandler onLost;
     DesktopKeeper* desktop = nullptr;
     std::size_t desktopListener = 0;
+    Editing editing;
     // Whether the service is still there when an edit it took is answered.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     GSource* source = nullptr;  // the bus in the loop
@@ -249,6 +250,33 @@ struct WidgetCenterService::State {
         return 1;
     }
 
+    static int noSurface(sd_bus_error* error) {
+        return sd_bus_error_set(error, "org.desktopplatform.WidgetCenter.Error.NoSurface",
+                                "the widgets are not shown on a desktop by this host (it serves the page only)");
+    }
+
+    static int showGallery(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+        auto* state = static_cast<State*>(userdata);
+        if (!state->editing.set) return noSurface(error);
+        state->editing.set(true);
+        return sd_bus_reply_method_return(message, "");
+    }
+
+    static int setEditing(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+        auto* state = static_cast<State*>(userdata);
+        int on = 0;
+        if (sd_bus_message_read(message, "b", &on) < 0) return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "SetEditing takes a boolean");
+        if (!state->editing.set) return noSurface(error);
+        state->editing.set(on != 0);
+        return sd_bus_reply_method_return(message, "");
+    }
+
+    static int getEditing(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata, sd_bus_error*) {
+        auto* state = static_cast<State*>(userdata);
+        const int on = state->editing.on && state->editing.on() ? 1 : 0;
+        return sd_bus_message_append(reply, "b", on);
+    }
+
     static const sd_bus_vtable* table() {
         static const sd_bus_vtable methods[] = {
             SD_BUS_VTABLE_START(0),
@@ -263,6 +291,9 @@ struct WidgetCenterService::State {
             SD_BUS_METHOD("ResizeWidget", "ss", "", resizeWidget, SD_BUS_VTABLE_UNPRIVILEGED),
             SD_BUS_METHOD("Undo", "", "", undo, SD_BUS_VTABLE_UNPRIVILEGED),
             SD_BUS_SIGNAL("WidgetsChanged", "", 0),
+            SD_BUS_METHOD("ShowGallery", "", "", showGallery, SD_BUS_VTABLE_UNPRIVILEGED),
+            SD_BUS_METHOD("SetEditing", "b", "", setEditing, SD_BUS_VTABLE_UNPRIVILEGED),
+            SD_BUS_PROPERTY("Editing", "b", getEditing, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
             SD_BUS_VTABLE_END,
         };
         return methods;
@@ -366,6 +397,13 @@ foundation::Result<std::unique_ptr<WidgetCenterService>> WidgetCenterService::st
 }
 
 WidgetCenterService::WidgetCenterService(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+void WidgetCenterService::serveEditing(Editing editing) { state_->editing = std::move(editing); }
+
+void WidgetCenterService::editingChanged() {
+    sd_bus_emit_properties_changed(state_->bus.get(), widgetkit::WidgetCenter::objectPath, widgetkit::WidgetCenter::interfaceName, "Editing",
+                                   nullptr);
+}
 WidgetCenterService::~WidgetCenterService() = default;
 
 }  // namespace widgethost::serve

@@ -25,11 +25,16 @@ class DesktopKeeper;
 //   AddWidgetAt(s kind, s family, s output, s anchor, d x, d y) -> s id   at that place
 //   RemoveWidget(s id), MoveWidget(s id, s output, s anchor, d x, d y), ResizeWidget(s id, s family), Undo()
 //   signal WidgetsChanged()          after every change of the widgets placed or offered
+//   ShowGallery()                    edit mode, with the gallery of widgets that can be added
+//   SetEditing(b on)                 edit mode on (the gallery shown) or off
+//   property Editing b               whether the desktop is being edited (PropertiesChanged when it changes)
 //
 // Families and anchors are named as on the command line ("small", "top-left"). An edit is answered once
 // it is saved; one that is refused gets an error named org.desktopplatform.WidgetCenter.Error.<Kind>
 // (UnknownWidget, UnknownKind, UnknownFamily, UnknownOutput, BadPlace, Full, NoFreeSpot, NothingToUndo,
-// NotReady, NotSaved) with the reason as its message. Without a desktop, only the reloads are served.
+// NotReady, NotSaved) with the reason as its message. Without a desktop, only the reloads are served. Edit
+// mode is the desktop surface's: without one (a host serving the page only), ShowGallery and SetEditing
+// get the error org.desktopplatform.WidgetCenter.Error.NoSurface.
 class WidgetCenterService {
 public:
     using Handler = std::function<void(const std::optional<std::string>& kind, const std::string& caller)>;
@@ -42,6 +47,15 @@ public:
                                                                          DesktopKeeper* desktop = nullptr);
     // Releases the name; on the loop's thread, or once the loop no longer runs.
     ~WidgetCenterService();
+
+    // The desktop surface's edit mode, once the surface is shown: how to turn it on or off, and whether it is.
+    struct Editing {
+        std::function<void(bool on)> set;
+        std::function<bool()> on;
+    };
+    void serveEditing(Editing editing);
+    // Says that edit mode was turned on or off (the property's change).
+    void editingChanged();
 
     WidgetCenterService(const WidgetCenterService&) = delete;
     WidgetCenterService& operator=(const WidgetCenterService&) = delete;

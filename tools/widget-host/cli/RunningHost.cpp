@@ -157,6 +157,12 @@ foundation::Result<void> RunningHost::resize(const std::string& id, const std::s
     return {};
 }
 
+foundation::Result<void> RunningHost::setEditing(bool on) {
+    auto reply = callHost(bus_, "SetEditing", [&](sd_bus_message* message) { return sd().messageAppend(message, "b", on ? 1 : 0); });
+    if (!reply) return reply.failure();
+    return {};
+}
+
 foundation::Result<void> RunningHost::undo() {
     auto reply = callHost(bus_, "Undo");
     if (!reply) return reply.failure();

@@ -33,6 +33,8 @@ public:
     foundation::Result<void> move(const std::string& id, const desktop::Place& place);
     foundation::Result<void> resize(const std::string& id, const std::string& family);
     foundation::Result<void> undo();
+    // Edit mode on the host's desktop, with its gallery, or off.
+    foundation::Result<void> setEditing(bool on);
 
     RunningHost(const RunningHost&) = delete;
     RunningHost& operator=(const RunningHost&) = delete;

@@ -278,6 +278,15 @@ void addWidgetsCommands(tools::CommandLine& line, WidgetsOptions& options, std::
             return tools::fail(program, "no widget host is running on this session bus: undo takes back the edits a running host made");
         });
     });
+    line.command("widgets edit", "arrange the widgets on the desktop itself: the running host shows its gallery of widgets, and the desktop's "
+                                 "widgets can be dragged, removed and resized there",
+                 [&](tools::Command& command) {
+                     command.flag("--done", options.done, "leave edit mode instead");
+                     command.runs([&] {
+                         if (auto running = RunningHost::find()) return answered(running->setEditing(!options.done));
+                         return tools::fail(program, "no widget host is running on this session bus: the desktop is edited on a running host's desktop");
+                     });
+                 });
 }
 
 }  // namespace widgethost
