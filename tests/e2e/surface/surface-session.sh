@@ -2,7 +2,7 @@
 # One headless sway session with the live host's widgets on it, shot with grim and drawn by `render` beside
 # it, for the desktop surface's tests to compare:
 #   surface-session.sh PREFIX WORK FIRST.json SECOND.json PORTAL A11Y-WALK SCREEN-SHOT VIRTUAL-POINTER BACKGROUND-CLICKS \
-#                      appearance|placement|edits|x11|accent|pointer|titles|crowd|extension|slow
+#                      appearance|placement|edits|x11|accent|pointer|titles|crowd|extension|slow|edit-gallery|edit-arrange|edit-a11y
 # PREFIX is an installed tree, WORK a folder of the user this runs as. In WORK it leaves, for one Now widget
 # (medium): shot-1.png and ref-1.png on a scale-1 output (with ref-control.png, the add control as `render`
 # draws it), shot-2.png and ref-2.png once the output's scale
@@ -51,6 +51,8 @@
 # With slow, the extension is hostile-extension.py answering 2 s late, with the Now, add, talk and
 # add-or-talk widgets placed; it leaves requests (the kind of each timeline request, a line each) and
 # all-asked-ms (from the host's start until every kind had been asked for).
+# The edit-* steps are edit mode's, on a larger output with a keyboard: edit-steps.sh (beside this script) says
+# what they leave.
 set -euo pipefail
 prefix=$1 work=$2 first=$3 second=$4 portal=$5 walk=$6 shoot=$7 pointer=$8 below=$9 steps=${10}
 
@@ -151,6 +153,12 @@ if [ "${SURFACE_SESSION_STEP:-}" = beside-host ]; then
     >"$work/host.out" 2>"$work/host.log" &
   host=$!
   trap 'kill $host $portal_pid $plug_pid 2>/dev/null || true; wait $host $portal_pid $plug_pid 2>/dev/null || true' EXIT
+  case "$steps" in
+    edit-*)
+      # shellcheck source=edit-steps.sh
+      source "$(dirname "$0")/edit-steps.sh"
+      ;;
+  esac
   if [ "$steps" = slow ]; then
     # Every placed widget asked for, however slow the extension, and then nothing more asked.
     for _ in $(seq 1000); do [ "$(sort -u "$work/requests" 2>/dev/null | wc -l)" -ge 4 ] && break; sleep 0.1; done
@@ -345,6 +353,8 @@ output HEADLESS-1 resolution 800x600 scale 1 bg #204060 solid_color
 output HEADLESS-2 resolution 640x480 scale 1 bg #204060 solid_color
 default_border none
 CONFIG
+# Edit mode wants room for its gallery beside the widgets.
+case "$steps" in edit-*) sed -i 's/^output HEADLESS-1 resolution 800x600/output HEADLESS-1 resolution 1280x800/' "$work/sway.config" ;; esac
 if [ "$steps" = x11 ]; then
   Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb=$!
@@ -364,7 +374,16 @@ else
   export WAYLAND_DISPLAY=wayland-1 SWAYSOCK DISPLAY_SERVER_PID=$sway
 fi
 
-"$prefix/bin/nesk-app" publish "$first" >/dev/null
+# The gallery's previews are the extension's own: the store stays empty for them.
+[ "$steps" = edit-gallery ] || "$prefix/bin/nesk-app" publish "$first" >/dev/null
+case "$steps" in
+  edit-*)
+    # A keyboard on the seat for the whole session, as a real one is: a client hears of one only once it
+    # is there, too late for the first key of a wtype that brings its own.
+    wtype -s 3600000 &
+    for _ in $(seq 100); do swaymsg -t get_inputs -r | grep -q '"type": "keyboard"' && break; sleep 0.1; done
+    ;;
+esac
 if [ "$steps" = pointer ]; then
   # What lies below the widgets, as the wallpaper does.
   "$below" '#204060' >"$work/clicks.out" &
@@ -388,6 +407,11 @@ elif [ "$steps" = slow ]; then
   echo "[$now, {\"kind\": \"com.brolt.nesk.widget.add\", \"family\": \"small\"}, {\"kind\": \"com.brolt.nesk.widget.talk\", \"family\": \"small\"}, {\"kind\": \"com.brolt.nesk.widget.both\", \"family\": \"medium\"}]" >"$work/desktop.json"
 elif [ "$steps" = accent ]; then
   echo '{"rendering": "accented", "widgets": [{"kind": "com.brolt.nesk.widget.now", "family": "medium"}]}' >"$work/desktop.json"
+elif [ "$steps" = edit-arrange ]; then
+  echo '[{"kind": "com.brolt.nesk.widget.now", "family": "small", "anchor": "top-left", "x": 24, "y": 24},' \
+    '{"kind": "com.brolt.nesk.widget.now", "family": "small", "anchor": "top-left", "x": 24, "y": 424}]' >"$work/desktop.json"
+elif [ "${steps#edit-}" != "$steps" ]; then
+  echo '[{"kind": "com.brolt.nesk.widget.now", "family": "small", "anchor": "top-left", "margin": 24}]' >"$work/desktop.json"
 elif [ "$steps" = edits ]; then
   echo '[{"kind": "com.brolt.nesk.widget.now", "family": "medium", "anchor": "bottom-right", "margin": 24},' \
     '{"kind": "com.brolt.nesk.widget.now", "family": "medium", "output": "HEADLESS-2", "anchor": "bottom-right", "margin": 24}]' \
