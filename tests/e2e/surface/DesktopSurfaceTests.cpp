@@ -266,10 +266,11 @@ TEST(DesktopSurface, ShowsTheWidgetAsRenderDrawsItFollowsTheDesktopAndReadsAsA11
         EXPECT_EQ(widget["elements"][i]["role"], role) << i;
     }
     EXPECT_TRUE(addLaunchLogged(session));
-    // Beside it, the extension's two controls, as push buttons.
+    // Beside it, the extension's two controls, then the strip's edit button, as push buttons.
     const auto controls = panelNamed("Controls");
-    ASSERT_EQ(controls["elements"].size(), 2u) << read.dump();
+    ASSERT_EQ(controls["elements"].size(), 3u) << read.dump();
     for (const auto& control : controls["elements"]) EXPECT_EQ(control["role"], "push button");
+    EXPECT_EQ(controls["elements"][2]["name"], "Edit the desktop's widgets") << read.dump();
 
     // Once the output's scale is 2 (400 x 300 points), the controls' strip moved below the widget, where it
     // is shown: its middle is not the wallpaper.
