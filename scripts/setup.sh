@@ -15,7 +15,7 @@ packages=(
   fonttools strace valgrind gdb desktop-file-utils systemd lintian help2man
   gettext locales
   libmicrohttpd-dev libglib2.0-dev libglib2.0-bin libgtk-3-dev libgtk-layer-shell-dev sway grim
-  libatk-adaptor at-spi2-core python3-pyatspi wayland-protocols libwayland-bin xvfb xdotool wtype
+  libatk-adaptor at-spi2-core python3-pyatspi wayland-protocols libwayland-bin xvfb xdotool x11-utils wtype
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   chromium

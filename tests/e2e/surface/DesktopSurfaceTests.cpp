@@ -142,10 +142,11 @@ TEST(DesktopSurface, ShowsTheWidgetAsRenderDrawsItFollowsTheDesktopAndReadsAsA11
         EXPECT_EQ(widget["elements"][i]["role"], role) << i;
     }
     EXPECT_TRUE(addLaunchLogged(session));
-    // Beside it, the extension's two controls, as push buttons.
+    // Beside it, the extension's two controls, then the strip's edit button, as push buttons.
     const auto controls = panelNamed("Controls");
-    ASSERT_EQ(controls["elements"].size(), 2u) << read.dump();
+    ASSERT_EQ(controls["elements"].size(), 3u) << read.dump();
     for (const auto& control : controls["elements"]) EXPECT_EQ(control["role"], "push button");
+    EXPECT_EQ(controls["elements"][2]["name"], "Edit the desktop's widgets") << read.dump();
 
     // Once the output's scale is 2 (400 x 300 points), the controls' strip moved below the widget, where it
     // is shown: its middle is not the wallpaper.
@@ -355,6 +356,46 @@ TEST(DesktopSurface, OnX11ShowsTheWidgetAndARealClickOpensOnlyItsLink) {
     EXPECT_EQ(occurrences(log, ": opened "), 1u) << "the click on a row opened something:\n" << log;
     EXPECT_TRUE(addLaunchLogged(session));
     expectEndedWithTheDisplay(session);
+}
+
+// Edit mode on X11 (a 1280 x 800 Xvfb screen, without a window manager): `widgets edit` shows the gallery
+// as a dialog window named "Widgets"; a real click in the middle of its "Add Now, medium" preview, where
+// the host said it showed it, adds a medium Now widget beside the small one, which the host tells screen
+// readers; `widgets edit --done` ends edit mode and the window goes; a click on the controls' strip's edit
+// button starts it again.
+TEST(DesktopSurface, OnX11TheGalleryIsADialogAndARealClickOnAPreviewAddsItsWidget) {
+    const Session run("x11-gallery");
+    ASSERT_FALSE(run.path().empty());
+    const auto& session = run.path();
+    const std::string log = testsupport::readFile(session / "host.log");
+    EXPECT_NE(testsupport::readFile(session / "gallery-type").find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos)
+        << testsupport::readFile(session / "gallery-type");
+
+    // The click landed inside the gallery, which sits in the middle of the screen: 760 x 600 points at most.
+    const Picture medium = picture(session / "ref-gallery.png");
+    ASSERT_FALSE(medium.pixels.empty());
+    std::istringstream clicked(testsupport::readFile(session / "gallery-clicked"));
+    int x = -1, y = -1;
+    clicked >> x >> y;
+    EXPECT_GE(x, (1280 - 760) / 2) << log;
+    EXPECT_LT(x, (1280 + 760) / 2) << log;
+    EXPECT_GE(y, (800 - 600) / 2) << log;
+    EXPECT_LT(y, (800 + 600) / 2) << log;
+
+    const auto listed = nlohmann::json::parse(testsupport::readFile(session / "list-gallery.json"), nullptr, false);
+    ASSERT_TRUE(listed.is_array() && listed.size() == 2u) << listed.dump() << log;
+    EXPECT_EQ(listed[0]["kind"], "com.brolt.nesk.widget.now");
+    EXPECT_EQ(listed[0]["family"], "small");
+    EXPECT_EQ(listed[1]["kind"], "com.brolt.nesk.widget.now");
+    EXPECT_EQ(listed[1]["family"], "medium");
+    EXPECT_EQ(occurrences(log, "told screen readers: Now added"), 1u) << log;
+    EXPECT_EQ(occurrences(log, "pressed "), 0u) << "the click pressed a control:\n" << log;
+
+    EXPECT_EQ(testsupport::readFile(session / "editing-added"), "b true\n");
+    EXPECT_EQ(testsupport::readFile(session / "editing-done"), "b false\n");
+    EXPECT_EQ(testsupport::readFile(session / "editing-strip"), "b true\n");
+    EXPECT_EQ(occurrences(log, "editing the desktop's widgets"), 3u) << "twice started, once done:\n" << log;
+    EXPECT_EQ(occurrences(log, "done editing the desktop's widgets"), 1u) << log;
 }
 
 nlohmann::json panelNamed(const nlohmann::json& panels, const std::string& name) {

@@ -2,7 +2,8 @@
 # One headless sway session with the live host's widgets on it, shot with grim and drawn by `render` beside
 # it, for the desktop surface's tests to compare:
 #   surface-session.sh PREFIX WORK FIRST.json SECOND.json PORTAL A11Y-WALK SCREEN-SHOT VIRTUAL-POINTER BACKGROUND-CLICKS \
-#                      appearance|placement|edits|x11|accent|pointer|titles|crowd|extension|slow|edit-gallery|edit-arrange|edit-a11y
+#                      appearance|placement|edits|x11|x11-gallery|accent|pointer|titles|crowd|extension|slow|edit-gallery|
+#                      edit-arrange|edit-a11y
 # PREFIX is an installed tree, WORK a folder of the user this runs as. In WORK it leaves, for one Now widget
 # (medium): shot-1.png and ref-1.png on a scale-1 output (with ref-control.png, the add control as `render`
 # draws it), shot-2.png and ref-2.png once the output's scale
@@ -18,6 +19,14 @@
 # With x11, the session is an 800 x 600 Xvfb screen instead, and it leaves x11-1.png (SCREEN-SHOT's shot of
 # it), ref-x11.png and ref-control.png, after which xdotool clicks the widget's "Add to Nesk" link and then its first row, and
 # Xvfb is killed (the host's exit status in host-status).
+# With x11-gallery, the session is a 1280 x 800 Xvfb screen with one small Now widget, and
+# `widgets edit` opens the gallery: it leaves gallery-type (what xprop says of the gallery window's
+# _NET_WM_WINDOW_TYPE), ref-gallery.png (`render` of the medium Now widget), gallery-clicked (where xdotool
+# clicked: the middle of the "Add Now, medium" preview, where the host said it showed it), list-gallery.json
+# (`widgets list --json` once the host has told screen readers the widget was added) and editing-added
+# (the Editing property then); once `widgets edit --done` has ended edit mode and the gallery's window has
+# gone, editing-done; then, once xdotool has clicked the controls' strip's edit button, editing-strip
+# (the gallery's window is there again).
 # With accent, the widget is drawn in the accented rendering: accent-1.png and ref-accent-1.png before the
 # portal names an accent colour, accent-forged.png once another client of the bus has sent the portal's
 # SettingChanged for a dark scheme and a red accent colour, broadcast and to each of the host's connections
@@ -119,6 +128,38 @@ strip_button() {
   local x y height
   read -r x y height < <(sed -n 's/.*the controls ([0-9]* x \([0-9]*\) points at \([0-9]*\), \([0-9]*\)).*/\2 \3 \1/p' "$work/host.log" | tail -1)
   echo $((x + 12 + 42)) $((y + height / 2))
+}
+# The middle of the strip's edit button, the last on it: its right padding and half its side (44 points) in
+# from the strip's right edge, half the strip's height down.
+strip_edit_button() {
+  local x y width height
+  read -r width height x y < <(sed -n 's/.*the controls (\([0-9]*\) x \([0-9]*\) points at \([0-9]*\), \([0-9]*\)).*/\1 \2 \3 \4/p' "$work/host.log" | tail -1)
+  echo $((x + width - 12 - 22)) $((y + height / 2))
+}
+# The id of the gallery's window (named "Widgets"), once it is mapped: 10 s at most.
+gallery_window() {
+  for _ in $(seq 100); do
+    local found
+    found=$(xdotool search --onlyvisible --name '^Widgets$' 2>/dev/null | head -1 || true)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.1
+  done
+  echo "the gallery's window never showed:" >&2
+  cat "$work/host.log" >&2
+  return 1
+}
+# Waits, 10 s at most, until no window is named "Widgets".
+until_no_gallery() {
+  for _ in $(seq 100); do
+    [ -z "$(xdotool search --name '^Widgets$' 2>/dev/null || true)" ] && return 0
+    sleep 0.1
+  done
+  echo "the gallery's window stayed" >&2
+  return 1
+}
+# Whether the desktop is being edited, as the host's Editing property says it.
+editing() {
+  busctl --user get-property org.desktopplatform.WidgetCenter /org/desktopplatform/WidgetCenter org.desktopplatform.WidgetCenter Editing
 }
 # The host's processor time so far, in clock ticks.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -270,6 +311,28 @@ json.dump(snapshot, open(sys.argv[3], "w"))' "$first" $length "$work/now-$length
     gone
     exit 0
   fi
+  if [ "$steps" = x11-gallery ]; then
+    render 1 "$work/ref-gallery.png"
+    read -r width height < <(png_size "$work/ref-gallery.png")
+    "$prefix/bin/nesk-widget-host" widgets edit
+    window=$(gallery_window)
+    xprop -id "$window" _NET_WM_WINDOW_TYPE >"$work/gallery-type"
+    seen "the gallery shows every preview"
+    read -r x y < <(sed -n 's/.*the gallery shows com\.brolt\.nesk\.widget\.now (medium) at \([0-9]*\), \([0-9]*\)$/\1 \2/p' "$work/host.log" | tail -1)
+    echo $((x + width / 2)) $((y + height / 2)) >"$work/gallery-clicked"
+    xdotool mousemove $((x + width / 2)) $((y + height / 2)) click 1
+    seen "told screen readers: Now added"
+    "$prefix/bin/nesk-widget-host" widgets list --json >"$work/list-gallery.json"
+    editing >"$work/editing-added"
+    "$prefix/bin/nesk-widget-host" widgets edit --done
+    until_no_gallery
+    editing >"$work/editing-done"
+    # The strip's edit button starts editing again.
+    xdotool mousemove $(strip_edit_button) click 1
+    gallery_window >/dev/null
+    editing >"$work/editing-strip"
+    exit 0
+  fi
   if [ "$steps" = accent ]; then
     grim -o HEADLESS-1 "$work/accent-1.png"
     render 1 "$work/ref-accent-1.png" --mode accented
@@ -355,8 +418,10 @@ default_border none
 CONFIG
 # Edit mode wants room for its gallery beside the widgets.
 case "$steps" in edit-*) sed -i 's/^output HEADLESS-1 resolution 800x600/output HEADLESS-1 resolution 1280x800/' "$work/sway.config" ;; esac
-if [ "$steps" = x11 ]; then
-  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+if [ "$steps" = x11 ] || [ "$steps" = x11-gallery ]; then
+  screen=800x600x24
+  [ "$steps" = x11-gallery ] && screen=1280x800x24
+  Xvfb -displayfd 3 -screen 0 $screen -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb=$!
   trap 'kill $xvfb 2>/dev/null || true; wait $xvfb 2>/dev/null || true' EXIT
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -395,6 +460,8 @@ hostile() { printf '#!/bin/sh\nexec /usr/bin/python3 %s %s %s %s\n' "$(dirname "
   "$prefix/libexec/nesk/NeskMacWidgets" "$1" "$work/requests" >"$work/extension"; chmod +x "$work/extension"; }
 if [ "$steps" = titles ]; then
   echo '[{"kind": "com.brolt.nesk.widget.now", "family": "medium", "output": "HEADLESS-9", "margin": 1000}]' >"$work/desktop.json"
+elif [ "$steps" = x11-gallery ]; then
+  echo '[{"kind": "com.brolt.nesk.widget.now", "family": "small"}]' >"$work/desktop.json"
 elif [ "$steps" = crowd ]; then
   printf '[%s' '{"kind": "com.brolt.nesk.widget.now", "family": "small"}' >"$work/desktop.json"
   for _ in $(seq 63); do printf ', %s' '{"kind": "com.brolt.nesk.widget.now", "family": "small"}' >>"$work/desktop.json"; done

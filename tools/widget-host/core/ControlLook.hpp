@@ -26,6 +26,9 @@ struct ControlLook {
     static constexpr double paddingTop = 10, paddingSide = 4;  // a button's padding
     static constexpr double buttonRadius = 12;
     static constexpr double stripPadding = 12, stripRadius = 16, stripSpacing = 12;
+    // The edit button at the strip's end, after the controls: a glyph alone (a grid of four rounded
+    // squares) in the title's colour, in a square button of the controls' radius, centred in the strip's height.
+    static constexpr double editGlyphPoints = 20, editPadding = 12;
     // Light, then dark.
     static constexpr Rgba strip[2] = {{246, 246, 246, 0.94}, {38, 38, 40, 0.94}};
     static constexpr Rgba button[2] = {{0, 0, 0, 0.05}, {255, 255, 255, 0.08}};
@@ -36,6 +39,8 @@ struct ControlLook {
     static constexpr double titleLine = 14;     // the title's line: Inter at 11 points, in whole points as the strip lays it out
     // A button's size in points: 92 x 68.
     static constexpr toolkit::Size buttonSize() { return {contentWidth + 2 * paddingSide, 2 * paddingTop + imagePoints + spacing + titleLine}; }
+    // The edit button's side in points: 44.
+    static constexpr double editButtonPoints() { return editGlyphPoints + 2 * editPadding; }
 };
 
 // One control's button on its piece of strip, as a view for the drawing library to lay out on a tile of

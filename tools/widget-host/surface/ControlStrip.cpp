@@ -3,11 +3,13 @@
 #include "ButtonAction.hpp"
 #include "ControlLook.hpp"
 #include "DesktopWindow.hpp"
+#include "EditTexts.hpp"
 #include "EventLog.hpp"
 
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -42,7 +44,29 @@ std::string css() {
            ".nesk-control:hover { background-color: " + rgba(L::buttonHovered[0]) + "; }\n"
            ".nesk-controls.dark .nesk-control { background-color: " + rgba(L::button[1]) + "; color: " + rgba(L::title[1]) + "; }\n"
            ".nesk-controls.dark .nesk-control:hover { background-color: " + rgba(L::buttonHovered[1]) + "; }\n"
-           ".nesk-control label { font-family: \"" + L::titleFace + "\"; font-size: " + px(L::titlePoints) + "; font-weight: normal; }\n";
+           ".nesk-control label { font-family: \"" + L::titleFace + "\"; font-size: " + px(L::titlePoints) + "; font-weight: normal; }\n"
+           ".nesk-control.nesk-edit { min-width: 0; min-height: 0; padding: " + px(L::editPadding) + "; }\n";
+}
+
+// The edit button's glyph, in the title's colour of the scheme (dark or not): four rounded squares in a
+// grid of two by two, filling the glyph's box of ControlLook::editGlyphPoints.
+void paintEditGlyph(cairo_t* cairo, bool dark) {
+    constexpr double side = ControlLook::editGlyphPoints;
+    constexpr double gap = side / 5;             // between the squares
+    constexpr double square = (side - gap) / 2;  // each square's side
+    constexpr double radius = square / 4;
+    const auto& colour = ControlLook::title[dark ? 1 : 0];
+    cairo_set_source_rgba(cairo, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha);
+    for (const double x : {0.0, square + gap})
+        for (const double y : {0.0, square + gap}) {
+            cairo_new_sub_path(cairo);
+            cairo_arc(cairo, x + square - radius, y + radius, radius, -M_PI / 2, 0);
+            cairo_arc(cairo, x + square - radius, y + square - radius, radius, 0, M_PI / 2);
+            cairo_arc(cairo, x + radius, y + square - radius, radius, M_PI / 2, M_PI);
+            cairo_arc(cairo, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
+            cairo_close_path(cairo);
+        }
+    cairo_fill(cairo);
 }
 
 // Styles widget with the strip's style sheet, as one of className (none: by what it is within the strip).
@@ -84,7 +108,7 @@ cairo_surface_t* controlImage(const std::string& svg, int scale, bool dark) {
 
 }  // namespace
 
-ControlStrip::ControlStrip(LiveDesktop& desktop, std::vector<Control> controls, toolkit::ColorScheme scheme)
+ControlStrip::ControlStrip(LiveDesktop& desktop, std::vector<Control> controls, toolkit::ColorScheme scheme, std::function<void()> onEdit)
     : desktop_(desktop), controls_(std::move(controls)), scheme_(scheme), style_(gtk_css_provider_new()) {
     gtk_css_provider_load_from_data(style_, css().c_str(), -1, nullptr);
     content_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, static_cast<int>(ControlLook::stripSpacing));
@@ -122,6 +146,32 @@ ControlStrip::ControlStrip(LiveDesktop& desktop, std::vector<Control> controls, 
         gtk_box_pack_start(GTK_BOX(content_), button, FALSE, FALSE, 0);
         images_.push_back(image);
     }
+    // The edit button: its glyph alone, drawn in the strip's scheme; its tooltip says what it does, and is
+    // its name for screen readers.
+    GtkWidget* edit = gtk_button_new();
+    styled(edit, style_, "nesk-control");
+    gtk_style_context_add_class(gtk_widget_get_style_context(edit), "nesk-edit");
+    gtk_button_set_relief(GTK_BUTTON(edit), GTK_RELIEF_NONE);
+    gtk_widget_set_focus_on_click(edit, FALSE);
+    gtk_widget_set_valign(edit, GTK_ALIGN_CENTER);
+    const std::string editText = edittext::editTheDesktop();
+    gtk_widget_set_tooltip_text(edit, editText.c_str());
+    editGlyph_ = gtk_drawing_area_new();
+    const int glyphPoints = static_cast<int>(ControlLook::editGlyphPoints);
+    gtk_widget_set_size_request(editGlyph_, glyphPoints, glyphPoints);
+    g_signal_connect(editGlyph_, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cairo, gpointer data) -> gboolean {
+                         paintEditGlyph(cairo, static_cast<ControlStrip*>(data)->scheme_ == toolkit::ColorScheme::dark);
+                         return TRUE;
+                     }),
+                     this);
+    gtk_container_add(GTK_CONTAINER(edit), editGlyph_);
+    AtkObject* editAccessible = gtk_widget_get_accessible(edit);
+    atk_object_set_role(editAccessible, ATK_ROLE_PUSH_BUTTON);
+    atk_object_set_name(editAccessible, editText.c_str());
+    onClicked(edit, [onEdit = std::move(onEdit)] {
+        if (onEdit) onEdit();
+    });
+    gtk_box_pack_start(GTK_BOX(content_), edit, FALSE, FALSE, 0);
     gtk_widget_show_all(content_);
     GtkRequisition size{0, 0};
     gtk_widget_get_preferred_size(content_, nullptr, &size);
@@ -159,6 +209,7 @@ void ControlStrip::setScheme(toolkit::ColorScheme scheme) {
         gtk_style_context_add_class(context, "dark");
     else
         gtk_style_context_remove_class(context, "dark");
+    if (editGlyph_) gtk_widget_queue_draw(editGlyph_);
     if (window_) showImages();
 }
 

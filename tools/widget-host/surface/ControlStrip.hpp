@@ -4,6 +4,7 @@
 
 #include "toolkit/view/Environment.hpp"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,16 @@ namespace widgethost::serve {
 
 // The extension's controls on a strip of their own on the desktop, where a desktop's control centre would
 // hold them: a button for each, its image over its title, that presses the control as `press` does (the
-// extension runs its intent). For screen readers the strip is a panel named "Controls" holding a push
-// button named after each control. It follows the desktop's colour scheme.
+// extension runs its intent); after them, an edit button (a glyph alone, its tooltip "Edit the desktop's
+// widgets") that starts editing the desktop. For screen readers the strip is a panel named "Controls"
+// holding a push button named after each control, then the edit button named as its tooltip. It follows
+// the desktop's colour scheme.
 class ControlStrip {
 public:
     using Control = ShownControl;
 
-    // Builds the strip (not shown yet) for the controls, in scheme.
-    ControlStrip(LiveDesktop& desktop, std::vector<Control> controls, toolkit::ColorScheme scheme);
+    // Builds the strip (not shown yet) for the controls, in scheme; its edit button calls onEdit.
+    ControlStrip(LiveDesktop& desktop, std::vector<Control> controls, toolkit::ColorScheme scheme, std::function<void()> onEdit);
     ~ControlStrip();
 
     // Its size in points.
@@ -48,6 +51,7 @@ private:
     GtkWidget* content_ = nullptr;  // the strip's box, until it is in its window
     GtkWidget* window_ = nullptr;
     std::vector<GtkWidget*> images_;  // one per control
+    GtkWidget* editGlyph_ = nullptr;   // the edit button's drawing
     int width_ = 0;
     int height_ = 0;
 };

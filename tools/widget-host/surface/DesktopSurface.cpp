@@ -270,7 +270,7 @@ void DesktopSurface::update(bool redrawAll) {
     panels_ = std::move(panels);
     if (!sameControls) {
         strip_.reset();
-        if (!shown.controls.empty()) strip_ = std::make_unique<ControlStrip>(desktop_, shown.controls, appearance_->scheme());
+        if (!shown.controls.empty()) strip_ = std::make_unique<ControlStrip>(desktop_, shown.controls, appearance_->scheme(), [this] { setEditing(true); });
     }
     if (arrangeAgain) arrange();
     for (const auto* widget : made) {

@@ -47,8 +47,8 @@ class WidgetGallery;
 //
 // The person arranges the widgets on it too, in edit mode, every edit made through the desktop keeper
 // (so the page, the bus and the command line see it, and it is kept and can be undone): entered from a
-// widget's menu (a right-click: "Edit Widgets…", its other sizes, "Remove Widget"), the bus or the
-// command line, it shows the gallery of widgets that can be added (WidgetGallery). A widget pressed then is
+// widget's menu (a right-click: "Edit Widgets…", its other sizes, "Remove Widget"), the controls' strip's
+// edit button, the bus or the command line, it shows the gallery of widgets that can be added (WidgetGallery). A widget pressed then is
 // dragged: its picture follows the pointer, a mark shows where it will land (Landing: on the grid, snapped
 // to the output's margins and the neighbours' edges, never on another widget), and it lands there on
 // release, on whichever output the pointer is over. The keyboard walks the widgets from the gallery's search
