@@ -106,13 +106,15 @@ TEST(EditMode, WidgetsAreDraggedOntoTheGridBesideOthersMovedByTheKeyboardRemoved
     EXPECT_EQ(dragged[0]["x"], 224) << log;
     EXPECT_EQ(dragged[0]["y"], 16) << log;
 
-    // Dragged onto B, at (24, 424): it lands beside B, not on it, within a gap and a grid step of it.
+    // Dragged onto B, at (24, 424): it lands beside B, not on it, the gap between widgets (16) from it, within
+    // a grid step more.
     const auto onto = widgetsIn(session / "desktop-onto.json");
     const Box a{onto[0]["x"], onto[0]["y"], small, small};
     const Box b{onto[1]["x"], onto[1]["y"], small, small};
     EXPECT_EQ(b.x, 24);
     EXPECT_EQ(b.y, 424);
     EXPECT_FALSE(overlap(a, b)) << onto.dump();
+    EXPECT_GE(gapBetween(a, b), 16) << onto.dump();
     EXPECT_LE(gapBetween(a, b), 16 + 8) << onto.dump();
 
     // The keyboard: three Right arrows are 24 points; Delete removes A; Ctrl+Z brings it back where it was.

@@ -95,7 +95,12 @@ std::optional<ArrangedPoint> landing(int outputWidth, int outputHeight, const st
         down.push_back(Span{other.y, std::max(0, other.height)});
     }
     const Axis horizontal(std::max(0, outputWidth), width, across), vertical(std::max(0, outputHeight), height, down);
-    // Whether the box with its top-left corner at x, y overlaps other i.
+    // A spot is free when it keeps the gap the arrangement keeps between widgets: closer to another, the
+    // arrangement would move that one aside. The lines above are the others' own edges; the spans below
+    // are the others with the gap around them.
+    for (Span& other : across) other = Span{other.start - arrangementGap, other.length + 2 * arrangementGap};
+    for (Span& other : down) other = Span{other.start - arrangementGap, other.length + 2 * arrangementGap};
+    // Whether the box with its top-left corner at x, y comes closer than the gap to other i.
     const auto overlapsAcross = [&](Points x, std::size_t i) { return x < across[i].start + across[i].length && across[i].start < x + width; };
     const auto overlapsDown = [&](Points y, std::size_t i) { return y < down[i].start + down[i].length && down[i].start < y + height; };
     const auto isFree = [&](Points x, Points y) {

@@ -21,11 +21,12 @@ namespace widgethost::desktop {
 // Whatever the grid and the lines, the widget is kept inside its output, at its top-left corner when it is
 // larger than the output.
 //
-// A widget never lands on another: when the spot found so overlaps one (touching edges does not), it lands
-// on the free spot nearest to where it was let go (straight-line distance), among the spots it would keep
-// if let go exactly there (on each axis: on a snap line, on a grid point with no snap line near it, or at
-// an edge of the output), inside the output, overlapping none; of two equally near, the higher, then the
-// one further left. When the output has no such spot, it lands nowhere and the caller keeps it where it was.
+// A widget never lands on another, nor closer to one than arrangementGap, the room arrange() keeps between
+// widgets (closer, arrange() would move the other aside): when the spot found so is, it lands on the free
+// spot nearest to where it was let go (straight-line distance), among the spots it would keep if let go
+// exactly there (on each axis: on a snap line, on a grid point with no snap line near it, or at an edge of
+// the output), inside the output, arrangementGap or more from every other; of two equally near, the
+// higher, then the one further left. When the output has no such spot, it lands nowhere and the caller keeps it where it was.
 struct LandingBox {
     int x = 0, y = 0, width = 0, height = 0;  // points from the output's top-left corner
 };

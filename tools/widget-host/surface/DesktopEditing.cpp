@@ -46,8 +46,10 @@ void paintMark(cairo_t* cairo, int width, int height) {
     cairo_stroke(cairo);
 }
 
-bool overlaps(int x, int y, int width, int height, const desktop::LandingBox& other) {
-    return x < other.x + other.width && other.x < x + width && y < other.y + other.height && other.y < y + height;
+// Whether a box at (x, y) comes closer to other than the arrangement keeps widgets apart.
+bool crowds(int x, int y, int width, int height, const desktop::LandingBox& other) {
+    constexpr int gap = desktop::arrangementGap;
+    return x < other.x + other.width + gap && other.x < x + width + gap && y < other.y + other.height + gap && other.y < y + height + gap;
 }
 
 }  // namespace
@@ -288,14 +290,14 @@ void DesktopSurface::moveWidgetBy(const std::string& id, int dx, int dy) {
     for (const auto& shown : panels_)
         if (shown->id != id && shown->shownOn == moved->shownOn) others.push_back({shown->left, shown->top, shown->width, shown->height});
     if (strip_ && stripAt_ && stripAt_->output == moved->shownOn) others.push_back({stripAt_->x, stripAt_->y, strip_->width(), strip_->height()});
-    // Step by step that way, over any widget in it, as far as the output's edge.
+    // Step by step that way, past any widget in the way (and the room kept around it), as far as the output's edge.
     const int maxX = std::max(0, output[2] - moved->width), maxY = std::max(0, output[3] - moved->height);
     for (int x = moved->left, y = moved->top;;) {
         const int nextX = std::clamp(x + dx, 0, maxX), nextY = std::clamp(y + dy, 0, maxY);
         if (nextX == x && nextY == y) return;
         x = nextX;
         y = nextY;
-        if (std::none_of(others.begin(), others.end(), [&](const auto& other) { return overlaps(x, y, moved->width, moved->height, other); })) {
+        if (std::none_of(others.begin(), others.end(), [&](const auto& other) { return crowds(x, y, moved->width, moved->height, other); })) {
             moveTo(*moved, Landed{moved->shownOn, x, y});
             return;
         }

@@ -1,6 +1,6 @@
 // Where a dragged widget lands when it is let go, and the offset from its anchor that keeps it there: sizes
 // in points, worked out by hand from the rules (an 8-point grid, snap lines within 10 points, the margin and
-// the gap of 16, nothing overlapped).
+// the gap of 16 kept from every other widget).
 #include "Landing.hpp"
 
 #include <gtest/gtest.h>
@@ -107,23 +107,24 @@ TEST(Landing, DroppedOnAnotherWidgetItGoesToTheNearestFreeSpot) {
             // widget let go there would go onto it: 617, 97 away, is nearer than anything left of d (296,
             // 224 away), above it (y = 0, 400) or below it (904, 504).
             {"beside it at the gap", {{401, 101, 200, 800}}, {520, 400}, ArrangedPoint{617, 400}},
-            // e at 400, 104 (right edge 600, on the grid, 16 from the gap's line): 600, 80 away, touching.
-            {"touching it, its edge on the grid", {{400, 104, 200, 800}}, {520, 400}, ArrangedPoint{600, 400}},
-            // f at 800, 400, 300 x 200 (right 1100, bottom 600), let go at 900, 420: above f, the grid's
-            // 296 (12 from the gap's line at 284) is 124 away; below f 600 is 180, left of it 696 and right
-            // of it 1104 are 204. 900 is between the grid's 896 and 904: the one further left.
-            {"above it, where it is nearest", {{800, 400, 300, 200}}, {900, 420}, ArrangedPoint{896, 296}},
+            // e at 400, 104 (right edge 600): right of it the gap's line at 616 is the nearest free spot, 96
+            // away; 600, touching, is too close (the arrangement keeps 16 between widgets).
+            {"beside it, its edge on the grid", {{400, 104, 200, 800}}, {520, 400}, ArrangedPoint{616, 400}},
+            // f at 800, 400, 300 x 200 (right 1100, bottom 600), let go at 900, 420: above f, its bottom edge
+            // 16 from f's top, at the gap's line 284, is 136 away; below f 616 is 196, left of it 684 and
+            // right of it 1116 are 216. 900 is between the grid's 896 and 904: the one further left.
+            {"above it, where it is nearest", {{800, 400, 300, 200}}, {900, 420}, ArrangedPoint{896, 284}},
             // g in the top-right corner at the margin, 1804, 16, 100 x 300, let go at 1850, 100: inside,
-            // 1820, 104 is on g. Nothing is free right of g or above it; left of it 1704 (grid, 16 from the
-            // gap's line at 1688) is 146 away, below it 320 is 220; 100 is between 96 and 104.
-            {"partly off the output onto a widget at its edge", {{1804, 16, 100, 300}}, {1850, 100}, ArrangedPoint{1704, 96}},
+            // 1820, 104 is on g. Nothing is free right of g or above it; left of it the gap's line at 1688
+            // is 162 away, below it 332 is 232; 100 is between 96 and 104.
+            {"partly off the output onto a widget at its edge", {{1804, 16, 100, 300}}, {1850, 100}, ArrangedPoint{1688, 96}},
             // Two widgets side by side, 16 apart: between them is no room, so the widget goes past them.
             //   h at 600, 400 and i at 816, 400, 200 x 200 each; let go at 760, 450, on both. Right of i,
-            //   1016 (on the grid, 16 from the gap's line at 1032) is 256 away; left of h, 496 (12 from
-            //   the line at 484) is 264; above both 296 (12 from 284) is 154, below them 600 is 150.
-            {"past two widgets, below them", {{600, 400, 200, 200}, {816, 400, 200, 200}}, {760, 450}, ArrangedPoint{760, 600}},
-            // Touching edges are no overlap: right against h it stays.
-            {"right against another", {{600, 400, 200, 200}}, {800, 400}, ArrangedPoint{800, 400}},
+            //   the gap's line at 1032 is 272 away; left of h, 484 is 276; above both 284 and below them
+            //   616 are 166 each: the higher.
+            {"past two widgets, above them", {{600, 400, 200, 200}, {816, 400, 200, 200}}, {760, 450}, ArrangedPoint{760, 284}},
+            // Right against h is too close: out to the gap, 16 away.
+            {"right against another", {{600, 400, 200, 200}}, {800, 400}, ArrangedPoint{816, 400}},
         });
 }
 
@@ -134,9 +135,10 @@ TEST(Landing, AFullOutputHasNoSpotAndAWidgetLargerThanItsOutputIsAtItsCorner) {
                    {
                        {"four widgets fill it", quarters, {100, 100}, std::nullopt},
                        {"let go off it", quarters, {-500, 900}, std::nullopt},
-                       // Three quarters taken: the bottom-right one is free, at 160, 120 or the corner
-                       // 220, 140; of those it holds, nearest 100, 100 is 160, 120 (a line of both).
-                       {"one quarter free", {quarters[0], quarters[1], quarters[2]}, {100, 100}, ArrangedPoint{160, 120}},
+                       // Three quarters taken: in the bottom-right one the widget keeps 16 from the
+                       // others from 176, 136 to the corner 220, 140; nearest 100, 100 is 176, 136 (the
+                       // gap's lines of both).
+                       {"one quarter free", {quarters[0], quarters[1], quarters[2]}, {100, 100}, ArrangedPoint{176, 136}},
                    });
     expectLandings(320, 240, ArrangedSize{400, 300},
                    {
@@ -156,10 +158,10 @@ TEST(Landing, OnTheLargestDesktopItFindsTheOneFreeSpotOrNone) {
     for (int row = 0; row < 8; ++row)
         for (int column = 0; column < 8; ++column) tiles.push_back(LandingBox{column * 960, row * 540, 960, 540});
     expectLandings(7680, 4320, box, {{"all 64 there", tiles, {100, 100}, std::nullopt}});
-    // Without the bottom-right one, the hole spans x 6720..7580, y 3780..4220 for the widget's corner;
-    // its nearest corner to 100, 100 is on the lines of the others' left and top edges.
+    // Without the bottom-right one, the hole spans x 6736..7580, y 3796..4220 for the widget's corner, 16
+    // from the others; its nearest corner to 100, 100 is on the gap's lines beside them.
     tiles.pop_back();
-    expectLandings(7680, 4320, box, {{"63 there", tiles, {100, 100}, ArrangedPoint{6720, 3780}}});
+    expectLandings(7680, 4320, box, {{"63 there", tiles, {100, 100}, ArrangedPoint{6736, 3796}}});
 }
 
 TEST(Landing, TheOffsetFromEachAnchorShowsTheWidgetWhereItLanded) {
