@@ -15,8 +15,8 @@ namespace widgethost::serve {
 namespace {
 
 // The remove button on an edited widget's top-left corner: its centre and radius, in points.
-constexpr double removeCentre = 16;
-constexpr double removeRadius = 11;
+constexpr double removeCentre = 13;
+constexpr double removeRadius = 10;
 // The focus ring's width, in points.
 constexpr double ringWidth = 3;
 
