@@ -87,7 +87,7 @@ void DesktopSurface::setEditing(bool on) {
         gallery_ = std::make_unique<WidgetGallery>(desktop_, output, previews, std::move(hooks));
         logEvent("editing the desktop's widgets");
     } else {
-        drag_.reset();
+        endDrag();
         focus(std::nullopt);
         for (auto& panel : panels_) panel->setEditing(false);
         for (GtkWidget* catcher : catchers_) gtk_widget_destroy(catcher);
@@ -191,9 +191,15 @@ void DesktopSurface::dragBegan(const std::string& id) {
     Panel* pressed = panel(id);
     if (!pressed || !editing_) return;
     pointerOutput_ = pressed->shownOn;
-    drag_.reset();
+    endDrag();
     drag_.emplace();
     drag_->id = id;
+}
+
+void DesktopSurface::endDrag() {
+    if (!drag_) return;
+    if (Panel* put = panel(drag_->id)) put->setLifted(false);
+    drag_.reset();
 }
 
 void DesktopSurface::dragMoved(const std::string& id, double x, double y) {
@@ -208,6 +214,7 @@ void DesktopSurface::dragMoved(const std::string& id, double x, double y) {
                                                            [carried, scale](cairo_t* cairo) { carried->paintPicture(cairo, scale); });
         drag_->mark = std::make_unique<FloatingPicture>(FloatingRole::landing, dragged.width, dragged.height,
                                                         [width = dragged.width, height = dragged.height](cairo_t* cairo) { paintMark(cairo, width, height); });
+        dragged.setLifted(true);
     }
     // The widget's window stays where it is while it is dragged: the pointer is told in its points.
     const auto origin = outputOrigin(dragged.shownOn);
@@ -232,7 +239,7 @@ void DesktopSurface::dragEnded(const std::string& id, double x, double y) {
     }
     dragMoved(id, x, y);
     const auto landed = drag_->landed;
-    drag_.reset();
+    endDrag();
     if (Panel* dropped = panel(id); dropped && landed) moveTo(*dropped, *landed);
 }
 

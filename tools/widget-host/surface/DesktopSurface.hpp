@@ -107,6 +107,7 @@ private:
     void dragBegan(const std::string& id);
     void dragMoved(const std::string& id, double x, double y);
     void dragEnded(const std::string& id, double x, double y);
+    void endDrag();
     void removeWidget(const std::string& id);
     void moveWidgetBy(const std::string& id, int dx, int dy);
     void resizeWidget(const std::string& id, toolkit::WidgetFamily family);

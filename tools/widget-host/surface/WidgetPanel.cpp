@@ -214,7 +214,7 @@ void DesktopSurface::Panel::open(const std::string& url) {
         logEvent("click on widget " + id + ": opened " + url);
 }
 
-void DesktopSurface::Panel::paintPicture(cairo_t* cairo, int scale) {
+void DesktopSurface::Panel::paintPicture(cairo_t* cairo, int scale, double opacity) {
     if (!picture || pictureScale != scale) {
         forgetPicture();
         picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale);
@@ -225,7 +225,7 @@ void DesktopSurface::Panel::paintPicture(cairo_t* cairo, int scale) {
         pictureScale = scale;
     }
     cairo_set_source_surface(cairo, picture, 0, 0);
-    cairo_paint(cairo);
+    cairo_paint_with_alpha(cairo, opacity);
 }
 
 // The widget, drawn by the same Cairo code as `render` at the output's scale (again when that
@@ -240,8 +240,13 @@ void DesktopSurface::Panel::draw(GtkWidget*, cairo_t* cairo) {
     const int scale = std::max(1, gtk_widget_get_scale_factor(window));
     // The window is the widget's size: the picture replaces all of it, transparent around the corners.
     cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
-    paintPicture(cairo, scale);
-    if (!editing) return;
+    if (lifted) {
+        cairo_set_source_rgba(cairo, 0, 0, 0, 0);
+        cairo_paint(cairo);
+        cairo_set_operator(cairo, CAIRO_OPERATOR_OVER);
+    }
+    paintPicture(cairo, scale, lifted ? 0.35 : 1);
+    if (!editing || lifted) return;
     cairo_set_operator(cairo, CAIRO_OPERATOR_OVER);
     if (focused) {
         const toolkit::Color ring = surface.appearance_->accent().value_or(toolkit::desktopBlue);
@@ -292,6 +297,12 @@ void DesktopSurface::Panel::setEditing(bool on) {
         setPanelActions(elementsArea, {});
     }
     gtk_widget_queue_draw(window);
+}
+
+void DesktopSurface::Panel::setLifted(bool on) {
+    if (lifted == on) return;
+    lifted = on;
+    if (window) gtk_widget_queue_draw(window);
 }
 
 void DesktopSurface::Panel::setFocused(bool on) {

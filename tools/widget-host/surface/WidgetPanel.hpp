@@ -46,6 +46,7 @@ struct DesktopSurface::Panel {
     // Edit mode.
     bool editing = false;
     bool focused = false;
+    bool lifted = false;  // dragged: its copy follows the pointer, and it is shown faded where it was
     GtkWidget* removeButton = nullptr;
     GtkGesture* dragging = nullptr;  // a press that drags the widget, while it is edited
     GtkGesture* menuPress = nullptr;  // a right-click, for the menu
@@ -66,11 +67,12 @@ struct DesktopSurface::Panel {
     void open(const std::string& url);
     void draw(GtkWidget*, cairo_t* cairo);
     // Paints the widget's picture (drawn first, when it has none at scale) onto cairo, in points.
-    void paintPicture(cairo_t* cairo, int scale);
+    void paintPicture(cairo_t* cairo, int scale, double opacity = 1);
 
     // Edit mode on or off; the keyboard's focus on it or not.
     void setEditing(bool on);
     void setFocused(bool on);
+    void setLifted(bool on);
     // The edits its panel offers screen readers, as they are now.
     void offerActions();
     // Whether (x, y), in the widget's points, is on its remove button.
