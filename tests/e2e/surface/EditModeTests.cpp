@@ -76,6 +76,10 @@ TEST(EditMode, TheGalleryShowsThePreviewsAsRenderDrawsThemSearchesAndAddsByAClic
     ASSERT_EQ(added.size(), 2u) << added.dump();
     EXPECT_EQ(added[1]["kind"], "com.brolt.nesk.widget.now");
     EXPECT_EQ(added[1]["family"], "medium");
+    // At the first free spot: row by row from (16, 16) on the 8-point grid, 16 points clear of the small
+    // widget at (24, 24) (so from x = 24 + 170 + 16 = 210 on: 216) and of the strip in the corner.
+    EXPECT_EQ(added[1]["x"], 216) << added.dump();
+    EXPECT_EQ(added[1]["y"], 16) << added.dump();
 
     // The small Add preview, pressed 40 points into it and let go at (1100, 400): its top-left corner at
     // (1060, 360), on the grid already; nothing within 10 points to snap to (the right margin is at 1264,

@@ -5,6 +5,7 @@
 #include "DesktopWindow.hpp"
 #include "EditTexts.hpp"
 #include "EventLog.hpp"
+#include "RoundedPath.hpp"
 
 #include <gtk/gtk.h>
 
@@ -58,14 +59,7 @@ void paintEditGlyph(cairo_t* cairo, bool dark) {
     const auto& colour = ControlLook::title[dark ? 1 : 0];
     cairo_set_source_rgba(cairo, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha);
     for (const double x : {0.0, square + gap})
-        for (const double y : {0.0, square + gap}) {
-            cairo_new_sub_path(cairo);
-            cairo_arc(cairo, x + square - radius, y + radius, radius, -M_PI / 2, 0);
-            cairo_arc(cairo, x + square - radius, y + square - radius, radius, 0, M_PI / 2);
-            cairo_arc(cairo, x + radius, y + square - radius, radius, M_PI / 2, M_PI);
-            cairo_arc(cairo, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
-            cairo_close_path(cairo);
-        }
+        for (const double y : {0.0, square + gap}) roundedRectangle(cairo, x, y, square, square, radius);
     cairo_fill(cairo);
 }
 

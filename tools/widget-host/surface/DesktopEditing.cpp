@@ -9,6 +9,7 @@
 #include "EventLog.hpp"
 #include "FloatingPicture.hpp"
 #include "Landing.hpp"
+#include "RoundedPath.hpp"
 #include "UndoToast.hpp"
 #include "WidgetGallery.hpp"
 #include "WidgetPanel.hpp"
@@ -30,13 +31,7 @@ constexpr double dragThreshold = 6;
 
 // Where a dragged widget will land: its outline, over a light veil.
 void paintMark(cairo_t* cairo, int width, int height) {
-    const double radius = std::min({22.0, width / 2.0, height / 2.0});
-    cairo_new_sub_path(cairo);
-    cairo_arc(cairo, width - radius, radius, radius - 1, -M_PI / 2, 0);
-    cairo_arc(cairo, width - radius, height - radius, radius - 1, 0, M_PI / 2);
-    cairo_arc(cairo, radius, height - radius, radius - 1, M_PI / 2, M_PI);
-    cairo_arc(cairo, radius, radius, radius - 1, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cairo);
+    roundedRectangle(cairo, 1, 1, width - 2, height - 2, 21);
     cairo_set_source_rgba(cairo, 1, 1, 1, 0.22);
     cairo_fill_preserve(cairo);
     cairo_set_source_rgba(cairo, 1, 1, 1, 0.85);

@@ -4,6 +4,7 @@
 #include "DesktopWindow.hpp"
 #include "EditTexts.hpp"
 #include "EventLog.hpp"
+#include "RoundedPath.hpp"
 
 #include "toolkit/metrics/WidgetMetrics.hpp"
 #include "toolkit/view/EnvironmentNames.hpp"
@@ -75,13 +76,7 @@ cairo_surface_t* pictureOf(const std::string& png, double scale) {
 
 // What a preview shows until the extension has given it, or when it does not: the placeholder's grey.
 void paintPlaceholder(cairo_t* cairo, double width, double height, bool dark) {
-    const double radius = std::min({22.0, width / 2, height / 2});
-    cairo_new_sub_path(cairo);
-    cairo_arc(cairo, width - radius, radius, radius, -M_PI / 2, 0);
-    cairo_arc(cairo, width - radius, height - radius, radius, 0, M_PI / 2);
-    cairo_arc(cairo, radius, height - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cairo, radius, radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cairo);
+    roundedRectangle(cairo, 0, 0, width, height, 22);
     if (dark) cairo_set_source_rgb(cairo, 0.23, 0.23, 0.24);
     else cairo_set_source_rgb(cairo, 0.86, 0.86, 0.88);
     cairo_fill(cairo);

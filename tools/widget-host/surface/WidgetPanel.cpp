@@ -5,6 +5,7 @@
 #include "DesktopWindow.hpp"
 #include "EditTexts.hpp"
 #include "EventLog.hpp"
+#include "RoundedPath.hpp"
 
 #include <gtk/gtk.h>
 
@@ -20,15 +21,6 @@ constexpr double removeRadius = 10;
 // The focus ring's width, in points.
 constexpr double ringWidth = 3;
 
-void roundedRectangle(cairo_t* cairo, double x, double y, double width, double height, double radius) {
-    radius = std::clamp(radius, 0.0, std::min(width, height) / 2);
-    cairo_new_sub_path(cairo);
-    cairo_arc(cairo, x + width - radius, y + radius, radius, -M_PI / 2, 0);
-    cairo_arc(cairo, x + width - radius, y + height - radius, radius, 0, M_PI / 2);
-    cairo_arc(cairo, x + radius, y + height - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cairo, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cairo);
-}
 
 }  // namespace
 
