@@ -170,4 +170,22 @@ TEST(EditMode, AScreenReaderAddsMovesAndRemovesAWidgetThroughItsActionsAndIsTold
     EXPECT_EQ(testsupport::readFile(session / "told.txt"), "Talk removed\n");
 }
 
+// An extension offering 200 widgets of its own invention, each named with 2,000 characters, and refusing
+// every preview: the gallery lists the first 64, shows the placeholder for every preview refused, and
+// neither holds up nor ends the host.
+TEST(EditMode, TheGalleryBoundsWhatAHostileExtensionOffersAndShowsThePlaceholderForARefusedPreview) {
+    const Session run("edit-hostile");
+    ASSERT_FALSE(run.path().empty());
+    const auto& session = run.path();
+    const std::string log = testsupport::readFile(session / "host.log");
+    EXPECT_EQ(occurrences(log, "the extension offers 204 widgets: the gallery lists the first 64"), 1u) << log;
+    EXPECT_EQ(occurrences(log, "showing the widget gallery (64 widgets, "), 1u) << log;
+    EXPECT_EQ(occurrences(log, "refused the preview of com.brolt.nesk.widget.now (small): no previews here; the gallery shows the placeholder look"), 1u)
+        << log;
+    EXPECT_EQ(occurrences(log, "the gallery shows every preview"), 1u) << log;
+    EXPECT_EQ(testsupport::readFile(session / "editing-off"), "b false\n");
+    const Picture shot = picture(session / "gallery-hostile.png");
+    EXPECT_EQ(shot.width, 1280);
+}
+
 }  // namespace

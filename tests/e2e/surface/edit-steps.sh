@@ -17,6 +17,9 @@
 #                 edit-mode.png; Escape ends edit mode. A's menu, from a right-click, resizes it to medium:
 #                 desktop-resized.json; a click on its add link opens it, and one on its transparent
 #                 top-left corner reaches the window below (clicks.out).
+#   edit-hostile  one small Now widget, the extension behind hostile-extension.py offering 200 strangers and
+#                 refusing every preview; the gallery opened and closed with `widgets edit`: gallery-hostile.png,
+#                 editing-off.
 #   edit-a11y     one small Now widget; ShowGallery over the bus; through AT-SPI alone (a11y-edit.py): the
 #                 button "Add Talk, small" invoked, list-a11y-added.json; "Move down" of the new widget's
 #                 panel, list-a11y-moved.json, actions.json (the actions it offers); "Remove",
@@ -184,6 +187,18 @@ if [ "$steps" = edit-a11y ]; then
   seen "told screen readers: Talk removed"
   widgets_list list-a11y-removed.json
   /usr/bin/python3 "$(dirname "$0")/a11y-edit.py" told >"$work/told.txt"
+  exit 0
+fi
+if [ "$steps" = edit-hostile ]; then
+  # The gallery over an extension offering 200 strangers with long names and refusing every preview: it
+  # shows, and goes.
+  "$prefix/bin/nesk-widget-host" widgets edit
+  seen "the gallery shows every preview"
+  settled
+  grim -o HEADLESS-1 "$work/gallery-hostile.png"
+  "$prefix/bin/nesk-widget-host" widgets edit --done
+  seen "done editing the desktop's widgets"
+  editing >"$work/editing-off"
   exit 0
 fi
 echo "no such edit step: $steps" >&2

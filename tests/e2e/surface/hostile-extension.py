@@ -6,6 +6,9 @@
 #          100,000 points a side; the rest is the extension's own
 #   flood  answers as the extension does, and meanwhile writes to its standard error without end
 #   slow   answers every request 2 s late (within the host's 3 s limit)
+#   catalog  the catalog offers 200 widgets more than the extension's own, kinds it does not know, each named
+#          with 2,000 characters and described with 10,000, in every family
+#   nopreview  refuses every snapshot asked for the gallery (its preview flag set)
 # With REQUESTS-FILE, the kind each timeline request asks for is added to it, a line each.
 import json
 import subprocess
@@ -33,6 +36,13 @@ def huge_frame():
 
 
 def spoiled(request, reply):
+    if 'catalog' in modes and request.get('request') == 'catalog':
+        answer = json.loads(reply)
+        answer['members'] += [{'type': 'widget', 'kind': 'com.brolt.nesk.widget.stranger%d' % i, 'displayName': 'Stranger ' + 'x' * 2000,
+                               'description': 'y' * 10000, 'families': ['systemSmall', 'systemMedium', 'systemLarge', 'systemExtraLarge']} for i in range(200)]
+        return json.dumps(answer) + '\n'
+    if 'nopreview' in modes and request.get('request') == 'snapshot' and request.get('environment', {}).get('isPreview'):
+        return json.dumps({'id': request.get('id'), 'ok': False, 'error': 'no previews here'}) + '\n'
     if 'links' not in modes or request.get('request') != 'timeline':
         return reply
     answer = json.loads(reply)

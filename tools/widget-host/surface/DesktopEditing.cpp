@@ -71,15 +71,7 @@ void DesktopSurface::setEditing(bool on) {
         for (auto& panel : panels_) panel->setEditing(true);
         showCatchers();
         GdkMonitor* output = pointerOutput_ < monitors_.size() ? monitors_[pointerOutput_] : monitors_.empty() ? nullptr : monitors_.front();
-        WidgetGallery::Hooks hooks;
-        hooks.close = [this] { setEditing(false); };
-        hooks.widgetKey = [this](const GdkEventKey& key) { return editKey(key); };
-        hooks.focusWidgets = [this](bool last) { return focusWidgets(last); };
-        hooks.add = [this](const std::string& kind, toolkit::WidgetFamily family, std::optional<WidgetGallery::Point> dropped) {
-            addWidget(kind, family, dropped ? std::optional<std::array<int, 2>>({dropped->x, dropped->y}) : std::nullopt);
-        };
-        PictureStyle previews = style();
-        gallery_ = std::make_unique<WidgetGallery>(desktop_, output, previews, std::move(hooks));
+        showGallery(output);
         logEvent("editing the desktop's widgets");
     } else {
         endDrag();
@@ -116,8 +108,27 @@ void DesktopSurface::retireLater() {
     }, this);
 }
 
+// The gallery on output, made anew (the catalog it lists changed, or there was none).
+void DesktopSurface::showGallery(GdkMonitor* output) {
+    if (gallery_) {
+        gallery_->hide();
+        retired_.push_back(std::move(gallery_));
+        retireLater();
+    }
+    WidgetGallery::Hooks hooks;
+    hooks.close = [this] { setEditing(false); };
+    hooks.widgetKey = [this](const GdkEventKey& key) { return editKey(key); };
+    hooks.focusWidgets = [this](bool last) { return focusWidgets(last); };
+    hooks.add = [this](const std::string& kind, toolkit::WidgetFamily family, std::optional<WidgetGallery::Point> dropped) {
+        addWidget(kind, family, dropped ? std::optional<std::array<int, 2>>({dropped->x, dropped->y}) : std::nullopt);
+    };
+    galleryCatalog_ = desktop_.catalogReads();
+    gallery_ = std::make_unique<WidgetGallery>(desktop_, output, style(), std::move(hooks));
+}
+
 // The wallpaper of each output, below the widgets, for the click that ends edit mode.
 void DesktopSurface::showCatchers() {
+    caughtOutputs_ = outputs_;
     for (std::size_t i = 0; i < monitors_.size() && i < outputs_.size(); ++i) {
         GtkWidget* catcher = makeFloatingWindow(FloatingRole::wallpaper, monitors_[i], 0, 0, outputs_[i][2], outputs_[i][3]);
         if (!catcher) continue;

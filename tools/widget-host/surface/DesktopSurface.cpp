@@ -273,6 +273,8 @@ void DesktopSurface::update(bool redrawAll) {
         if (!shown.controls.empty()) strip_ = std::make_unique<ControlStrip>(desktop_, shown.controls, appearance_->scheme(), [this] { setEditing(true); });
     }
     if (arrangeAgain) arrange();
+    // The gallery lists what the extension offers now: it is made again once its catalog is read again.
+    if (gallery_ && desktop_.catalogReads() != galleryCatalog_) showGallery(gallery_->output());
     for (const auto* widget : made) {
         const auto panel = std::find_if(panels_.begin(), panels_.end(), [&](const auto& p) { return p->id == widget->id; });
         (*panel)->showElements(widget->elements);
@@ -330,6 +332,14 @@ void DesktopSurface::arrange() {
         strip_->show(monitorOf(*arrangement.strip), arrangement.strip->x, arrangement.strip->y);
         controlsAt = " and the controls (" + std::to_string(strip_->width()) + " x " + std::to_string(strip_->height()) + " points at " +
                      std::to_string(arrangement.strip->x) + ", " + std::to_string(arrangement.strip->y) + ")";
+    }
+    // Edit mode follows the outputs: the wallpaper of each, and the gallery on one that is still there.
+    if (editing_ && caughtOutputs_ != outputs_) {
+        for (GtkWidget* catcher : catchers_) gtk_widget_destroy(catcher);
+        catchers_.clear();
+        showCatchers();
+        if (gallery_ && std::find(monitors_.begin(), monitors_.end(), gallery_->output()) == monitors_.end())
+            showGallery(monitors_.empty() ? nullptr : monitors_.front());
     }
     // Said when what is shown changes, not for every move.
     const std::string told = "showing " + std::to_string(panels_.size()) + " widget" + (panels_.size() == 1 ? "" : "s") + controlsAt +

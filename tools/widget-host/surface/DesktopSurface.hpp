@@ -118,6 +118,7 @@ private:
     void focus(std::optional<std::size_t> index);
     void announce(const std::string& text);
     void showCatchers();
+    void showGallery(GdkMonitor* output);
     // Hides the notice, or the gallery, at once, and destroys it once the loop is back: the call may come
     // from one of its own buttons.
     void retireToast();
@@ -155,7 +156,9 @@ private:
     bool editing_ = false;
     std::function<void(bool)> editingChanged_;
     std::unique_ptr<WidgetGallery> gallery_;
+    std::uint64_t galleryCatalog_ = 0;          // the desktop's catalogReads() the gallery lists
     std::vector<GtkWidget*> catchers_;          // the wallpaper of each output, while editing
+    std::vector<std::array<int, 4>> caughtOutputs_;  // the outputs they were made for
     std::optional<std::string> focused_;        // the widget the keyboard is on, while editing
     std::size_t pointerOutput_ = 0;             // the output the pointer was last on, over a widget
     struct Drag {

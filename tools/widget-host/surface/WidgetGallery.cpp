@@ -24,6 +24,11 @@ namespace {
 constexpr int galleryMargin = 32;
 constexpr int largestWidth = 760;
 constexpr int largestHeight = 600;
+// The widgets it lists at most, whatever the extension offers, and the characters of a name or three lines
+// of a description shown (the rest ellipsized).
+constexpr std::size_t maxListed = 64;
+constexpr int maxNameCharacters = 64;
+constexpr long maxDescriptionCharacters = 400;
 // Points the pointer moves, pressed on a preview, before it drags it.
 constexpr double dragThreshold = 6;
 
@@ -47,6 +52,20 @@ void inToplevel(GdkWindow* window, double& x, double& y) {
         gdk_window_coords_to_parent(window, x, y, &x, &y);
         window = gdk_window_get_effective_parent(window);
     }
+}
+
+// text, or its first characters and an ellipsis when it is longer than that: what a label lays out stays short
+// whatever the extension says.
+std::string clipped(const std::string& text, long characters) {
+    gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+    std::string result = valid;
+    if (g_utf8_strlen(valid, -1) > characters) {
+        gchar* start = g_utf8_substring(valid, 0, characters);
+        result = std::string(start) + "\u2026";
+        g_free(start);
+    }
+    g_free(valid);
+    return result;
 }
 
 // A PNG held in memory, read by Cairo.
@@ -202,21 +221,30 @@ void WidgetGallery::build() {
     gtk_container_add(GTK_CONTAINER(scrolled), list_);
     gtk_box_pack_start(GTK_BOX(content), scrolled, TRUE, TRUE, 0);
 
-    const auto offered = desktop_.offered();
+    const auto offered = desktop_.offered().value_or(std::vector<widgetkit::wire::WidgetMember>{});
+    if (offered.size() > maxListed)
+        logEvent("the extension offers " + std::to_string(offered.size()) + " widgets: the gallery lists the first " + std::to_string(maxListed));
     std::size_t asked = 0;
-    for (const auto& member : offered.value_or(std::vector<widgetkit::wire::WidgetMember>{})) {
+    for (const auto& member : offered) {
+        if (rows_.size() == maxListed) break;
         GtkWidget* row = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
         AtkObject* panel = gtk_widget_get_accessible(row);
         atk_object_set_role(panel, ATK_ROLE_PANEL);
-        atk_object_set_name(panel, member.displayName.c_str());
-        atk_object_set_description(panel, member.description.c_str());
-        GtkWidget* name = gtk_label_new(member.displayName.c_str());
+        const std::string displayName = clipped(member.displayName, maxNameCharacters);
+        const std::string describing = clipped(member.description, maxDescriptionCharacters);
+        atk_object_set_name(panel, displayName.c_str());
+        atk_object_set_description(panel, describing.c_str());
+        GtkWidget* name = gtk_label_new(displayName.c_str());
         gtk_style_context_add_class(gtk_widget_get_style_context(name), "name");
         gtk_label_set_xalign(GTK_LABEL(name), 0);
-        GtkWidget* description = gtk_label_new(member.description.c_str());
+        gtk_label_set_ellipsize(GTK_LABEL(name), PANGO_ELLIPSIZE_END);
+        gtk_label_set_max_width_chars(GTK_LABEL(name), maxNameCharacters);
+        GtkWidget* description = gtk_label_new(describing.c_str());
         gtk_style_context_add_class(gtk_widget_get_style_context(description), "description");
         gtk_label_set_xalign(GTK_LABEL(description), 0);
         gtk_label_set_line_wrap(GTK_LABEL(description), TRUE);
+        gtk_label_set_lines(GTK_LABEL(description), 3);
+        gtk_label_set_ellipsize(GTK_LABEL(description), PANGO_ELLIPSIZE_END);
         gtk_box_pack_start(GTK_BOX(row), name, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(row), description, FALSE, FALSE, 0);
         // The previews side by side, on as many lines as the gallery's width needs.
@@ -236,7 +264,7 @@ void WidgetGallery::build() {
             gtk_button_set_relief(GTK_BUTTON(shown.button), GTK_RELIEF_NONE);
             // A click adds; it does not move the keyboard there (nor scroll the list to it).
             gtk_widget_set_focus_on_click(shown.button, FALSE);
-            const std::string label = edittext::addWidget(member.displayName, family);
+            const std::string label = edittext::addWidget(displayName, family);
             AtkObject* accessible = gtk_widget_get_accessible(shown.button);
             atk_object_set_role(accessible, ATK_ROLE_PUSH_BUTTON);
             atk_object_set_name(accessible, label.c_str());
@@ -347,13 +375,16 @@ void WidgetGallery::previewDrawn(Preview& preview, const LiveDesktop::Preview& d
     if (!preview.picture && !drawn.reason.empty())
         logEvent("the gallery's preview of " + preview.kind + " (" + std::string(toolkit::shortName(preview.family)) + ") shows the placeholder: " + drawn.reason);
     gtk_widget_queue_draw(preview.area);
-    // The frame that shows the last of them is said, once it is painted.
+    // The frame that shows the last of them is said, once it is painted: one is asked for, should the last
+    // previews lie out of sight, where they are drawn only once scrolled to.
     if (waiting_ == 0 && !toldEvery_)
-        if (GdkFrameClock* clock = gtk_widget_get_frame_clock(window_))
+        if (GdkFrameClock* clock = gtk_widget_get_frame_clock(window_)) {
             afterPaint_ = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
                                                static_cast<WidgetGallery*>(data)->paintedOnce();
                                            }),
                                            this);
+            gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+        }
 }
 
 // Once every preview is given and painted, the log says where each is shown.
@@ -364,7 +395,10 @@ void WidgetGallery::paintedOnce() {
     afterPaint_ = 0;
     GdkRectangle area{0, 0, 0, 0};
     if (output_) gdk_monitor_get_geometry(output_, &area);
-    for (const auto& preview : previews_) {
+    // Where the first ones are (not every one of a crowd the extension offers: the log would be flooded).
+    constexpr std::size_t placesTold = 24;
+    for (std::size_t i = 0; i < previews_.size() && i < placesTold; ++i) {
+        const auto& preview = previews_[i];
         int x = 0, y = 0;
         gtk_widget_translate_coordinates(preview->area, window_, 0, 0, &x, &y);
         logEvent("the gallery shows " + preview->kind + " (" + std::string(toolkit::shortName(preview->family)) + ") at " +
