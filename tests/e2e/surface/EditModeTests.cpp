@@ -96,7 +96,7 @@ TEST(EditMode, TheGalleryShowsThePreviewsAsRenderDrawsThemSearchesAndAddsByAClic
     EXPECT_EQ(testsupport::readFile(session / "editing-off"), "b false\n") << log;
 }
 
-TEST(EditMode, WidgetsAreDraggedOntoTheGridBesideOthersMovedByTheKeyboardRemovedBroughtBackAndResizedFromTheirMenu) {
+TEST(EditMode, WidgetsAreDraggedOntoTheGridBesideOthersAndOntoAnotherOutputMovedByTheKeyboardRemovedBroughtBackAndResized) {
     const Session run("edit-arrange");
     ASSERT_FALSE(run.path().empty());
     const auto& session = run.path();
@@ -144,6 +144,15 @@ TEST(EditMode, WidgetsAreDraggedOntoTheGridBesideOthersMovedByTheKeyboardRemoved
     // Outside edit mode, a click on the add link opens it, and one on the transparent corner goes through.
     EXPECT_TRUE(addLaunchLogged(session)) << log;
     EXPECT_NE(testsupport::readFile(session / "clicks.out").find("\nclick "), std::string::npos) << log;
+
+    // B let go over HEADLESS-2, pressed at its middle (85 points in) and let go at 200, 200 of that output:
+    // its corner at 115, 115 there, on the grid's 112 (3 away; 120 is 5); nothing to snap to.
+    const auto other = widgetsIn(session / "desktop-other-output.json");
+    ASSERT_EQ(other.size(), 2u) << other.dump();
+    EXPECT_EQ(other[1]["output"], "HEADLESS-2") << other.dump();
+    EXPECT_EQ(other[1]["anchor"], "top-left");
+    EXPECT_EQ(other[1]["x"], 112) << other.dump();
+    EXPECT_EQ(other[1]["y"], 112) << other.dump();
 }
 
 TEST(EditMode, AScreenReaderAddsMovesAndRemovesAWidgetThroughItsActionsAndIsToldEachChange) {

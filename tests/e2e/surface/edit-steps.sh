@@ -16,7 +16,8 @@
 #                 desktop-keys.json; Delete: desktop-deleted.json; Ctrl+Z: desktop-undone.json and
 #                 edit-mode.png; Escape ends edit mode. A's menu, from a right-click, resizes it to medium:
 #                 desktop-resized.json; a click on its add link opens it, and one on its transparent
-#                 top-left corner reaches the window below (clicks.out).
+#                 top-left corner reaches the window below (clicks.out). In edit mode again, once HEADLESS-2
+#                 has come, B dragged onto it: desktop-other-output.json.
 #   edit-hostile  one small Now widget, the extension behind hostile-extension.py offering 200 strangers and
 #                 refusing every preview; the gallery opened and closed with `widgets edit`: gallery-hostile.png,
 #                 editing-off.
@@ -170,6 +171,17 @@ if [ "$steps" = edit-arrange ]; then
   "$pointer" $edit_box click $((a_x + 292)) $((a_y + 34)) click $((a_x + 1)) $((a_y + 1))
   logged "opened nesk://add"
   for _ in $(seq 100); do [ "$(grep -c '^click' "$work/clicks.out")" -ge 1 ] && break; sleep 0.1; done
+
+  # Onto another output: HEADLESS-2 comes (640 x 480, right of HEADLESS-1), and B, at (24, 424), is
+  # dragged from its middle to (1480, 200) of the layout, 200 points into HEADLESS-2.
+  "$prefix/bin/nesk-widget-host" widgets edit
+  seen "editing the desktop's widgets"
+  swaymsg -q create_output
+  seen "on the desktop (2 outputs)"
+  settled
+  cp "$work/desktop.json" "$work/desktop-one-output.json"
+  "$pointer" 1920 800 drag 109 509 1480 200 16
+  until_written "$work/desktop-one-output.json" desktop-other-output.json
   exit 0
 fi
 
