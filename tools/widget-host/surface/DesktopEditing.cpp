@@ -452,7 +452,10 @@ void DesktopSurface::openMenu(const std::string& id, bool fromKeyboard) {
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
     }
     gtk_widget_show_all(menu);
-    gtk_menu_attach_to_widget(GTK_MENU(menu), shown->window, nullptr);
+    // From the keyboard, the menu is the gallery's, which has the keyboard, pointing at the widget; from the
+    // pointer, the widget's own.
+    const bool ofGallery = fromKeyboard && gallery_;
+    gtk_menu_attach_to_widget(GTK_MENU(menu), ofGallery ? gallery_->window() : shown->window, nullptr);
     // Gone once closed, after the item chosen has run.
     g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* closed, gpointer) {
                          g_idle_add([](gpointer data) -> gboolean {
@@ -475,10 +478,17 @@ void DesktopSurface::openMenu(const std::string& id, bool fromKeyboard) {
                      }),
                      nullptr);
     GdkEvent* trigger = gtk_get_current_event();
-    if (fromKeyboard || !trigger)
+    if (ofGallery) {
+        const auto origin = outputOrigin(shown->shownOn);
+        const auto gallery = gallery_->origin();
+        const GdkRectangle widget{origin[0] + shown->left - gallery.x, origin[1] + shown->top - gallery.y, shown->width, shown->height};
+        gtk_menu_popup_at_rect(GTK_MENU(menu), gtk_widget_get_window(gallery_->window()), &widget, GDK_GRAVITY_CENTER, GDK_GRAVITY_NORTH_WEST,
+                               trigger);
+    } else if (fromKeyboard || !trigger) {
         gtk_menu_popup_at_widget(GTK_MENU(menu), shown->window, GDK_GRAVITY_CENTER, GDK_GRAVITY_NORTH_WEST, trigger);
-    else
+    } else {
         gtk_menu_popup_at_pointer(GTK_MENU(menu), trigger);
+    }
     if (trigger) gdk_event_free(trigger);
     logEvent("the menu of widget " + id + " is open");
 }

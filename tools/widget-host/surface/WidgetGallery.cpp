@@ -452,6 +452,12 @@ bool WidgetGallery::key(const GdkEventKey& event) {
     return false;
 }
 
+WidgetGallery::Point WidgetGallery::origin() const {
+    GdkRectangle area{0, 0, 0, 0};
+    if (output_) gdk_monitor_get_geometry(output_, &area);
+    return Point{area.x + left_, area.y + top_};
+}
+
 void WidgetGallery::hide() {
     for (auto& preview : previews_) preview->dragged.reset();
     gtk_widget_hide(window_);

@@ -59,6 +59,9 @@ public:
     void hide();
     Announcer& announcer() { return *announcer_; }
     GdkMonitor* output() const { return output_; }
+    // Its window, and its top-left corner in the outputs' layout, in points.
+    GtkWidget* window() const { return window_; }
+    Point origin() const;
 
     WidgetGallery(const WidgetGallery&) = delete;
     WidgetGallery& operator=(const WidgetGallery&) = delete;
