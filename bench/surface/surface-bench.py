@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-# The widgets on the desktop, on a headless sway run by this (unprivileged) user, in one run:
+# The widgets on the desktop, on a headless sway run by this (unprivileged) user:
 #   redraw: from `nesk-widget-host reload KIND` (the command started) to the compositor's next frame with the
 #           widget's new picture (frame_watch: the output's first damage after it is armed), against the
 #           floor of one cold `nesk-widget-host render` of the same widget (medium Now widget, scale 1):
@@ -31,8 +31,37 @@
 #           RemoveWidget over the bus (`nesk-widget-host widgets add`, then `widgets remove`: each widget
 #           gets a surface of its own at the first free spot of a second output, and loses it), 25 at a time, as the host writes
 #           desktop.json once for the edits that come within 200 ms. Aim: growth <= 1.05 (flat).
+# Then edit mode, on a sway of its own with an output of 1920 x 1080 (the gallery, 760 x 600 points at most,
+# centred, leaves room beside it), with a host of its own that shows one medium Now widget at 16, 16:
+#   at rest after edit mode: the wake-ups of the host and its extension over 20 s once edit mode has been
+#           opened (the gallery shown), used (a drag) and closed, counted as at rest above. Aim: no more than
+#           over 20 s of the same host before edit mode was ever opened (and <= 20); measured once more on
+#           a miss. Edit mode leaves nothing running.
+#   gallery: from ShowGallery (the bus call sent: busctl started) to the compositor's frame that shows the
+#           last preview in view, the last asked among those the gallery shows without scrolling (the
+#           extension draws them one at a time, in the order asked): frame_watch armed on a point 30 points
+#           into it, where the host logged it; or to the host's word that it has painted every preview
+#           ("the gallery shows every preview", its log's time), when that comes later (the previews out of
+#           view). A host just started first shows the placeholders' grey there: the frame looked for is the
+#           next change of the point. Against one cold `render` of the Now widget at scale 1, as above. Aim:
+#           ratio <= 1.0 for the first opening of a host just started (previews not kept yet), 5 hosts,
+#           each opening paired with a render, the median of the ratios; the openings after the gallery was
+#           closed (SetEditing false), which show the previews kept, are printed too (10 pairs).
+#   gallery memory: the host's resident memory after the first opening and closing (its windows let go)
+#           and after the 100th, each opening waited for until the point shows the preview and each
+#           closing until it shows the wallpaper again. Aim: growth <= 1.05.
+#   drag:   from a motion of the virtual pointer, its button held on the widget, to the compositor's frame
+#           showing the dragged picture at its new place, median of 50 motions, against the compositor's own
+#           frame time: the median time between consecutive frames of frame_ticker, a client with a new
+#           picture every frame (60 intervals). Aim: ratio <= 2.0 (within one frame of a frame). The motions
+#           go 8 points left and 8 up in turn, with the picture's top-left corner 4 points past the landing
+#           grid, so that the landing mark (rounded up onto the grid) is 4 points right of and below it:
+#           the point watched, on the picture's first columns or rows at its new place, is shown by the
+#           picture alone. The pointer waits on a pipe before each motion, until frame_watch is armed; the
+#           time runs from the write that lets it go. Reads by the extension over the drag: aim 0.
 # Exits 1 when an aim is missed or the session cannot run.
-#   surface-bench.py PREFIX FRAME_WATCH SNAPSHOT WORK
+#   surface-bench.py PREFIX FRAME_WATCH SNAPSHOT WORK [desktop|editing]...   (both when neither is named)
+# frame_ticker and virtual_pointer are beside FRAME_WATCH.
 import glob
 import json
 import os
@@ -45,6 +74,9 @@ import time
 prefix, frame_watch, snapshot, work = sys.argv[1:5]
 kind = 'com.brolt.nesk.widget.now'
 host_program = os.path.join(prefix, 'bin', 'nesk-widget-host')
+# Beside frame_watch: a client with a new picture each frame, and a virtual pointer.
+frame_ticker = os.path.join(os.path.dirname(frame_watch), 'frame_ticker')
+virtual_pointer = os.path.join(os.path.dirname(frame_watch), 'virtual_pointer')
 
 
 def median(values):
@@ -395,17 +427,294 @@ def inner():
     return 1 if missed else 0
 
 
-def outer():
-    """A headless sway, then this script again on a private session bus."""
+class Watch:
+    """frame_watch on an output: arm it (on a point or not), then wait for the frame it says."""
+
+    def __init__(self, output):
+        self.process = subprocess.Popen([frame_watch, output], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.heard = b''
+        self.said('ready')
+
+    def coming(self, seconds):
+        """Whether frame_watch says something within seconds."""
+        return b'\n' in self.heard or bool(select.select([self.process.stdout.fileno()], [], [], seconds)[0])
+
+    def said(self, word, seconds=30):
+        while b'\n' not in self.heard:
+            if not self.coming(seconds):
+                raise RuntimeError(f'frame_watch did not say "{word}" within {seconds} s')
+            chunk = os.read(self.process.stdout.fileno(), 256)
+            if not chunk:
+                raise RuntimeError(f'frame_watch ended before it said "{word}"')
+            self.heard += chunk
+        line, self.heard = self.heard.split(b'\n', 1)
+        if line.decode() != word:
+            raise RuntimeError(f'frame_watch said "{line.decode()}", not "{word}"')
+
+    def arm(self, command='arm'):
+        """Armed with command; a frame said meanwhile is of the copy armed before (a blinking caret's)."""
+        self.process.stdin.write(command + '\n')
+        self.process.stdin.flush()
+        while True:
+            try:
+                self.said('armed')
+                return
+            except RuntimeError as error:
+                if 'said "frame"' not in str(error):
+                    raise
+
+    def quiet(self, seconds, command='arm'):
+        """Armed (with command) once the output has had no new frame for seconds."""
+        while True:
+            self.arm()
+            if not self.coming(seconds):
+                break
+            self.said('frame')
+        if command != 'arm':
+            self.arm(command)
+
+    def end(self):
+        self.process.stdin.close()
+        self.process.wait()
+
+
+def editing():
+    """The edit mode's benchmarks, on a host of their own (see the top of this file)."""
+    missed = False
+    gallery_call = ['busctl', '--user', 'call', 'org.desktopplatform.WidgetCenter', '/org/desktopplatform/WidgetCenter',
+                    'org.desktopplatform.WidgetCenter']
+    desktop_file = os.path.join(work, 'editing-desktop.json')
+    cold = os.path.join(work, 'editing-cold.png')
+
+    def render():
+        started = time.perf_counter()
+        subprocess.run([host_program, 'render', kind, '--family', 'medium', '--scale', '1', '-o', cold], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return (time.perf_counter() - started) * 1000
+
+    def start_host(name):
+        with open(desktop_file, 'w') as desktop:
+            desktop.write('[{"kind": "%s", "family": "medium", "output": "HEADLESS-1", "anchor": "top-left", "x": 16, "y": 16}]\n' % kind)
+        log_path = os.path.join(work, name)
+        host = subprocess.Popen([host_program, 'serve', '--surface', '--desktop', desktop_file], stdout=subprocess.DEVNULL,
+                                stderr=open(log_path, 'w'))
+
+        def text():
+            with open(log_path, encoding='utf-8', errors='replace') as log:
+                return log.read()
+
+        wait_for(lambda: 'showing 1 widget' in text(), 20, 'the widget on the desktop')
+        return host, text
+
+    def stop(host):
+        host.send_signal(signal.SIGTERM)
+        host.wait()
+
+    def call(*arguments):
+        subprocess.run(gallery_call + list(arguments), check=True, stdout=subprocess.DEVNULL)
+
+    watch = Watch('HEADLESS-1')
+    host = None
+    try:
+        render()
+        width, height = png_size(cold)
+        host, text = start_host('editing-host.log')
+        # At rest before edit mode was ever opened, as the at-rest figure above is counted.
+        time.sleep(1)
+        pids = family(host.pid)
+        before = counts(pids)
+        time.sleep(20)
+        rest_before = wakeups_between(before[0], counts(pids)[0])
+        print(f'INFO  at rest 20 s before edit mode was opened, wake-ups of host and extension {rest_before}', flush=True)
+
+        # The first opening tells where each preview is: the point watched is inside the last preview in view
+        # that the extension is asked for (it draws one at a time, in the order asked), 30 points in from
+        # its top-left corner (past the placeholder's rounded corner). The gallery is 760 x 600 points,
+        # centred; those below its bottom are out of view until the list is scrolled.
+        gallery_left, gallery_top = (1920 - 760) // 2, (1080 - 600) // 2
+        watch.quiet(0.1)
+        call('ShowGallery')
+        wait_for(lambda: text().count('the gallery shows every preview') == 1, 30, 'the gallery with every preview')
+        shown = [[int(number) for number in line.rsplit(' at ', 1)[1].split(', ')] for line in text().splitlines()
+                 if ' the gallery shows ' in line and ' at ' in line]
+        in_view = [(x + 30, y + 30) for x, y in shown if y + 30 < gallery_top + 600 - 60]
+        if not in_view:
+            raise RuntimeError(f'no preview is in view: {shown}')
+        qx, qy = in_view[-1]
+        print(f'INFO  gallery: {len(shown)} previews, {len(in_view)} in view; watched at {qx}, {qy}', flush=True)
+
+        def logged_at(message, nth):
+            """When the host logged message for the nth time (wall clock, seconds since the epoch)."""
+            lines = [line for line in text().splitlines() if line.endswith(message)]
+            clock = lines[nth - 1].split(' ', 2)[1]
+            hours, minutes, seconds = clock.split(':')
+            midnight = time.mktime(time.localtime()[:3] + (0, 0, 0, 0, 0, -1))
+            return midnight + int(hours) * 3600 + int(minutes) * 60 + float(seconds)
+
+        def close_gallery():
+            watch.quiet(0.05, f'arm {qx} {qy}')
+            call('SetEditing', 'b', 'false')
+            watch.said('frame')
+
+        def open_gallery(nth, cold_host):
+            """ShowGallery to the compositor's frame that shows the last preview in view, or to the host's word
+            that every preview is painted when that comes later (the previews out of view), in ms. A cold host
+            first shows the placeholders: the frame looked for is the next change at the point."""
+            watch.quiet(0.05, f'arm {qx} {qy}')
+            wall, started = time.time(), time.perf_counter()
+            call('ShowGallery')
+            watch.said('frame')
+            if cold_host:
+                watch.arm(f'arm {qx} {qy}')
+                watch.said('frame', 10)
+            shown_at = (time.perf_counter() - started) * 1000
+            wait_for(lambda: text().count('the gallery shows every preview') == nth, 30, 'the gallery with every preview')
+            every = (logged_at('the gallery shows every preview', nth) - wall) * 1000
+            return max(shown_at, every)
+
+        close_gallery()
+        # Memory from here (the first opening and closing over, their windows let go) to the 100th.
+        time.sleep(0.5)
+        at_first = resident_kib(host.pid)
+        opened = 1
+
+        # Opening again: the previews are kept. Each is closed before the next.
+        warm, renders, ratios = [], [], []
+        for _ in range(10):
+            opened += 1
+            warm.append(open_gallery(opened, False))
+            close_gallery()
+            renders.append(render())
+            ratios.append(warm[-1] / renders[-1])
+        ratio_line('INFO', 'gallery opened again, ShowGallery to frame', median(warm), 'one cold render', median(renders),
+                   median(ratios), 1.0)
+        # And 89 more, each waited for on the screen: the previews shown, then the gallery gone.
+        for _ in range(89):
+            watch.quiet(0.02, f'arm {qx} {qy}')
+            call('ShowGallery')
+            watch.said('frame')
+            close_gallery()
+        time.sleep(0.5)
+        missed |= memory_growth('gallery openings and closings', 1, at_first, 100, resident_kib(host.pid), 1.05)
+
+        # The compositor's own frame time: between two frames of a client with a new picture on each.
+        ticker = subprocess.Popen([frame_ticker], stdout=subprocess.PIPE, text=True)
+        try:
+            if ticker.stdout.readline().strip() != 'ready':
+                raise RuntimeError('frame_ticker did not start')
+            stamps = []
+            for _ in range(61):
+                watch.arm(f'arm {1920 - 16} 16')
+                watch.said('frame')
+                stamps.append(time.perf_counter())
+        finally:
+            ticker.terminate()
+            ticker.wait()
+        frame_time = median([(b - a) * 1000 for a, b in zip(stamps, stamps[1:])])
+
+        # A drag: the widget (top-left at 16, 16) pressed in its middle and carried down beside the gallery,
+        # then moved 8 points left and 8 up in turn. Its picture's top-left corner is kept at 4 past the
+        # landing grid (8 points) on each axis, so that the landing mark, which rounds it up to the grid, is
+        # 4 points right of and below it: the picture's first 3 columns (or rows) at its new place show it
+        # alone, where neither it nor the mark was before. That point is watched.
+        subprocess.run([host_program, 'widgets', 'edit'], check=True, stdout=subprocess.DEVNULL)
+        watch.quiet(0.3)
+        press_x, press_y = 16 + width // 2, 16 + height // 2
+        places, left, top = [], 396, 812
+        for step in range(50):
+            if step % 2 == 0:
+                left -= 8
+                places.append((left, top, left + 1, top + height // 2))
+            else:
+                top -= 8
+                places.append((left, top, left + width // 2, top + 1))
+        if max(x for _, _, x, _ in places) >= gallery_left or min(y for _, y, _, _ in places) <= 16 + height:
+            raise RuntimeError(f'the drag of a widget of {width} x {height} points would pass over the gallery or the widget')
+        go = os.path.join(work, 'go')
+        os.mkfifo(go)
+        commands = ['press', str(press_x), str(press_y), 'move', str(press_x + 396 - 16), str(press_y + 812 - 16)]
+        for x, y, _, _ in places:
+            commands += ['run', f'read line < {go}', 'move', str(press_x + x - 16), str(press_y + y - 16)]
+        commands += ['run', f'read line < {go}', 'release']
+        extension = [pid for pid in family(host.pid) if pid != host.pid]
+        reads_before = [extension_reads(pid) for pid in extension]
+        pointer = subprocess.Popen([virtual_pointer, '1920', '1080', *commands], stderr=subprocess.PIPE, text=True)
+        motions = []
+        try:
+            for step, (_, _, x, y) in enumerate(places):
+                watch.quiet(0.1 if step == 0 else 0.03, f'arm {x} {y}')
+                with open(go, 'w') as signal_go:
+                    started = time.perf_counter()
+                    signal_go.write('\n')
+                watch.said('frame', 10)
+                motions.append((time.perf_counter() - started) * 1000)
+            reads = sum(extension_reads(pid) - before for pid, before in zip(extension, reads_before))
+            with open(go, 'w') as signal_go:
+                signal_go.write('\n')
+            if pointer.wait(30) != 0:
+                raise RuntimeError('virtual_pointer failed: ' + pointer.stderr.read())
+        finally:
+            if pointer.poll() is None:
+                pointer.kill()
+                pointer.wait()
+        dragged = median(motions)
+        drag_ratio = dragged / frame_time
+        ratio_line('PASS' if drag_ratio <= 2.0 else 'FAIL', 'drag, motion to frame showing the picture', dragged,
+                   "compositor's frame", frame_time, drag_ratio, 2.0)
+        bound_line('PASS' if reads == 0 else 'FAIL', f'  {len(motions)} motions: reads by the extension', reads, '', 0)
+        missed |= drag_ratio > 2.0 or reads != 0
+        call('SetEditing', 'b', 'false')
+
+        # At rest with edit mode closed: no more wake-ups than before it was ever opened.
+        def rest_after():
+            time.sleep(1)
+            pids = family(host.pid)
+            before = counts(pids)
+            time.sleep(20)
+            return wakeups_between(before[0], counts(pids)[0])
+
+        after = rest_after()
+        if after > min(rest_before, 20):
+            bound_line('again', 'at rest 20 s after edit mode, wake-ups', after, '', min(rest_before, 20))
+            after = rest_after()
+        bound_line('PASS' if after <= min(rest_before, 20) else 'FAIL', 'at rest 20 s after edit mode, wake-ups', after, '',
+                   min(rest_before, 20))
+        missed |= after > min(rest_before, 20)
+        stop(host)
+        host = None
+
+        # The first opening of a host just started (no preview kept), against one cold render; 5 hosts.
+        cold_times, renders, ratios = [], [], []
+        for run in range(5):
+            host, text = start_host(f'editing-cold-{run}.log')
+            time.sleep(0.3)
+            cold_times.append(open_gallery(1, True))
+            stop(host)
+            host = None
+            renders.append(render())
+            ratios.append(cold_times[-1] / renders[-1])
+        cold_ratio = median(ratios)
+        ratio_line('PASS' if cold_ratio <= 1.0 else 'FAIL', 'gallery opened first, ShowGallery to frame', median(cold_times),
+                   'one cold render', median(renders), cold_ratio, 1.0)
+        missed |= cold_ratio > 1.0
+    finally:
+        watch.end()
+        if host:
+            stop(host)
+    return 1 if missed else 0
+
+
+def session(part, resolution):
+    """A headless sway with one output of resolution, then this script again for part on a private session bus."""
     env = dict(os.environ, HOME=work, XDG_RUNTIME_DIR=os.path.join(work, 'run'), XDG_DATA_HOME=os.path.join(work, 'data'),
                XDG_CONFIG_HOME=os.path.join(work, 'config'), XDG_STATE_HOME=os.path.join(work, 'state'), LANG='C.UTF-8',
                XDG_DATA_DIRS=os.path.join(prefix, 'share') + ':/usr/share')
     os.makedirs(env['XDG_RUNTIME_DIR'], mode=0o700, exist_ok=True)
     config = os.path.join(work, 'sway.config')
     with open(config, 'w') as out:
-        out.write('output HEADLESS-1 resolution 800x600 scale 1 bg #204060 solid_color\ndefault_border none\n')
+        out.write(f'output HEADLESS-1 resolution {resolution} scale 1 bg #204060 solid_color\ndefault_border none\n')
     sway = subprocess.Popen(['sway', '-c', config], env=dict(env, WLR_BACKENDS='headless', WLR_RENDERER='pixman', WLR_LIBINPUT_NO_DEVICES='1'),
-                            stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, 'sway.log'), 'w'))
+                            stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, f'sway-{part}.log'), 'w'))
     try:
         # Published before the session bus is there: nothing starts a host for its reload.
         subprocess.run([os.path.join(prefix, 'bin', 'nesk-app'), 'publish', snapshot], check=True, env=env,
@@ -416,7 +725,7 @@ def outer():
         wait_for(lambda: glob.glob(os.path.join(env['XDG_RUNTIME_DIR'], 'sway-ipc.*.sock')), 10, "sway's IPC socket")
         env['SWAYSOCK'] = glob.glob(os.path.join(env['XDG_RUNTIME_DIR'], 'sway-ipc.*.sock'))[0]
         # What the bus's own daemons say (the accessibility bus the surface starts) is left out.
-        inner_run = subprocess.Popen(['dbus-run-session', '--', sys.executable, __file__, *sys.argv[1:5], 'inner'], env=env,
+        inner_run = subprocess.Popen(['dbus-run-session', '--', sys.executable, __file__, *sys.argv[1:5], part], env=env,
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         for line in inner_run.stdout:
             if 'dbus-daemon' not in line and 'SpiRegistry' not in line:
@@ -425,11 +734,28 @@ def outer():
     finally:
         sway.terminate()
         sway.wait()
+        for socket in glob.glob(os.path.join(env['XDG_RUNTIME_DIR'], 'wayland-1*')) + glob.glob(os.path.join(env['XDG_RUNTIME_DIR'], 'sway-ipc.*')):
+            os.remove(socket)
+
+
+def outer(parts):
+    """The desktop's figures on an output of 800 x 600, then edit mode's on one of 1920 x 1080, where the
+    gallery (at most 760 x 600, centred) leaves room beside it for a widget and its drag."""
+    failed = 0
+    if 'desktop' in parts:
+        failed |= session('inner', '800x600')
+    if 'editing' in parts:
+        failed |= session('inner-editing', '1920x1080')
+    return failed
 
 
 if __name__ == '__main__':
     try:
-        sys.exit(inner() if sys.argv[5:] == ['inner'] else outer())
+        if sys.argv[5:] == ['inner']:
+            sys.exit(inner())
+        if sys.argv[5:] == ['inner-editing']:
+            sys.exit(editing())
+        sys.exit(outer(sys.argv[5:] or ['desktop', 'editing']))
     except (RuntimeError, OSError, subprocess.CalledProcessError) as error:
         print(f'failed: {error}', flush=True)
         sys.exit(1)
