@@ -69,7 +69,6 @@ void DesktopSurface::setEditing(bool on) {
     editing_ = on;
     if (on) {
         for (auto& panel : panels_) panel->setEditing(true);
-        showCatchers();
         GdkMonitor* output = pointerOutput_ < monitors_.size() ? monitors_[pointerOutput_] : monitors_.empty() ? nullptr : monitors_.front();
         showGallery(output);
         logEvent("editing the desktop's widgets");
@@ -122,8 +121,19 @@ void DesktopSurface::showGallery(GdkMonitor* output) {
     hooks.add = [this](const std::string& kind, toolkit::WidgetFamily family, std::optional<WidgetGallery::Point> dropped) {
         addWidget(kind, family, dropped ? std::optional<std::array<int, 2>>({dropped->x, dropped->y}) : std::nullopt);
     };
+    // The wallpaper's click is heard once the gallery is shown: making a window of each output's size costs
+    // the opening a frame, and nobody clicks before the gallery is there.
+    hooks.shown = [this] {
+        if (editing_ && catchers_.empty()) showCatchers();
+    };
     galleryCatalog_ = desktop_.catalogReads();
-    gallery_ = std::make_unique<WidgetGallery>(desktop_, output, style(), std::move(hooks));
+    gallery_ = std::make_unique<WidgetGallery>(desktop_, output, previewStyle(output), std::move(hooks));
+}
+
+PictureStyle DesktopSurface::previewStyle(GdkMonitor* output) const {
+    PictureStyle previews = style();
+    previews.scale = output ? std::max(1, gdk_monitor_get_scale_factor(output)) : 1;
+    return previews;
 }
 
 // The wallpaper of each output, below the widgets, for the click that ends edit mode.

@@ -7,6 +7,7 @@
 #include "DesktopKeeper.hpp"
 #include "EventLog.hpp"
 #include "FloatingPicture.hpp"
+#include "PreviewWarmer.hpp"
 #include "UndoToast.hpp"
 #include "WidgetGallery.hpp"
 #include "WidgetPanel.hpp"
@@ -84,6 +85,7 @@ DesktopSurface::DesktopSurface(LiveDesktop& desktop, DesktopKeeper& keeper, Disp
 
 DesktopSurface::~DesktopSurface() {
     if (retiring_ != 0) g_source_remove(retiring_);
+    warmer_.reset();
     drag_.reset();
     toast_.reset();
     gallery_.reset();
@@ -273,6 +275,9 @@ void DesktopSurface::update(bool redrawAll) {
         if (!shown.controls.empty()) strip_ = std::make_unique<ControlStrip>(desktop_, shown.controls, appearance_->scheme(), [this] { setEditing(true); });
     }
     if (arrangeAgain) arrange();
+    // The gallery's previews, drawn ahead on the output it opens on, in the desktop's style.
+    if (!warmer_) warmer_ = std::make_unique<PreviewWarmer>(desktop_);
+    if (!monitors_.empty()) warmer_->warm(previewStyle(monitors_[pointerOutput_ < monitors_.size() ? pointerOutput_ : 0]));
     // The gallery lists what the extension offers now: it is made again once its catalog is read again.
     if (gallery_ && desktop_.catalogReads() != galleryCatalog_) showGallery(gallery_->output());
     for (const auto* widget : made) {
@@ -334,7 +339,7 @@ void DesktopSurface::arrange() {
                      std::to_string(arrangement.strip->x) + ", " + std::to_string(arrangement.strip->y) + ")";
     }
     // Edit mode follows the outputs: the wallpaper of each, and the gallery on one that is still there.
-    if (editing_ && caughtOutputs_ != outputs_) {
+    if (editing_ && !catchers_.empty() && caughtOutputs_ != outputs_) {
         for (GtkWidget* catcher : catchers_) gtk_widget_destroy(catcher);
         catchers_.clear();
         showCatchers();

@@ -25,6 +25,7 @@ namespace widgethost::serve {
 class ControlStrip;
 class DesktopKeeper;
 class FloatingPicture;
+class PreviewWarmer;
 class UndoToast;
 class WidgetGallery;
 
@@ -119,6 +120,8 @@ private:
     void announce(const std::string& text);
     void showCatchers();
     void showGallery(GdkMonitor* output);
+    // The style the gallery's previews are drawn in on output: the desktop's, at the output's scale.
+    PictureStyle previewStyle(GdkMonitor* output) const;
     // Hides the notice, or the gallery, at once, and destroys it once the loop is back: the call may come
     // from one of its own buttons.
     void retireToast();
@@ -156,6 +159,7 @@ private:
     bool editing_ = false;
     std::function<void(bool)> editingChanged_;
     std::unique_ptr<WidgetGallery> gallery_;
+    std::unique_ptr<PreviewWarmer> warmer_;  // the gallery's previews, drawn before it opens
     std::uint64_t galleryCatalog_ = 0;          // the desktop's catalogReads() the gallery lists
     std::vector<GtkWidget*> catchers_;          // the wallpaper of each output, while editing
     std::vector<std::array<int, 4>> caughtOutputs_;  // the outputs they were made for

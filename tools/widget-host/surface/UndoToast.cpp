@@ -28,12 +28,12 @@ UndoToast::UndoToast(GdkMonitor* output, const std::string& text, std::function<
     const int width = std::min(toastWidth, area.width);
     window_ = makeFloatingWindow(FloatingRole::notice, output, std::max(0, (area.width - width) / 2),
                                  std::max(0, area.height - toastHeight - fromBottom), width, toastHeight);
-    GtkCssProvider* style = gtk_css_provider_new();
+    style_ = gtk_css_provider_new();
+    GtkCssProvider* style = style_;
     gtk_css_provider_load_from_data(style, css, -1, nullptr);
     GtkWidget* content = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     gtk_style_context_add_class(gtk_widget_get_style_context(content), "nesk-toast");
     gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(style), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(style);
     GtkWidget* label = gtk_label_new(text.c_str());
     gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
     gtk_label_set_xalign(GTK_LABEL(label), 0);
@@ -63,7 +63,10 @@ void UndoToast::hide() {
 
 UndoToast::~UndoToast() {
     if (hiding_ != 0) g_source_remove(hiding_);
-    if (window_) gtk_widget_destroy(window_);
+    // The style goes with it: the screen would keep every notice's otherwise.
+    gtk_style_context_remove_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(style_));
+    g_object_unref(style_);
+    gtk_widget_destroy(window_);
 }
 
 }  // namespace widgethost::serve

@@ -5,6 +5,7 @@
 #include <string>
 
 typedef struct _GdkMonitor GdkMonitor;
+typedef struct _GtkCssProvider GtkCssProvider;
 typedef struct _GtkWidget GtkWidget;
 
 namespace widgethost::serve {
@@ -28,6 +29,7 @@ private:
     std::function<void()> undo_;
     std::function<void()> over_;
     GtkWidget* window_ = nullptr;
+    GtkCssProvider* style_ = nullptr;
     unsigned hiding_ = 0;
 };
 

@@ -180,7 +180,10 @@ WidgetGallery::~WidgetGallery() {
     *alive_ = false;
     if (afterPaint_ != 0) g_signal_handler_disconnect(gtk_widget_get_frame_clock(window_), afterPaint_);
     previews_.clear();
-    if (window_) gtk_widget_destroy(window_);
+    if (window_) {
+        gtk_style_context_remove_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(css_));
+        gtk_widget_destroy(window_);
+    }
     g_object_unref(css_);
 }
 
@@ -346,8 +349,9 @@ void WidgetGallery::build() {
 
     // The previews, each as soon as the extension gives it: those it gave before at once.
     waiting_ = previews_.size();
-    PictureStyle asking = style_;
-    asking.scale = std::max(1, gtk_widget_get_scale_factor(window_));
+    if (previews_.empty()) tellOnceShown();
+    // In the style asked for ahead (PreviewWarmer), at the output's scale, so that those drawn are kept ones.
+    const PictureStyle asking = style_;
     for (auto& preview : previews_) {
         Preview* shown = preview.get();
         desktop_.preview(shown->kind, shown->family, asking, [this, shown, alive = alive_](const LiveDesktop::Preview& drawn) {
@@ -371,20 +375,24 @@ void WidgetGallery::previewDrawn(Preview& preview, const LiveDesktop::Preview& d
     if (preview.given) return;
     preview.given = true;
     --waiting_;
-    if (!drawn.png.empty()) preview.picture = pictureOf(drawn.png, std::max(1, gtk_widget_get_scale_factor(window_)));
+    if (!drawn.png.empty()) preview.picture = pictureOf(drawn.png, style_.scale);
     if (!preview.picture && !drawn.reason.empty())
         logEvent("the gallery's preview of " + preview.kind + " (" + std::string(toolkit::shortName(preview.family)) + ") shows the placeholder: " + drawn.reason);
     gtk_widget_queue_draw(preview.area);
-    // The frame that shows the last of them is said, once it is painted: one is asked for, should the last
-    // previews lie out of sight, where they are drawn only once scrolled to.
-    if (waiting_ == 0 && !toldEvery_)
-        if (GdkFrameClock* clock = gtk_widget_get_frame_clock(window_)) {
-            afterPaint_ = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
-                                               static_cast<WidgetGallery*>(data)->paintedOnce();
-                                           }),
-                                           this);
-            gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
-        }
+    if (waiting_ == 0) tellOnceShown();
+}
+
+// The frame that shows the last preview is said, once it is painted: one is asked for, should the last
+// previews lie out of sight, where they are drawn only once scrolled to.
+void WidgetGallery::tellOnceShown() {
+    if (toldEvery_ || afterPaint_ != 0) return;
+    if (GdkFrameClock* clock = gtk_widget_get_frame_clock(window_)) {
+        afterPaint_ = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                           static_cast<WidgetGallery*>(data)->paintedOnce();
+                                       }),
+                                       this);
+        gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+    }
 }
 
 // Once every preview is given and painted, the log says where each is shown.
@@ -405,6 +413,7 @@ void WidgetGallery::paintedOnce() {
                  std::to_string(area.x + left_ + x) + ", " + std::to_string(area.y + top_ + y));
     }
     logEvent("the gallery shows every preview");
+    if (hooks_.shown) hooks_.shown();
 }
 
 void WidgetGallery::filter() {

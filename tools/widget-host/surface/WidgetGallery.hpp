@@ -46,9 +46,10 @@ public:
         std::function<bool(bool last)> focusWidgets;        // Tab (or Shift+Tab, last) into the desktop's widgets: whether there are any
         // Adds kind in family: at the first free spot of the gallery's output, or where its top-left corner was dropped.
         std::function<void(const std::string& kind, toolkit::WidgetFamily family, std::optional<Point> dropped)> add;
+        std::function<void()> shown;  // once the frame that shows every preview is painted
     };
 
-    // Shows the gallery on output, in style.
+    // Shows the gallery on output, its previews in style (the desktop's, at the output's scale).
     WidgetGallery(LiveDesktop& desktop, GdkMonitor* output, const PictureStyle& style, Hooks hooks);
     ~WidgetGallery();
 
@@ -74,6 +75,7 @@ private:
     void previewDrawn(Preview& preview, const LiveDesktop::Preview& drawn);
     bool key(const GdkEventKey& event);
     void paintedOnce();
+    void tellOnceShown();
 
     LiveDesktop& desktop_;
     GdkMonitor* output_;
