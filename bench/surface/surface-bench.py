@@ -34,9 +34,9 @@
 # Then edit mode, on a sway of its own with an output of 1920 x 1080 (the gallery, 760 x 600 points at most,
 # centred, leaves room beside it), with a host of its own that shows one medium Now widget at 16, 16:
 #   at rest after edit mode: the wake-ups of the host and its extension over 20 s once edit mode has been
-#           opened (the gallery shown), used (a drag) and closed, counted as at rest above. Aim: no more than
-#           over 20 s of the same host before edit mode was ever opened (and <= 20); measured once more on
-#           a miss. Edit mode leaves nothing running.
+#           opened (the gallery shown), used (a drag) and closed, counted as at rest above. Aim: at most one
+#           more than over 20 s of the same host before edit mode was ever opened (and <= 20); measured once
+#           more on a miss. Edit mode leaves nothing running.
 #   gallery: from ShowGallery (the bus call sent: busctl started) to the compositor's frame that shows the
 #           last preview in view, the last asked among those the gallery shows without scrolling (the
 #           extension draws them one at a time, in the order asked): frame_watch armed on a point 30 points
@@ -670,13 +670,15 @@ def editing():
             time.sleep(20)
             return wakeups_between(before[0], counts(pids)[0])
 
+        # One wake-up more than before is a stray one (a host at rest is woken now and then, 0 to 2 times in 20 s
+        # here, either way); anything edit mode left running (a timer, a frame clock) wakes it far more often.
+        limit = min(rest_before + 1, 20)
         after = rest_after()
-        if after > min(rest_before, 20):
-            bound_line('again', 'at rest 20 s after edit mode, wake-ups', after, '', min(rest_before, 20))
+        if after > limit:
+            bound_line('again', 'at rest 20 s after edit mode, wake-ups', after, '', limit)
             after = rest_after()
-        bound_line('PASS' if after <= min(rest_before, 20) else 'FAIL', 'at rest 20 s after edit mode, wake-ups', after, '',
-                   min(rest_before, 20))
-        missed |= after > min(rest_before, 20)
+        bound_line('PASS' if after <= limit else 'FAIL', 'at rest 20 s after edit mode, wake-ups', after, '', limit)
+        missed |= after > limit
         stop(host)
         host = None
 
