@@ -165,6 +165,14 @@ def memory_growth(what, first, at_first, last, at_last, aim):
     return growth > aim
 
 
+def cold_render(out):
+    """One cold `render` of the medium widget at scale 1 to out, the floor of the redraws: in ms."""
+    started = time.perf_counter()
+    subprocess.run([host_program, 'render', kind, '--family', 'medium', '--scale', '1', '-o', out], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return (time.perf_counter() - started) * 1000
+
+
 def png_size(path):
     """A PNG's width and height, from its header."""
     with open(path, 'rb') as picture:
@@ -269,10 +277,7 @@ def inner():
         cold = os.path.join(work, 'cold.png')
 
         def render():
-            started = time.perf_counter()
-            subprocess.run([host_program, 'render', kind, '--family', 'medium', '--scale', '1', '-o', cold], check=True,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            return (time.perf_counter() - started) * 1000
+            return cold_render(cold)
 
         def against_render(figure, aim, task):
             """Times task against one cold render, 25 pairs after 3 to warm up, once more on a miss; whether
@@ -487,10 +492,7 @@ def editing():
     cold = os.path.join(work, 'editing-cold.png')
 
     def render():
-        started = time.perf_counter()
-        subprocess.run([host_program, 'render', kind, '--family', 'medium', '--scale', '1', '-o', cold], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        return (time.perf_counter() - started) * 1000
+        return cold_render(cold)
 
     def start_host(name):
         with open(desktop_file, 'w') as desktop:
