@@ -11,10 +11,10 @@ PreviewWarmer::PreviewWarmer(LiveDesktop& desktop) : desktop_(desktop), alive_(s
 PreviewWarmer::~PreviewWarmer() { *alive_ = false; }
 
 void PreviewWarmer::warm(const PictureStyle& style) {
-    const auto offered = desktop_.offered();
-    if (!offered) return;
     const std::pair<std::uint64_t, PictureCache::Key> now{desktop_.catalogReads(), PictureCache::keyOf(style)};
     if (warmed_ == now) return;
+    const auto offered = desktop_.offered();
+    if (!offered) return;
     warmed_ = now;
     style_ = style;
     waiting_.clear();
