@@ -197,4 +197,19 @@ TEST(EditMode, TheGalleryBoundsWhatAHostileExtensionOffersAndShowsThePlaceholder
     EXPECT_EQ(shot.width, 1280);
 }
 
+// The host's own words in the person's language: the menu and the gallery in Polish, the widget's name as
+// the extension's Polish table gives it ("Teraz").
+TEST(EditMode, TheMenuAndTheGallerySpeakThePersonsLanguage) {
+    const Session run("edit-polish");
+    ASSERT_FALSE(run.path().empty());
+    const auto& session = run.path();
+    EXPECT_EQ(testsupport::readFile(session / "menu.txt"),
+              "the menu shows \"Edytuj widżety…\"\nthe menu shows \"Średni\"\nthe menu shows \"Usuń widżet\"\n");
+    const auto dialog = json(session / "dialog.json");
+    EXPECT_EQ(dialog["name"], "Widżety") << dialog.dump();
+    const auto& buttons = dialog["buttons"];
+    for (const char* button : {"Dodaj widżet Teraz, mały", "Dodaj widżet Teraz, średni", "Gotowe"})
+        EXPECT_NE(std::find(buttons.begin(), buttons.end(), button), buttons.end()) << button << " in " << dialog.dump();
+}
+
 }  // namespace

@@ -94,6 +94,7 @@ private:
         std::filesystem::copy_file(OUTPUT_PLUG, root_ / "output-plug");
         std::filesystem::copy_file(EDIT_STEPS, root_ / "edit-steps.sh");
         std::filesystem::copy_file(A11Y_EDIT, root_ / "a11y-edit.py");
+        std::filesystem::copy(POLISH_LOCALES, root_ / "locales", std::filesystem::copy_options::recursive);
 
         foundation::Process::Options install;
         install.arguments = {CMAKE_COMMAND_PATH, "--install", BUILD_DIR, "--prefix", prefix.string()};

@@ -4,6 +4,7 @@
 #   a11y-edit.py actions PANEL         prints, as JSON, the names of the actions of the desktop's panel PANEL
 #   a11y-edit.py act PANEL ACTION      invokes the action ACTION of the desktop's panel PANEL
 #   a11y-edit.py told                  prints the text of the live region screen readers are told through
+#   a11y-edit.py dialog                prints, as JSON, the gallery's name and the names of its push buttons
 # A desktop's panel is a widget on the desktop: a panel of that name outside the dialog that offers actions
 # (the gallery's rows are panels too, and offer none). Each waits 10 s at most for what it looks for.
 import json
@@ -91,6 +92,12 @@ def main():
         if region is None:
             sys.exit('no live region')
         print(region.name or region.queryText().getText(0, -1))
+    elif command == 'dialog':
+        dialog = find(lambda node, in_dialog: node.getRoleName() == 'dialog')
+        if dialog is None:
+            sys.exit('no dialog')
+        buttons = [node.name for node, _ in walk(dialog) if node.getRoleName() == 'push button']
+        print(json.dumps({'name': dialog.name, 'buttons': buttons}, ensure_ascii=False))
     else:
         sys.exit('unknown command %r' % command)
 

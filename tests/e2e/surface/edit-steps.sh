@@ -21,6 +21,9 @@
 #   edit-hostile  one small Now widget, the extension behind hostile-extension.py offering 200 strangers and
 #                 refusing every preview; the gallery opened and closed with `widgets edit`: gallery-hostile.png,
 #                 editing-off.
+#   edit-polish   one small Now widget, the session in Polish (pl_PL.UTF-8 from the locale beside this script):
+#                 the widget's menu, menu.txt (its items as the host logs them), and from its first item the
+#                 gallery, as AT-SPI reads it: dialog.json (its name and its push buttons' names).
 #   edit-a11y     one small Now widget; ShowGallery over the bus; through AT-SPI alone (a11y-edit.py): the
 #                 button "Add Talk, small" invoked, list-a11y-added.json; "Move down" of the new widget's
 #                 panel, list-a11y-moved.json, actions.json (the actions it offers); "Remove",
@@ -211,6 +214,15 @@ if [ "$steps" = edit-hostile ]; then
   "$prefix/bin/nesk-widget-host" widgets edit --done
   seen "done editing the desktop's widgets"
   editing >"$work/editing-off"
+  exit 0
+fi
+if [ "$steps" = edit-polish ]; then
+  "$pointer" $edit_box right 60 60
+  seen "the menu of widget"
+  grep -o 'the menu shows "[^"]*"' "$work/host.log" >"$work/menu.txt"
+  "$pointer" $edit_box click $(menu_item "Edytuj widżety…" 60 60)
+  seen "the gallery shows every preview"
+  /usr/bin/python3 "$(dirname "$0")/a11y-edit.py" dialog >"$work/dialog.json"
   exit 0
 fi
 echo "no such edit step: $steps" >&2

@@ -3,7 +3,7 @@
 # it, for the desktop surface's tests to compare:
 #   surface-session.sh PREFIX WORK FIRST.json SECOND.json PORTAL A11Y-WALK SCREEN-SHOT VIRTUAL-POINTER BACKGROUND-CLICKS \
 #                      appearance|placement|edits|x11|x11-gallery|accent|pointer|titles|crowd|extension|slow|edit-gallery|
-#                      edit-arrange|edit-a11y|edit-hostile
+#                      edit-arrange|edit-a11y|edit-hostile|edit-polish
 # PREFIX is an installed tree, WORK a folder of the user this runs as. In WORK it leaves, for one Now widget
 # (medium): shot-1.png and ref-1.png on a scale-1 output (with ref-control.png, the add control as `render`
 # draws it), shot-2.png and ref-2.png once the output's scale
@@ -406,6 +406,10 @@ fi
 
 export HOME=$work XDG_RUNTIME_DIR=$work/run XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config LANG=C.UTF-8 \
   XDG_STATE_HOME=$work/state XDG_DATA_DIRS=$prefix/share:/usr/share
+# In Polish, from the locale beside this script.
+if [ "$steps" = edit-polish ]; then
+  export LOCPATH=$(dirname "$0")/locales LANG=pl_PL.UTF-8 LANGUAGE=pl
+fi
 # nesk-app, as the installed tree registers it, handles nesk: links.
 mkdir -p "$XDG_CONFIG_HOME"
 printf '[Default Applications]\nx-scheme-handler/nesk=nesk-app.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
