@@ -1,9 +1,9 @@
 // Edit mode on a real compositor (headless sway, the session script's edit-* steps in edit-steps.sh): the
 // gallery opened from a widget's menu and shot against `render` of its preview, a search, widgets added by
-// a click and by a drag, widgets dragged, moved by the keyboard, removed, brought back and resized, and the
-// same edits through AT-SPI alone. Every place below is worked out from the rules of where a widget lands
-// (an 8-point grid, the output's 16-point margin, the edges of neighbours within 10 points), not read from
-// the host.
+// a click and by a drag, widgets dragged, moved by the keyboard, removed, brought back and resized, the
+// same edits through AT-SPI alone, a hostile extension's gallery, and the host's words in Polish. Every
+// place below is worked out from the rules of where a widget lands (an 8-point grid, the output's 16-point
+// margin, the edges of neighbours within 10 points, 16 points from every other), not read from the host.
 
 #include "SurfaceSession.hpp"
 
