@@ -2,6 +2,7 @@
 #include "DesktopSurface.hpp"
 
 #include "Announcer.hpp"
+#include "ButtonAction.hpp"
 #include "ControlStrip.hpp"
 #include "DesktopKeeper.hpp"
 #include "DesktopWindow.hpp"
@@ -456,9 +457,7 @@ void DesktopSurface::openMenu(const std::string& id, bool fromKeyboard) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i + 1 == items.size()) gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
         GtkWidget* item = gtk_menu_item_new_with_label(items[i].title.c_str());
-        g_signal_connect_data(item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) { (*static_cast<std::function<void()>*>(data))(); }),
-                              new std::function<void()>(std::move(items[i].chosen)),
-                              [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, GConnectFlags(0));
+        onActivated(item, std::move(items[i].chosen));
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
     }
     gtk_widget_show_all(menu);

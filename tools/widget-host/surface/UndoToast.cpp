@@ -1,5 +1,6 @@
 #include "UndoToast.hpp"
 
+#include "ButtonAction.hpp"
 #include "DesktopWindow.hpp"
 #include "EditTexts.hpp"
 
@@ -38,11 +39,7 @@ UndoToast::UndoToast(GdkMonitor* output, const std::string& text, std::function<
     gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
     gtk_label_set_xalign(GTK_LABEL(label), 0);
     GtkWidget* button = gtk_button_new_with_label(edittext::undo().c_str());
-    g_signal_connect(button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
-                         auto& toast = *static_cast<UndoToast*>(data);
-                         toast.undo_();
-                     }),
-                     this);
+    onClicked(button, [this] { undo_(); });
     gtk_box_pack_start(GTK_BOX(content), label, TRUE, TRUE, 0);
     gtk_box_pack_end(GTK_BOX(content), button, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(window_), content);

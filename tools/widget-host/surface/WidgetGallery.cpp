@@ -1,6 +1,7 @@
 #include "WidgetGallery.hpp"
 
 #include "Announcer.hpp"
+#include "ButtonAction.hpp"
 #include "DesktopWindow.hpp"
 #include "EditTexts.hpp"
 #include "EventLog.hpp"
@@ -281,12 +282,10 @@ void WidgetGallery::build() {
                              }),
                              &shown);
             gtk_container_add(GTK_CONTAINER(shown.button), shown.area);
-            g_signal_connect(shown.button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
-                                 auto& clicked = *static_cast<Preview*>(data);
-                                 if (std::exchange(clicked.wasDragged, false)) return;
-                                 clicked.gallery.hooks_.add(clicked.kind, clicked.family, std::nullopt);
-                             }),
-                             &shown);
+            onClicked(shown.button, [&shown] {
+                if (std::exchange(shown.wasDragged, false)) return;
+                shown.gallery.hooks_.add(shown.kind, shown.family, std::nullopt);
+            });
             // A drag out of the gallery: the pointer's moves while pressed on the preview, which keeps it.
             gtk_widget_add_events(shown.button, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK);
             g_signal_connect(shown.button, "button-press-event", G_CALLBACK((+[](GtkWidget* button, GdkEventButton* event, gpointer data) -> gboolean {
@@ -334,7 +333,7 @@ void WidgetGallery::build() {
     GtkWidget* bottom = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
     gtk_box_pack_start(GTK_BOX(bottom), announcer_->widget(), TRUE, TRUE, 0);
     doneButton_ = gtk_button_new_with_label(edittext::done().c_str());
-    g_signal_connect(doneButton_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) { static_cast<WidgetGallery*>(data)->hooks_.close(); }), this);
+    onClicked(doneButton_, [this] { hooks_.close(); });
     gtk_box_pack_end(GTK_BOX(bottom), doneButton_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(content), bottom, FALSE, FALSE, 0);
 
