@@ -55,11 +55,44 @@ DesktopSurface::Panel* DesktopSurface::panel(const std::string& id) const {
     return found == panels_.end() ? nullptr : found->get();
 }
 
+std::optional<widgetkit::wire::WidgetMember> DesktopSurface::memberOf(const std::string& kind) {
+    if (const auto offered = desktop_.offered())
+        for (const auto& member : *offered)
+            if (member.kind == kind) return member;
+    return std::nullopt;
+}
+
 std::vector<toolkit::WidgetFamily> DesktopSurface::familiesOf(const std::string& kind) {
-    const auto offered = desktop_.offered();
-    if (!offered) return {};
-    const auto member = std::find_if(offered->begin(), offered->end(), [&](const auto& m) { return m.kind == kind; });
-    return member == offered->end() ? std::vector<toolkit::WidgetFamily>{} : member->families;
+    const auto member = memberOf(kind);
+    return member ? member->families : std::vector<toolkit::WidgetFamily>{};
+}
+
+std::string DesktopSurface::nameOf(const std::string& kind) {
+    const auto member = memberOf(kind);
+    return member ? member->displayName : kind;
+}
+
+std::optional<std::size_t> DesktopSurface::indexOf(const std::string& id) const {
+    for (std::size_t i = 0; i < panels_.size(); ++i)
+        if (panels_[i]->id == id) return i;
+    return std::nullopt;
+}
+
+GdkMonitor* DesktopSurface::pointerMonitor() const {
+    if (monitors_.empty()) return nullptr;
+    return monitors_[pointerOutput_ < monitors_.size() ? pointerOutput_ : 0];
+}
+
+std::string DesktopSurface::outputName(std::size_t output) const {
+    return output < outputNames_.size() ? outputNames_[output] : std::string();
+}
+
+std::vector<desktop::LandingBox> DesktopSurface::othersOn(std::size_t output, const std::string& id) const {
+    std::vector<desktop::LandingBox> others;
+    for (const auto& shown : panels_)
+        if (shown->id != id && shown->window && shown->shownOn == output) others.push_back({shown->left, shown->top, shown->width, shown->height});
+    if (strip_ && stripAt_ && stripAt_->output == output) others.push_back({stripAt_->x, stripAt_->y, strip_->width(), strip_->height()});
+    return others;
 }
 
 void DesktopSurface::setEditing(bool on) {
@@ -70,24 +103,24 @@ void DesktopSurface::setEditing(bool on) {
     editing_ = on;
     if (on) {
         for (auto& panel : panels_) panel->setEditing(true);
-        GdkMonitor* output = pointerOutput_ < monitors_.size() ? monitors_[pointerOutput_] : monitors_.empty() ? nullptr : monitors_.front();
-        showGallery(output);
+        showGallery(pointerMonitor());
         logEvent("editing the desktop's widgets");
     } else {
         endDrag();
         focus(std::nullopt);
         for (auto& panel : panels_) panel->setEditing(false);
-        for (GtkWidget* catcher : catchers_) gtk_widget_destroy(catcher);
-        catchers_.clear();
-        // Hidden now; destroyed once the loop is back, for this may come from one of its own buttons.
-        if (gallery_) {
-            gallery_->hide();
-            retired_.push_back(std::move(gallery_));
-        }
-        retireLater();
+        hideCatchers();
+        retireGallery();
         logEvent("done editing the desktop's widgets");
     }
     if (editingChanged_) editingChanged_(on);
+}
+
+void DesktopSurface::retireGallery() {
+    if (!gallery_) return;
+    gallery_->hide();
+    retired_.push_back(std::move(gallery_));
+    retireLater();
 }
 
 void DesktopSurface::retireToast() {
@@ -110,11 +143,7 @@ void DesktopSurface::retireLater() {
 
 // The gallery on output, made anew (the catalog it lists changed, or there was none).
 void DesktopSurface::showGallery(GdkMonitor* output) {
-    if (gallery_) {
-        gallery_->hide();
-        retired_.push_back(std::move(gallery_));
-        retireLater();
-    }
+    retireGallery();
     WidgetGallery::Hooks hooks;
     hooks.close = [this] { setEditing(false); };
     hooks.widgetKey = [this](const GdkEventKey& key) { return editKey(key); };
@@ -135,6 +164,11 @@ PictureStyle DesktopSurface::previewStyle(GdkMonitor* output) const {
     PictureStyle previews = style();
     previews.scale = output ? std::max(1, gdk_monitor_get_scale_factor(output)) : 1;
     return previews;
+}
+
+void DesktopSurface::hideCatchers() {
+    for (GtkWidget* catcher : catchers_) gtk_widget_destroy(catcher);
+    catchers_.clear();
 }
 
 // The wallpaper of each output, below the widgets, for the click that ends edit mode.
@@ -167,9 +201,8 @@ std::array<int, 2> DesktopSurface::outputOrigin(std::size_t output) const {
     return {area.x, area.y};
 }
 
-std::optional<DesktopSurface::Landed> DesktopSurface::landing(const std::string& id, int x, int y, int width, int height) const {
-    if (outputs_.empty()) return std::nullopt;
-    // The output under the box's middle, or the nearest one.
+// The output under the box's middle, or the nearest one.
+std::size_t DesktopSurface::outputUnder(int x, int y, int width, int height) const {
     const double middleX = x + width / 2.0, middleY = y + height / 2.0;
     std::size_t output = 0;
     double nearest = INFINITY;
@@ -182,12 +215,14 @@ std::optional<DesktopSurface::Landed> DesktopSurface::landing(const std::string&
             output = i;
         }
     }
+    return output;
+}
+
+std::optional<DesktopSurface::Landed> DesktopSurface::landing(const std::string& id, int x, int y, int width, int height) const {
+    if (outputs_.empty()) return std::nullopt;
+    const std::size_t output = outputUnder(x, y, width, height);
     const auto& [left, top, w, h] = outputs_[output];
-    std::vector<desktop::LandingBox> others;
-    for (const auto& shown : panels_)
-        if (shown->id != id && shown->window && shown->shownOn == output) others.push_back({shown->left, shown->top, shown->width, shown->height});
-    if (strip_ && stripAt_ && stripAt_->output == output) others.push_back({stripAt_->x, stripAt_->y, strip_->width(), strip_->height()});
-    const auto landed = desktop::landing(w, h, others, {x - left, y - top}, {width, height});
+    const auto landed = desktop::landing(w, h, othersOn(output, id), {x - left, y - top}, {width, height});
     if (!landed) return std::nullopt;
     return Landed{output, landed->x, landed->y};
 }
@@ -196,8 +231,7 @@ void DesktopSurface::moveTo(Panel& shown, const Landed& landed) {
     const auto anchor = shown.placement.place.anchor;
     const auto& output = outputs_[landed.output];
     const auto offset = desktop::offsetFor(anchor, {landed.x, landed.y}, {shown.width, shown.height}, output[2], output[3]);
-    desktop::Place place{landed.output < outputNames_.size() ? outputNames_[landed.output] : std::string(), anchor, static_cast<double>(offset.x),
-                         static_cast<double>(offset.y)};
+    desktop::Place place{outputName(landed.output), anchor, static_cast<double>(offset.x), static_cast<double>(offset.y)};
     keeper_.move(shown.id, place, [this, name = shown.name, landed](const desktop::Edit<std::string>& done) {
         if (done) announce(edittext::moved(name, landed.x, landed.y));
         else announce(done.reason());
@@ -250,8 +284,7 @@ void DesktopSurface::dragEnded(const std::string& id, double x, double y) {
     if (!drag_->moving) {
         // A click: the keyboard is on it.
         drag_.reset();
-        const auto index = std::find_if(panels_.begin(), panels_.end(), [&](const auto& shown) { return shown->id == id; }) - panels_.begin();
-        focus(static_cast<std::size_t>(index));
+        focus(indexOf(id));
         return;
     }
     dragMoved(id, x, y);
@@ -269,17 +302,18 @@ void DesktopSurface::addWidget(const std::string& kind, toolkit::WidgetFamily fa
     if (dropped) {
         const auto size = toolkit::WidgetMetrics::size(family);
         const int width = static_cast<int>(std::ceil(size.width)), height = static_cast<int>(std::ceil(size.height));
-        const auto landed = landing("", (*dropped)[0], (*dropped)[1], width, height);
-        if (!landed) return announce(edittext::nothingToUndo());
-        const desktop::Place place{landed->output < outputNames_.size() ? outputNames_[landed->output] : std::string(), desktop::Anchor::topLeft,
-                                   static_cast<double>(landed->x), static_cast<double>(landed->y)};
-        keeper_.add(kind, family, place.output, place, told);
+        if (const auto landed = landing("", (*dropped)[0], (*dropped)[1], width, height)) {
+            const desktop::Place place{outputName(landed->output), desktop::Anchor::topLeft, static_cast<double>(landed->x), static_cast<double>(landed->y)};
+            keeper_.add(kind, family, place.output, place, told);
+        } else {
+            announce(edittext::nothingToUndo());
+        }
         return;
     }
     std::string output;
     if (gallery_)
         for (std::size_t i = 0; i < monitors_.size(); ++i)
-            if (monitors_[i] == gallery_->output() && i < outputNames_.size()) output = outputNames_[i];
+            if (monitors_[i] == gallery_->output()) output = outputName(i);
     keeper_.add(kind, family, output, std::nullopt, told);
 }
 
@@ -288,18 +322,15 @@ void DesktopSurface::removeWidget(const std::string& id) {
     if (!removed) return;
     // The keyboard goes on to the next widget, or the one before.
     std::optional<std::string> next;
-    if (focused_ == id) {
-        const auto at = std::find_if(panels_.begin(), panels_.end(), [&](const auto& shown) { return shown->id == id; });
-        if (at + 1 != panels_.end()) next = (*(at + 1))->id;
-        else if (at != panels_.begin()) next = (*(at - 1))->id;
+    if (const auto at = indexOf(id); at && focused_ == id) {
+        if (*at + 1 < panels_.size()) next = panels_[*at + 1]->id;
+        else if (*at > 0) next = panels_[*at - 1]->id;
     }
     const std::size_t output = removed->shownOn;
     keeper_.remove(id, [this, name = removed->name, next, output](const desktop::Edit<std::string>& done) {
         if (!done) return announce(done.reason());
         announce(edittext::removed(name));
-        if (next && editing_)
-            for (std::size_t i = 0; i < panels_.size(); ++i)
-                if (panels_[i]->id == *next) focus(i);
+        if (next && editing_) focus(indexOf(*next));
         retireToast();
         toast_ = std::make_unique<UndoToast>(output < monitors_.size() ? monitors_[output] : nullptr, edittext::removed(name), [this] { undoEdit(); },
                                              [this] { retireToast(); });
@@ -310,10 +341,7 @@ void DesktopSurface::moveWidgetBy(const std::string& id, int dx, int dy) {
     Panel* moved = panel(id);
     if (!moved || outputs_.empty()) return;
     const auto& output = outputs_[std::min(moved->shownOn, outputs_.size() - 1)];
-    std::vector<desktop::LandingBox> others;
-    for (const auto& shown : panels_)
-        if (shown->id != id && shown->shownOn == moved->shownOn) others.push_back({shown->left, shown->top, shown->width, shown->height});
-    if (strip_ && stripAt_ && stripAt_->output == moved->shownOn) others.push_back({stripAt_->x, stripAt_->y, strip_->width(), strip_->height()});
+    const auto others = othersOn(moved->shownOn, id);
     // Step by step that way, past any widget in the way (and the room kept around it), as far as the output's edge.
     const int maxX = std::max(0, output[2] - moved->width), maxY = std::max(0, output[3] - moved->height);
     for (int x = moved->left, y = moved->top;;) {
@@ -360,13 +388,6 @@ void DesktopSurface::undoEdit() {
     });
 }
 
-std::string DesktopSurface::nameOf(const std::string& kind) {
-    if (const auto offered = desktop_.offered())
-        for (const auto& member : *offered)
-            if (member.kind == kind) return member.displayName;
-    return kind;
-}
-
 void DesktopSurface::announce(const std::string& text) {
     logEvent("told screen readers: " + text);
     if (gallery_) gallery_->announcer().announce(text);
@@ -379,10 +400,9 @@ bool DesktopSurface::editKey(const GdkEventKey& key) {
         undoEdit();
         return true;
     }
-    if (!focused_) return false;
-    const auto at = std::find_if(panels_.begin(), panels_.end(), [&](const auto& shown) { return shown->id == *focused_; });
-    if (at == panels_.end()) return false;
-    const auto index = static_cast<std::size_t>(at - panels_.begin());
+    const auto at = focused_ ? indexOf(*focused_) : std::nullopt;
+    if (!at) return false;
+    const std::size_t index = *at;
     const std::string id = *focused_;
     const int step = shift ? 1 : keyStep;
     switch (key.keyval) {

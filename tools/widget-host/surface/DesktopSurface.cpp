@@ -89,7 +89,7 @@ DesktopSurface::~DesktopSurface() {
     drag_.reset();
     toast_.reset();
     gallery_.reset();
-    for (GtkWidget* catcher : catchers_) gtk_widget_destroy(catcher);
+    hideCatchers();
     if (arranging_ != 0) g_source_remove(arranging_);
     if (displayWatch_ != 0) g_source_remove(displayWatch_);
     if (listener_ != 0) desktop_.stopListening(listener_);
@@ -277,7 +277,7 @@ void DesktopSurface::update(bool redrawAll) {
     if (arrangeAgain) arrange();
     // The gallery's previews, drawn ahead on the output it opens on, in the desktop's style.
     if (!warmer_) warmer_ = std::make_unique<PreviewWarmer>(desktop_);
-    if (!monitors_.empty()) warmer_->warm(previewStyle(monitors_[pointerOutput_ < monitors_.size() ? pointerOutput_ : 0]));
+    if (GdkMonitor* output = pointerMonitor()) warmer_->warm(previewStyle(output));
     // The gallery lists what the extension offers now: it is made again once its catalog is read again.
     if (gallery_ && desktop_.catalogReads() != galleryCatalog_) showGallery(gallery_->output());
     for (const auto* widget : made) {
@@ -340,8 +340,7 @@ void DesktopSurface::arrange() {
     }
     // Edit mode follows the outputs: the wallpaper of each, and the gallery on one that is still there.
     if (editing_ && !catchers_.empty() && caughtOutputs_ != outputs_) {
-        for (GtkWidget* catcher : catchers_) gtk_widget_destroy(catcher);
-        catchers_.clear();
+        hideCatchers();
         showCatchers();
         if (gallery_ && std::find(monitors_.begin(), monitors_.end(), gallery_->output()) == monitors_.end())
             showGallery(monitors_.empty() ? nullptr : monitors_.front());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Arrangement.hpp"
+#include "Landing.hpp"
 #include "DesktopAppearance.hpp"
 #include "LiveDesktop.hpp"
 #include "LoopNews.hpp"
@@ -102,8 +103,14 @@ private:
 
     // Edit mode (DesktopEditing.cpp).
     Panel* panel(const std::string& id) const;
+    std::optional<widgetkit::wire::WidgetMember> memberOf(const std::string& kind);  // as the extension offers it
     std::vector<toolkit::WidgetFamily> familiesOf(const std::string& kind);
     std::string nameOf(const std::string& kind);  // its display name, as the extension gives it
+    std::optional<std::size_t> indexOf(const std::string& id) const;  // of its panel
+    GdkMonitor* pointerMonitor() const;              // the output the pointer was last on over a widget, or the first
+    std::string outputName(std::size_t output) const;  // its connector's, empty when unknown
+    // The boxes a widget of id keeps clear of on output: the other widgets shown there, and the strip.
+    std::vector<desktop::LandingBox> othersOn(std::size_t output, const std::string& id) const;
     void openMenu(const std::string& id, bool fromKeyboard);
     void dragBegan(const std::string& id);
     void dragMoved(const std::string& id, double x, double y);
@@ -119,11 +126,13 @@ private:
     void focus(std::optional<std::size_t> index);
     void announce(const std::string& text);
     void showCatchers();
+    void hideCatchers();
     void showGallery(GdkMonitor* output);
     // The style the gallery's previews are drawn in on output: the desktop's, at the output's scale.
     PictureStyle previewStyle(GdkMonitor* output) const;
     // Hides the notice, or the gallery, at once, and destroys it once the loop is back: the call may come
     // from one of its own buttons.
+    void retireGallery();
     void retireToast();
     void retireLater();
     // Where a box of size with its top-left corner at (x, y) of the outputs' layout lands, and on which output.
@@ -132,6 +141,7 @@ private:
         int x, y;  // from the output's top-left corner
     };
     std::optional<Landed> landing(const std::string& id, int x, int y, int width, int height) const;
+    std::size_t outputUnder(int x, int y, int width, int height) const;  // of such a box: under its middle, or the nearest
     void moveTo(Panel& panel, const Landed& landed);
     std::array<int, 2> outputOrigin(std::size_t output) const;
 
