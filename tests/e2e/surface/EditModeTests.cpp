@@ -197,6 +197,17 @@ TEST(EditMode, TheGalleryBoundsWhatAHostileExtensionOffersAndShowsThePlaceholder
     EXPECT_EQ(shot.width, 1280);
 }
 
+// A preview let go over an output the widgets fill adds nothing, and says why: no spot is free there.
+TEST(EditMode, APreviewDroppedOnAFullOutputAddsNothingAndSaysWhy) {
+    const Session run("edit-full");
+    ASSERT_FALSE(run.path().empty());
+    const auto& session = run.path();
+    // 30 small widgets sharing a place fill the 1280 x 800 output: six to a row (6 x 170 + 5 x 16 = 1,100
+    // of its 1,248 points within the margins), four rows (728 of 768), the rest crowding them.
+    EXPECT_EQ(testsupport::readFile(session / "told.txt"), "told screen readers: no free spot is left on HEADLESS-1 for a small widget\n");
+    EXPECT_EQ(json(session / "list-full.json").size(), 30u);
+}
+
 // The host's own words in the person's language: the menu and the gallery in Polish, the widget's name as
 // the extension's Polish table gives it ("Teraz").
 TEST(EditMode, TheMenuAndTheGallerySpeakThePersonsLanguage) {

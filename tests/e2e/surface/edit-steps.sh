@@ -21,6 +21,8 @@
 #   edit-hostile  one small Now widget, the extension behind hostile-extension.py offering 200 strangers and
 #                 refusing every preview; the gallery opened and closed with `widgets edit`: gallery-hostile.png,
 #                 editing-off.
+#   edit-full     30 small Now widgets, filling HEADLESS-1; the small Add preview dragged out of the gallery onto
+#                 them: told.txt (what screen readers were told), list-full.json.
 #   edit-polish   one small Now widget, the session in Polish (pl_PL.UTF-8 from the locale beside this script):
 #                 the widget's menu, menu.txt (its items as the host logs them), and from its first item the
 #                 gallery, as AT-SPI reads it: dialog.json (its name and its push buttons' names).
@@ -214,6 +216,18 @@ if [ "$steps" = edit-hostile ]; then
   "$prefix/bin/nesk-widget-host" widgets edit --done
   seen "done editing the desktop's widgets"
   editing >"$work/editing-off"
+  exit 0
+fi
+if [ "$steps" = edit-full ]; then
+  # The small Add preview dragged out onto an output that 30 small widgets fill.
+  "$prefix/bin/nesk-widget-host" widgets edit
+  seen "the gallery shows every preview"
+  settled
+  read -r x y < <(preview_at com.brolt.nesk.widget.add small)
+  "$pointer" $edit_box drag $((x + 40)) $((y + 40)) 1200 720 12
+  seen "told screen readers: "
+  grep -o 'told screen readers: .*' "$work/host.log" >"$work/told.txt"
+  widgets_list list-full.json
   exit 0
 fi
 if [ "$steps" = edit-polish ]; then

@@ -3,7 +3,7 @@
 # it, for the desktop surface's tests to compare:
 #   surface-session.sh PREFIX WORK FIRST.json SECOND.json PORTAL A11Y-WALK SCREEN-SHOT VIRTUAL-POINTER BACKGROUND-CLICKS \
 #                      appearance|placement|edits|x11|x11-gallery|accent|pointer|titles|crowd|extension|slow|edit-gallery|
-#                      edit-arrange|edit-a11y|edit-hostile|edit-polish
+#                      edit-arrange|edit-a11y|edit-hostile|edit-polish|edit-full
 # PREFIX is an installed tree, WORK a folder of the user this runs as. In WORK it leaves, for one Now widget
 # (medium): shot-1.png and ref-1.png on a scale-1 output (with ref-control.png, the add control as `render`
 # draws it), shot-2.png and ref-2.png once the output's scale
@@ -478,6 +478,10 @@ elif [ "$steps" = slow ]; then
   echo "[$now, {\"kind\": \"com.brolt.nesk.widget.add\", \"family\": \"small\"}, {\"kind\": \"com.brolt.nesk.widget.talk\", \"family\": \"small\"}, {\"kind\": \"com.brolt.nesk.widget.both\", \"family\": \"medium\"}]" >"$work/desktop.json"
 elif [ "$steps" = accent ]; then
   echo '{"rendering": "accented", "widgets": [{"kind": "com.brolt.nesk.widget.now", "family": "medium"}]}' >"$work/desktop.json"
+elif [ "$steps" = edit-full ]; then
+  printf '[%s' '{"kind": "com.brolt.nesk.widget.now", "family": "small"}' >"$work/desktop.json"
+  for _ in $(seq 29); do printf ', %s' '{"kind": "com.brolt.nesk.widget.now", "family": "small"}' >>"$work/desktop.json"; done
+  echo ']' >>"$work/desktop.json"
 elif [ "$steps" = edit-hostile ]; then
   hostile catalog,nopreview
   echo '[{"kind": "com.brolt.nesk.widget.now", "family": "small", "anchor": "top-left", "margin": 24}]' >"$work/desktop.json"

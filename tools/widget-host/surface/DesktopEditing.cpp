@@ -305,8 +305,9 @@ void DesktopSurface::addWidget(const std::string& kind, toolkit::WidgetFamily fa
         if (const auto landed = landing("", (*dropped)[0], (*dropped)[1], width, height)) {
             const desktop::Place place{outputName(landed->output), desktop::Anchor::topLeft, static_cast<double>(landed->x), static_cast<double>(landed->y)};
             keeper_.add(kind, family, place.output, place, told);
-        } else {
-            announce(edittext::nothingToUndo());
+        } else if (!outputs_.empty()) {
+            // No spot is free where it was let go: the model looks for one on that output, and says why not.
+            keeper_.add(kind, family, outputName(outputUnder((*dropped)[0], (*dropped)[1], width, height)), std::nullopt, told);
         }
         return;
     }
