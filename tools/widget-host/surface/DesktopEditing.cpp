@@ -27,9 +27,6 @@
 namespace widgethost::serve {
 namespace {
 
-// Points the pointer moves, pressed on a widget, before the widget follows it.
-constexpr double dragThreshold = 6;
-
 // Where a dragged widget will land: its outline, over a light veil.
 void paintMark(cairo_t* cairo, int width, int height) {
     roundedRectangle(cairo, 1, 1, width - 2, height - 2, 21);

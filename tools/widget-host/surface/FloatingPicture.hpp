@@ -10,6 +10,10 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace widgethost::serve {
 
+// Points the pointer moves, pressed on what can be dragged (a widget being edited, a preview of the
+// gallery), before it drags it: less is a click.
+inline constexpr double dragThreshold = 6;
+
 // A picture above the desktop that goes where it is moved and takes no input: what a drag carries, and
 // where it will land. It is painted once, by paint, in points; a move only moves it (a new place of its
 // surface), it does not paint it again.

@@ -30,8 +30,6 @@ constexpr int largestHeight = 600;
 constexpr std::size_t maxListed = 64;
 constexpr int maxNameCharacters = 64;
 constexpr long maxDescriptionCharacters = 400;
-// Points the pointer moves, pressed on a preview, before it drags it.
-constexpr double dragThreshold = 6;
 
 std::string css() {
     return ".nesk-gallery { background-color: #F2F2F5; color: #1C1C1E; border-radius: 18px; padding: 20px; }\n"
@@ -145,18 +143,15 @@ struct WidgetGallery::Preview {
             dragged = std::make_unique<FloatingPicture>(FloatingRole::dragged, width, height, [this](cairo_t* cairo) { paint(cairo); });
             wasDragged = true;
         }
-        const auto at = dropPoint(x, y);
-        GdkRectangle bounds{0, 0, 0, 0};
-        gdk_monitor_get_geometry(gallery.output_, &bounds);
-        dragged->moveTo(gallery.output_, at.x - bounds.x, at.y - bounds.y);
+        // On the gallery's output, from its top-left corner.
+        dragged->moveTo(gallery.output_, static_cast<int>(std::lround(gallery.left_ + x - pressedIn[0])),
+                        static_cast<int>(std::lround(gallery.top_ + y - pressedIn[1])));
     }
 
     // Where the picture's top-left corner is, in the outputs' layout, with the pointer at (x, y) of the gallery.
     Point dropPoint(double x, double y) const {
-        GdkRectangle bounds{0, 0, 0, 0};
-        gdk_monitor_get_geometry(gallery.output_, &bounds);
-        return Point{static_cast<int>(std::lround(bounds.x + gallery.left_ + x - pressedIn[0])),
-                     static_cast<int>(std::lround(bounds.y + gallery.top_ + y - pressedIn[1]))};
+        const Point origin = gallery.origin();
+        return Point{static_cast<int>(std::lround(origin.x + x - pressedIn[0])), static_cast<int>(std::lround(origin.y + y - pressedIn[1]))};
     }
 
     void released(double x, double y) {
@@ -400,8 +395,7 @@ void WidgetGallery::paintedOnce() {
     toldEvery_ = true;
     g_signal_handler_disconnect(gtk_widget_get_frame_clock(window_), afterPaint_);
     afterPaint_ = 0;
-    GdkRectangle area{0, 0, 0, 0};
-    if (output_) gdk_monitor_get_geometry(output_, &area);
+    const Point at = origin();
     // Where the first ones are (not every one of a crowd the extension offers: the log would be flooded).
     constexpr std::size_t placesTold = 24;
     for (std::size_t i = 0; i < previews_.size() && i < placesTold; ++i) {
@@ -409,7 +403,7 @@ void WidgetGallery::paintedOnce() {
         int x = 0, y = 0;
         gtk_widget_translate_coordinates(preview->area, window_, 0, 0, &x, &y);
         logEvent("the gallery shows " + preview->kind + " (" + std::string(toolkit::shortName(preview->family)) + ") at " +
-                 std::to_string(area.x + left_ + x) + ", " + std::to_string(area.y + top_ + y));
+                 std::to_string(at.x + x) + ", " + std::to_string(at.y + y));
     }
     logEvent("the gallery shows every preview");
     if (hooks_.shown) hooks_.shown();
