@@ -83,18 +83,13 @@ GtkWidget* makeFloatingWindow(FloatingRole role, GdkMonitor* output, int left, i
 
 void passInputThrough(GtkWidget* window) {
     // An empty input region, set again whenever the window is realized.
-    const auto empty = [](GtkWidget* shown) {
+    const auto empty = [](GtkWidget* shown, gpointer) {
         cairo_region_t* none = cairo_region_create();
         gtk_widget_input_shape_combine_region(shown, none);
         cairo_region_destroy(none);
     };
-    g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* shown, gpointer) {
-                         cairo_region_t* none = cairo_region_create();
-                         gtk_widget_input_shape_combine_region(shown, none);
-                         cairo_region_destroy(none);
-                     }),
-                     nullptr);
-    if (gtk_widget_get_realized(window)) empty(window);
+    g_signal_connect(window, "realize", G_CALLBACK(+empty), nullptr);
+    if (gtk_widget_get_realized(window)) empty(window, nullptr);
 }
 
 void moveDesktopWindow(GtkWidget* window, GdkMonitor* output, int left, int top) {
