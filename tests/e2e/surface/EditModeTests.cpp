@@ -191,7 +191,13 @@ TEST(EditMode, TheGalleryBoundsWhatAHostileExtensionOffersAndShowsThePlaceholder
     EXPECT_EQ(occurrences(log, "showing the widget gallery (64 widgets, "), 1u) << log;
     EXPECT_EQ(occurrences(log, "refused the preview of com.brolt.nesk.widget.now (small): no previews here; the gallery shows the placeholder look"), 1u)
         << log;
+    // The other refusals are counted, not logged one by one: Nesk's 4 kinds in 5 sizes, and 60 strangers in 4.
+    EXPECT_EQ(occurrences(log, "refused the preview of"), 1u) << log;
+    EXPECT_EQ(occurrences(log, "245 of the gallery's 245 previews show the placeholder look"), 1u) << log;
     EXPECT_EQ(occurrences(log, "the gallery shows every preview"), 1u) << log;
+    // Nothing the session waits for was lost to the log's budget.
+    EXPECT_EQ(occurrences(log, "lines were not logged"), 0u) << log;
+    EXPECT_EQ(occurrences(log, "done editing the desktop's widgets"), 1u) << log;
     EXPECT_EQ(testsupport::readFile(session / "editing-off"), "b false\n");
     const Picture shot = picture(session / "gallery-hostile.png");
     EXPECT_EQ(shot.width, 1280);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace widgethost::serve {
 namespace {
@@ -225,10 +226,10 @@ void LiveDesktop::servePreview() {
         problem = reply.reason();
     } else if (const auto* refusal = std::get_if<widgetkit::wire::Refusal>(&*reply)) {
         problem = "the extension refused the preview of " + what + ": " + refusal->error;
-        if (toldPreviews_.insert({kind, family}).second) logEvent(problem + "; the gallery shows the placeholder look");
+        if (!std::exchange(toldPreview_, true)) logEvent(problem + "; the gallery shows the placeholder look");
     } else if (auto read = firstEntryView(std::get<widgetkit::wire::EntriesReply>(*reply)); !read) {
         problem = "the preview of " + what + " cannot be read: " + read.reason();
-        if (toldPreviews_.insert({kind, family}).second) logEvent(problem + "; the gallery shows the placeholder look");
+        if (!std::exchange(toldPreview_, true)) logEvent(problem + "; the gallery shows the placeholder look");
     } else {
         view = std::move(*read);
     }
@@ -268,7 +269,7 @@ void LiveDesktop::supervise() {
     if (!started) extensionFailed(started.reason());
     if (!started || !*started) return;
     logEvent("started the extension (pid " + std::to_string(extension_.pid().value_or(0)) + ")");
-    toldPreviews_.clear();
+    toldPreview_ = false;
     if (!loadCatalog()) return;
     const std::lock_guard lock(mutex_);
     problem_.clear();

@@ -216,8 +216,8 @@ private:
     std::deque<PreviewAsk> previews_;                // waiting for the worker
     std::map<PreviewKey, std::string> keptPreviews_;  // PNGs, maxKeptPreviews at most,
     std::deque<PreviewKey> keptOrder_;                // the oldest first
-    std::set<std::pair<std::string, toolkit::WidgetFamily>> toldPreviews_;  // previews said not to be drawn, for
-                                                                           // this run of the extension (the worker's)
+    bool toldPreview_ = false;  // whether a preview not drawn was logged in this run of the extension (the
+                                // worker's): the first is, the gallery counts the rest
     std::uint64_t previewEpoch_ = 0;                  // counts forgetPreviews(): a preview asked before is not kept
     bool stopping_ = false;
     std::thread worker_;

@@ -370,8 +370,13 @@ void WidgetGallery::previewDrawn(Preview& preview, const LiveDesktop::Preview& d
     preview.given = true;
     --waiting_;
     if (!drawn.png.empty()) preview.picture = pictureOf(drawn.png, style_.scale);
-    if (!preview.picture && !drawn.reason.empty())
-        logEvent("the gallery's preview of " + preview.kind + " (" + std::string(toolkit::shortName(preview.family)) + ") shows the placeholder: " + drawn.reason);
+    // The first is said with its reason; the rest are counted, once every preview is shown: an extension
+    // offering hundreds would flood the log.
+    if (!preview.picture || drawn.outcome == LiveDesktop::Preview::Outcome::placeholder) {
+        if (placeholders_++ == 0 && !preview.picture)
+            logEvent("the gallery's preview of " + preview.kind + " (" + std::string(toolkit::shortName(preview.family)) +
+                     ") shows the placeholder: " + (drawn.reason.empty() ? "its picture cannot be read" : drawn.reason));
+    }
     gtk_widget_queue_draw(preview.area);
     if (waiting_ == 0) tellOnceShown();
 }
@@ -405,6 +410,8 @@ void WidgetGallery::paintedOnce() {
         logEvent("the gallery shows " + preview->kind + " (" + std::string(toolkit::shortName(preview->family)) + ") at " +
                  std::to_string(at.x + x) + ", " + std::to_string(at.y + y));
     }
+    if (placeholders_ > 0)
+        logEvent(std::to_string(placeholders_) + " of the gallery's " + std::to_string(previews_.size()) + " previews show the placeholder look");
     logEvent("the gallery shows every preview");
     if (hooks_.shown) hooks_.shown();
 }

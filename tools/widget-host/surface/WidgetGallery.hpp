@@ -89,7 +89,8 @@ private:
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;  // on its output, points
     std::vector<std::pair<GtkWidget*, std::string>> rows_;  // each widget's row, with what the search looks in
     std::vector<std::unique_ptr<Preview>> previews_;
-    std::size_t waiting_ = 0;  // previews not given yet
+    std::size_t waiting_ = 0;       // previews not given yet
+    std::size_t placeholders_ = 0;  // previews given as the placeholder look
     bool toldEvery_ = false;
     unsigned long afterPaint_ = 0;  // the frame clock's signal that says the previews are all shown
     std::unique_ptr<Announcer> announcer_;
