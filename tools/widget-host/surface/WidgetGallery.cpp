@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace widgethost::serve {
 namespace {
@@ -370,13 +371,13 @@ void WidgetGallery::previewDrawn(Preview& preview, const LiveDesktop::Preview& d
     preview.given = true;
     --waiting_;
     if (!drawn.png.empty()) preview.picture = pictureOf(drawn.png, style_.scale);
-    // The first is said with its reason; the rest are counted, once every preview is shown: an extension
-    // offering hundreds would flood the log.
-    if (!preview.picture || drawn.outcome == LiveDesktop::Preview::Outcome::placeholder) {
-        if (placeholders_++ == 0 && !preview.picture)
-            logEvent("the gallery's preview of " + preview.kind + " (" + std::string(toolkit::shortName(preview.family)) +
-                     ") shows the placeholder: " + (drawn.reason.empty() ? "its picture cannot be read" : drawn.reason));
-    }
+    // Counted, and said once every preview is shown (the live desktop has said why the first was not
+    // drawn): an extension offering hundreds would flood the log. Of those with no picture at all, the first
+    // is said here.
+    if (!preview.picture || drawn.outcome == LiveDesktop::Preview::Outcome::placeholder) ++placeholders_;
+    if (!preview.picture && !std::exchange(toldUnpictured_, true))
+        logEvent("the gallery's preview of " + preview.kind + " (" + std::string(toolkit::shortName(preview.family)) +
+                 ") shows the placeholder: " + (drawn.reason.empty() ? "its picture cannot be read" : drawn.reason));
     gtk_widget_queue_draw(preview.area);
     if (waiting_ == 0) tellOnceShown();
 }

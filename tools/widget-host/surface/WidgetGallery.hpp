@@ -91,6 +91,7 @@ private:
     std::vector<std::unique_ptr<Preview>> previews_;
     std::size_t waiting_ = 0;       // previews not given yet
     std::size_t placeholders_ = 0;  // previews given as the placeholder look
+    bool toldUnpictured_ = false;   // whether a preview given no picture at all was logged
     bool toldEvery_ = false;
     unsigned long afterPaint_ = 0;  // the frame clock's signal that says the previews are all shown
     std::unique_ptr<Announcer> announcer_;
