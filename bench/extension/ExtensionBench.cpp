@@ -4,7 +4,8 @@
 //                  extension, sends it the request and prints its reply (two processes, as the host and
 //                  its extension are); and against the C reader alone, a C program that opens the same
 //                  SQLite file read-only, reads the same row and prints it, from its start to its exit;
-//   cold extension: NeskMacWidgets from its start to its first timeline reply, against the same C reader;
+//   cold extension: NeskMacWidgets from its start to its first timeline reply, against the same C reader,
+//                   both on one processor (OneProcessor);
 //   warm round trip (no aim): one timeline request on a running extension, against the C read in this process;
 //   counts (no aim): page faults, context switches and system calls per cold run of each of the above and
 //           its floor, which do not depend on the machine's speed (system calls as strace -f counts them),
@@ -27,6 +28,7 @@
 #include "widgetkit/WireMessages.hpp"
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -45,6 +47,36 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// While it lives, this program and the processes it starts run on the one processor it is on. A single
+// process timed against a single floor then meets the same processor as its floor does: left to the
+// scheduler, on this many-processor virtual machine the two landed apart and the median of 41 pairs ranged
+// from 0.85 to 1.47 between runs of the same build, against 1.05 to 1.06 on one processor. The figures of
+// two processes working at once (a host and its extension) are not pinned: they run side by side.
+class OneProcessor {
+public:
+    OneProcessor() {
+        pinned_ = sched_getaffinity(0, sizeof before_, &before_) == 0;
+        const int here = sched_getcpu();
+        if (!pinned_ || here < 0) {
+            pinned_ = false;
+            return;
+        }
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(here, &one);
+        pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneProcessor() {
+        if (pinned_) sched_setaffinity(0, sizeof before_, &before_);
+    }
+    OneProcessor(const OneProcessor&) = delete;
+    OneProcessor& operator=(const OneProcessor&) = delete;
+
+private:
+    cpu_set_t before_{};
+    bool pinned_ = false;
+};
 
 // Starts the program with input on its standard input and reads its output until it holds a whole line
 // (untilExit: until the output ends, and the program has exited). The time from the start to then, in
@@ -242,10 +274,13 @@ int main(int argc, char** argv) {
         const double twoProcesses = value(timeRun({hostFloor, reader}, "", true), "the C host");
         return RatioReporter::Pair{twoProcesses, value(timeRun({reader}, "", true), "the C store reader")};
     });
-    report.pairs("cold extension to first timeline reply", "C store reader", 1.15, 41, [&] {
-        const double ours = value(timeRun({extension}, timelineRequest, false), "NeskMacWidgets");
-        return RatioReporter::Pair{ours, value(timeRun({reader}, "", true), "the C store reader")};
-    });
+    {
+        const OneProcessor pinned;
+        report.pairs("cold extension to first timeline reply", "C store reader", 1.15, 41, [&] {
+            const double ours = value(timeRun({extension}, timelineRequest, false), "NeskMacWidgets");
+            return RatioReporter::Pair{ours, value(timeRun({reader}, "", true), "the C store reader")};
+        });
+    }
 
     const auto printCounts = [&](const std::string& figure, const std::function<void()>& ours, const std::string& floorName,
                                  const std::function<void()>& floor) {
