@@ -31,18 +31,6 @@
 #                 panel, list-a11y-moved.json, actions.json (the actions it offers); "Remove",
 #                 list-a11y-removed.json; and what screen readers were told, told.txt.
 edit_box="1280 800"
-# How many lines of the host's log match $1.
-times_logged() { grep -c "$1" "$work/host.log" || true; }
-# Waits, 10 s at most, until $2 lines of the host's log match $1.
-seen_times() {
-  for _ in $(seq 100); do
-    [ "$(times_logged "$1")" -ge "$2" ] && return 0
-    sleep 0.1
-  done
-  echo "the host never logged \"$1\" $2 times:" >&2
-  cat "$work/host.log" >&2
-  return 1
-}
 # Waits for the next line matching $1: one more than there are now. Call as: before=$(times_logged X); ...; next_seen X $before
 next_seen() { seen_times "$1" $(($2 + 1)); }
 # Where the gallery showed the preview of kind $1 in family $2: its top-left corner, in layout points.

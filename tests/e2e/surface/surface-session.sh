@@ -65,27 +65,23 @@
 set -euo pipefail
 prefix=$1 work=$2 first=$3 second=$4 portal=$5 walk=$6 shoot=$7 pointer=$8 below=$9 steps=${10}
 
-# Waits until the host's log has a line matching $1 (10 s at most; $2 lines, and $3 seconds, when given),
-# then two seconds for the frame.
-logged() {
+# How many lines of the host's log match $1.
+times_logged() { grep -c "$1" "$work/host.log" || true; }
+# Waits until $2 lines of the host's log match $1, $3 seconds at most (10 when not given).
+seen_times() {
   for _ in $(seq $((${3:-10} * 10))); do
-    [ "$(grep -c "$1" "$work/host.log")" -ge "${2:-1}" ] && { sleep 2; return 0; }
+    [ "$(times_logged "$1")" -ge "$2" ] && return 0
     sleep 0.1
   done
-  echo "the host never logged \"$1\" ${2:-1} times:" >&2
+  echo "the host never logged \"$1\" $2 times:" >&2
   cat "$work/host.log" >&2
   return 1
 }
 # Waits until the host's log has a line matching $1, 10 s at most.
-seen() {
-  for _ in $(seq 100); do
-    grep -q "$1" "$work/host.log" && return 0
-    sleep 0.1
-  done
-  echo "the host never logged \"$1\":" >&2
-  cat "$work/host.log" >&2
-  return 1
-}
+seen() { seen_times "$1" 1; }
+# Waits until the host's log has a line matching $1 (10 s at most; $2 lines, and $3 seconds, when given),
+# then two seconds for the frame.
+logged() { seen_times "$1" "${2:-1}" "${3:-10}" && sleep 2; }
 # The colour, as rrggbb, of the pixel at $1, $2 of the compositor's layout (HEADLESS-2 lies right of HEADLESS-1).
 pixel() { grim -g "$1,$2 1x1" -t ppm - | tail -c 3 | od -An -tx1 | tr -d ' \n'; }
 # Waits, 10 s at most, until the pixel at $1, $2 is ($3 = is) or is not ($3 = not) the colour $4.
