@@ -10,10 +10,9 @@ struct Box {
     int x, y, width, height;
 };
 
-// Whether two boxes on one output come closer than gap (overlap, for a gap of 0).
+// Whether two boxes on one output come closer than gap.
 bool closer(const Box& a, const Box& b, int gap) {
-    return a.output == b.output && a.x < b.x + b.width + gap && b.x < a.x + a.width + gap && a.y < b.y + b.height + gap &&
-           b.y < a.y + a.height + gap;
+    return a.output == b.output && desktop::closer({a.x, a.y}, {a.width, a.height}, {b.x, b.y}, {b.width, b.height}, gap);
 }
 
 // The box moved inside its output, as far as it fits.
@@ -25,6 +24,10 @@ void keepInside(Box& box, const std::vector<ArrangedOutput>& outputs) {
 }
 
 }  // namespace
+
+bool closer(ArrangedPoint a, ArrangedSize aSize, ArrangedPoint b, ArrangedSize bSize, int gap) {
+    return a.x < b.x + bSize.width + gap && b.x < a.x + aSize.width + gap && a.y < b.y + bSize.height + gap && b.y < a.y + aSize.height + gap;
+}
 
 Arrangement arrange(const std::vector<ArrangedOutput>& outputs, const std::vector<ArrangedWidget>& widgets,
                     std::optional<ArrangedSize> strip) {

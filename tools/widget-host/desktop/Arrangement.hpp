@@ -59,6 +59,10 @@ struct Arrangement {
 // Points between widgets, and from the output's edges for the strip.
 inline constexpr int arrangementGap = 16;
 
+// Whether a box of aSize with its top-left corner at a comes closer than gap to one of bSize at b, both on
+// one output (they overlap, for a gap of 0): arrange() keeps widgets arrangementGap apart.
+bool closer(ArrangedPoint a, ArrangedSize aSize, ArrangedPoint b, ArrangedSize bSize, int gap);
+
 Arrangement arrange(const std::vector<ArrangedOutput>& outputs, const std::vector<ArrangedWidget>& widgets,
                     std::optional<ArrangedSize> strip);
 

@@ -39,12 +39,6 @@ void paintMark(cairo_t* cairo, int width, int height) {
     cairo_stroke(cairo);
 }
 
-// Whether a box at (x, y) comes closer to other than the arrangement keeps widgets apart.
-bool crowds(int x, int y, int width, int height, const desktop::LandingBox& other) {
-    constexpr int gap = desktop::arrangementGap;
-    return x < other.x + other.width + gap && other.x < x + width + gap && y < other.y + other.height + gap && other.y < y + height + gap;
-}
-
 }  // namespace
 
 DesktopSurface::Panel* DesktopSurface::panel(const std::string& id) const {
@@ -347,7 +341,9 @@ void DesktopSurface::moveWidgetBy(const std::string& id, int dx, int dy) {
         if (nextX == x && nextY == y) return;
         x = nextX;
         y = nextY;
-        if (std::none_of(others.begin(), others.end(), [&](const auto& other) { return crowds(x, y, moved->width, moved->height, other); })) {
+        if (std::none_of(others.begin(), others.end(), [&](const desktop::LandingBox& other) {
+                return desktop::closer({x, y}, {moved->width, moved->height}, {other.x, other.y}, {other.width, other.height}, desktop::arrangementGap);
+            })) {
             moveTo(*moved, Landed{moved->shownOn, x, y});
             return;
         }
